@@ -1,0 +1,39 @@
+// The sampled great-circle path between two end points.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "link/initial_data.hpp"
+#include "terrain/height_grid.hpp"
+
+namespace lks {
+
+struct PathProfile {
+    double lengthKm = 0;
+    std::int32_t intervals = 0;  // N; N + 1 samples
+    double stepKm = 0;
+    std::vector<double> sampleLat, sampleLon;  // degrees
+    std::vector<double> terrain;               // m above sea level, + kind-3 obstacles
+    std::vector<std::uint8_t> sampleCover;     // land-cover class
+    std::vector<double> vegetation;            // m above terrain, + kind-1 obstacles
+    std::vector<double> buildings;             // m above terrain, + kind-2 obstacles
+    std::vector<std::uint8_t> zone12;          // 1 sea, 4 inland
+    std::vector<double> height12;              // seen from the first end point
+    std::vector<double> height21;              // reversed
+    std::vector<std::uint8_t> zone21;
+    double azimuth12 = 0;  // radians; only when computeAzimuths
+    double azimuth21 = 0;
+};
+
+struct ProfileOptions {
+    bool computeAzimuths = false;
+    bool applyObstacles = false;
+};
+
+// Samples the path about every 100 m over the loaded grid; reads the season
+// and the obstacle table of `id`.
+PathProfile newProfile(const HeightGrid& grid, const InitialData& id,
+                       double lat1, double lon1, double lat2, double lon2,
+                       const ProfileOptions& options);
+
+}  // namespace lks

@@ -1,0 +1,29 @@
+// Geoclimatic values of one calculation run (ITU-R P.2001 §3.1, §3.4, §3.5).
+#pragma once
+#include <string>
+
+#include "link/initial_data.hpp"
+
+namespace lks {
+
+struct GeoClimate {
+    double pctLimited = 0;        // p, %
+    double pctExceeded = 0;       // q = 100 - p, %
+    double midLat = 0;            // degrees
+    double midLon = 0;            // degrees
+    double rainPr6 = 0;           // Pr6, %
+    double rainMt = 0;            // MT, mm
+    double rainBeta = 0;          // beta
+    double isotherm0Km = 0;       // h0, km
+    double surfVapourGm3 = 0;     // rho_sur, g/m3
+    double dNdz01 = 0;            // dN1, N-units/km
+    double earthRadiusKm = 0;     // ae
+    double curvaturePct = 0;      // Cp, 1/km
+    double earthRadiusPctKm = 0;  // ap, km
+};
+
+// Reads the nine ITU maps under geoDataPath + "ITU/..." at the arithmetic
+// middle of the two stations. Throws lks::Error naming the file on failure.
+GeoClimate geoClim(const InitialData& id, const std::string& geoDataPath);
+
+}  // namespace lks
