@@ -1,0 +1,29 @@
+// Web-mercator geometry of the 512 x 512 map view (256-pixel tiles).
+// The map widget and the core use these same functions for every
+// pixel/position conversion.
+#pragma once
+#include "terrain/height_grid.hpp"
+
+namespace lks {
+
+constexpr int kViewPixels = 512;
+
+struct WorldPixel {
+    double x = 0;
+    double y = 0;
+};
+
+// World width in pixels at an integer zoom: 256 * 2^zoom.
+double worldPixels(int zoom);
+// Position → world pixel at a zoom; x = (lon + 180) / 360 * W,
+// y = (1 - ln(tan φ + sec φ) / π) / 2 * W.
+WorldPixel toWorldPixel(int zoom, double latDeg, double lonDeg);
+// World pixel → position (inverse of the above).
+void fromWorldPixel(int zoom, const WorldPixel& p, double& latDeg, double& lonDeg);
+
+// Visible area of the 512 x 512 view centred on (lat, lon) at a zoom: the
+// positions of its top-left pixel (cx - 256, cy - 256) and of its
+// bottom-right corner (cx + 256, cy + 256).
+VisibleArea visibleArea(int zoom, double centerLatDeg, double centerLonDeg);
+
+}  // namespace lks
