@@ -28,6 +28,8 @@ Args parseArgs(int argc, char** argv, int first, const ArgSpec& spec) {
             a.help = true;
             continue;
         }
+        if (auto al = spec.aliases.find(s.substr(0, s.find('='))); al != spec.aliases.end())
+            s = al->second + s.substr(al->first.size());
         if (s.size() > 2 && s.rfind("--", 0) == 0) {
             std::string name = s, value;
             bool inlineValue = false;

@@ -16,6 +16,7 @@ struct UsageError : std::runtime_error {
 struct ArgSpec {
     std::set<std::string> valued;  // options that take a value, e.g. "--geodata"
     std::set<std::string> flags;   // options without a value, e.g. "--progress"
+    std::map<std::string, std::string> aliases;  // short names, e.g. "-o" → "--output"
 };
 
 struct Args {

@@ -11,7 +11,9 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Validates the accepted number syntax on [b, e) and converts it.
+// Validates the accepted number syntax on [b, e) and converts it:
+// optional sign, digits with an optional "." (at least one digit), optional
+// exponent "E"/"e" with optional sign and digits.
 std::optional<double> parseNumber(const char* b, const char* e) {
     const char* p = b;
     bool negative = false;
@@ -21,24 +23,56 @@ std::optional<double> parseNumber(const char* b, const char* e) {
     }
     const char* start = p;
     int digits = 0;
-    while (p < e && *p >= '0' && *p <= '9') { ++p; ++digits; }
+    int leadExp = 0;  // decimal exponent of the first significant digit
+    bool seenSignificant = false;
+    int intDigits = 0;
+    while (p < e && *p >= '0' && *p <= '9') {
+        if (*p != '0' || seenSignificant) {
+            if (!seenSignificant) seenSignificant = true;
+            ++intDigits;
+        }
+        ++p;
+        ++digits;
+    }
+    if (seenSignificant) leadExp = intDigits - 1;
     if (p < e && *p == '.') {
         ++p;
-        while (p < e && *p >= '0' && *p <= '9') { ++p; ++digits; }
+        int frac = 0;
+        while (p < e && *p >= '0' && *p <= '9') {
+            ++frac;
+            if (!seenSignificant && *p != '0') {
+                seenSignificant = true;
+                leadExp = -frac;
+            }
+            ++p;
+            ++digits;
+        }
     }
     if (digits == 0) return std::nullopt;
+    long long ex = 0;
     if (p < e && (*p == 'e' || *p == 'E')) {
         ++p;
-        if (p < e && (*p == '+' || *p == '-')) ++p;
+        bool expNegative = false;
+        if (p < e && (*p == '+' || *p == '-')) expNegative = (*p++ == '-');
         int expDigits = 0;
-        while (p < e && *p >= '0' && *p <= '9') { ++p; ++expDigits; }
+        while (p < e && *p >= '0' && *p <= '9') {
+            if (ex < 100000) ex = ex * 10 + (*p - '0');
+            ++p;
+            ++expDigits;
+        }
         if (expDigits == 0) return std::nullopt;
+        if (expNegative) ex = -ex;
     }
     if (p != e) return std::nullopt;
     double v = 0.0;
     auto r = std::from_chars(start, e, v, std::chars_format::general);
-    // Out of the double range (1E400) counts as not a number.
-    if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range && r.ptr == e) {
+        // Too small for a double reads as zero; too large is not a number.
+        if (!seenSignificant || leadExp + ex < 0) v = 0.0;
+        else return std::nullopt;
+    } else if (r.ec != std::errc() || r.ptr != e) {
+        return std::nullopt;
+    }
     return negative ? -v : v;
 }
 
@@ -53,7 +87,11 @@ std::optional<double> parseStrict(std::string_view text) {
 }
 
 double parseLenient(std::string_view text) {
-    return parseStrict(text).value_or(0.0);
+    // Leading blanks only: a blank after the number makes the text not a number.
+    const char* b = text.data();
+    const char* e = b + text.size();
+    while (b < e && isBlank(*b)) ++b;
+    return parseNumber(b, e).value_or(0.0);
 }
 
 double roundHalfEven(double v) {
@@ -125,7 +163,8 @@ std::string formatDatNumber(double v) {
     char exp[8];
     std::snprintf(exp, sizeof exp, "%03d", ex);
     std::string out;
-    out += (std::signbit(v) && v != 0.0) ? '-' : ' ';
+    // Negative zero keeps its sign so that it reads back bit for bit.
+    out += std::signbit(v) ? '-' : ' ';
     out += mant;
     out += 'E';
     out += sign;

@@ -8,8 +8,10 @@
 
 namespace lks {
 
-// Input fields: leading blanks, optional sign, digits with an optional "."
-// and an optional exponent. Anything else (also an empty or blank text) is 0.
+// Input fields: leading blanks (space, tab), optional sign, digits with an
+// optional "." and an optional exponent ("E" or "e", optional sign, digits).
+// Anything else (also an empty or blank text, a trailing blank, a ",") is 0.
+// A value too small for a double reads as 0; one too large is not a number.
 double parseLenient(std::string_view text);
 
 // The whole text (blanks around it allowed) must be such a number.
@@ -29,8 +31,11 @@ std::string formatGeneral(double v, int maxDigits = 15);
 std::string formatFixed(double v, int decimals);
 // Shortest text that reads back to the same double (for JSON).
 std::string formatRoundTrip(double v);
-// The 24-character scientific format of the initial-data file:
-// " 3.0000000000000000E+001", "-9.7000000000000000E+001".
+// The 24-character scientific format of the initial-data file: sign position
+// (blank or "-"), 17 significant digits correctly rounded, "E", exponent sign
+// and three digits: " 3.0000000000000000E+001", "-9.7000000000000000E+001".
+// Negative zero is written "-0.0000000000000000E+000" so that it reads back
+// unchanged; infinities and NaN as "+Inf", "-Inf", "Nan", right-aligned.
 std::string formatDatNumber(double v);
 
 }  // namespace lks

@@ -2,7 +2,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace lks {
 
@@ -45,5 +48,59 @@ struct InitialData {
     bool winter() const { return season != 0; }
     bool vertical() const { return polarization == "V"; }
 };
+
+// The numeric input fields checked when the user leaves them, in the order
+// in which the controls are read back (latitudes, longitudes, frequencies,
+// powers, heights, gains, sensitivities, then the availability).
+enum class FieldId {
+    Lat1, Lat2,                  // Edit7, Edit8
+    Lon1, Lon2,                  // Edit15, Edit16
+    Freq1, Freq2,                // Edit39, Edit46
+    TxPower1, TxPower2,          // Edit40, Edit47
+    AntHeight1, AntHeight2,      // Edit41, Edit49
+    AntGain1, AntGain2,          // Edit43, Edit51
+    Sensitivity1, Sensitivity2,  // Edit44, Edit52
+    Availability,                // Edit17
+};
+inline constexpr int kFieldCount = 15;
+
+// Accepted range of one field: lo ≤ v ≤ hi, with the bound marked open
+// excluded (longitude < 180, antenna height > 0).
+struct FieldRange {
+    FieldId id;
+    const char* control;  // "Edit39"
+    const char* caption;  // row caption of the input group
+    const char* hint;     // hint shown on the control
+    double lo;
+    double hi;
+    bool loOpen = false;
+    bool hiOpen = false;
+    bool sixDecimals = false;  // shown in fixed notation with 6 decimals (lat, lon)
+    int station = 0;           // 1 or 2; 0 for a common field
+};
+
+// The range table, indexed by FieldId.
+std::span<const FieldRange> fieldRanges();
+const FieldRange& fieldRange(FieldId id);
+std::optional<FieldId> fieldByControl(std::string_view control);
+
+// The one range-check rule.
+bool inRange(const FieldRange& r, double v);
+bool inRange(FieldId id, double v);
+
+// The InitialData value a field edits.
+double& fieldValue(InitialData& d, FieldId id);
+double fieldValue(const InitialData& d, FieldId id);
+void setFieldValue(InitialData& d, FieldId id, double v);
+
+// Text of the field as the window shows it: lat/lon fixed with six decimals,
+// the others general with up to 15 significant digits.
+std::string fieldText(const InitialData& d, FieldId id);
+
+// The validating handler of a field left by the user: parses the text
+// leniently (not a number → 0), stores the value whatever it is and returns
+// whether it is in range. On false the window blanks the field to " " and
+// gives it the focus back.
+bool acceptFieldText(InitialData& d, FieldId id, std::string_view text);
 
 }  // namespace lks

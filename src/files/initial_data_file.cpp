@@ -1,0 +1,257 @@
+#include "files/initial_data_file.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
+
+namespace lks {
+
+namespace {
+
+// The 69 lines in file order. The visitor has text(), int32(), byte() and
+// number() for a field each; the reader and the writer share this order.
+template <class D, class V>
+void visitLines(D& d, V& v) {
+    v.text(d.mapProvider);
+    v.int32(d.mapZoom);
+    v.number(d.station[1].lat);
+    v.number(d.station[1].lon);
+    v.number(d.station[2].lat);
+    v.number(d.station[2].lon);
+    v.number(d.station[1].freqGHz);
+    v.number(d.station[2].freqGHz);
+    v.number(d.station[1].txPowerDbm);
+    v.number(d.station[2].txPowerDbm);
+    v.number(d.station[1].antHeightM);
+    v.number(d.station[2].antHeightM);
+    v.number(d.station[1].antGainDbi);
+    v.number(d.station[2].antGainDbi);
+    v.number(d.station[1].sensitivityDbm);
+    v.number(d.station[2].sensitivityDbm);
+    v.byte(d.season);
+    v.number(d.availabilityPct);
+    v.text(d.polarization);
+    for (auto& x : d.obstacles.start) v.number(x);
+    for (auto& x : d.obstacles.height) v.number(x);
+    for (auto& x : d.obstacles.end) v.number(x);
+    for (auto& x : d.obstacles.kind) v.number(x);
+    v.number(d.bandwidthMHz);
+    v.number(d.signalBase);
+    v.number(d.station[0].lat);
+    v.number(d.station[0].lon);
+    v.number(d.station[0].txPowerDbm);
+    v.number(d.station[0].antHeightM);
+    v.number(d.station[0].antGainDbi);
+    v.number(d.spareValue);
+    v.text(d.stationName[1]);
+    v.text(d.stationName[2]);
+}
+
+class LineWriter {
+public:
+    void text(const std::string& s) { line(s); }
+    void int32(std::int32_t v) { line(std::to_string(v)); }
+    void byte(std::uint8_t v) { line(std::to_string(static_cast<unsigned>(v))); }
+    void number(double v) { line(formatDatNumber(v)); }
+    std::string out;
+
+private:
+    void line(std::string_view s) {
+        out += s;
+        out += "\r\n";
+    }
+};
+
+// Reads values as a text file of the platform does: numbers as tokens after
+// skipped blanks and line breaks, then the rest of the line is skipped;
+// texts as the rest of the line.
+class LineReader {
+public:
+    LineReader(std::string_view text, const std::string& fileName) : s_(text), file_(fileName) {
+        // Ctrl-Z counts as the end of the file.
+        if (auto z = s_.find('\x1a'); z != std::string_view::npos) s_ = s_.substr(0, z);
+    }
+
+    void text(std::string& out) {
+        std::size_t b = pos_;
+        while (!atEnd() && s_[pos_] != '\r' && s_[pos_] != '\n') ++pos_;
+        out.assign(s_.substr(b, pos_ - b));
+        skipLine();
+    }
+
+    void number(double& out) {
+        // At the end with nothing in front: not a number. The end reached
+        // while skipping blanks or line breaks: 0.
+        if (atEnd()) throw InvalidNumberError(file_, line_, "");
+        std::string_view tok = token();
+        if (tok.empty()) {
+            out = 0.0;
+            return;
+        }
+        auto v = parseFileNumber(tok);
+        if (!v) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
+        out = *v;
+        skipLine();
+    }
+
+    void int32(std::int32_t& out) {
+        std::string_view tok = token();
+        if (tok.empty()) {  // past the end: 0 without an error
+            out = 0;
+            return;
+        }
+        std::int64_t v = 0;
+        if (!parseInteger(tok, true, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // lowest 32 bits
+        skipLine();
+    }
+
+    void byte(std::uint8_t& out) {
+        std::string_view tok = token();
+        if (tok.empty()) {
+            out = 0;
+            return;
+        }
+        std::int64_t v = 0;
+        if (!parseInteger(tok, false, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
+        out = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xff);  // lowest byte
+        skipLine();
+    }
+
+private:
+    bool atEnd() const { return pos_ >= s_.size(); }
+
+    // One character forward; LF, CR LF and a lone CR each end a line.
+    void advance() {
+        char c = s_[pos_++];
+        if (c == '\n' || (c == '\r' && (atEnd() || s_[pos_] != '\n'))) ++line_;
+    }
+
+    void skipLine() {
+        while (!atEnd()) {
+            char c = s_[pos_];
+            advance();
+            if (c == '\n') return;
+            if (c == '\r') {
+                if (!atEnd() && s_[pos_] == '\n') advance();
+                return;
+            }
+        }
+    }
+
+    static bool isSpace(char c) { return static_cast<unsigned char>(c) < 33; }
+
+    // Skips characters below code 33, then takes the token up to the next one.
+    std::string_view token() {
+        while (!atEnd() && isSpace(s_[pos_])) advance();
+        tokenLine_ = line_;
+        std::size_t b = pos_;
+        while (!atEnd() && !isSpace(s_[pos_])) ++pos_;
+        return s_.substr(b, pos_ - b);
+    }
+
+    // Any decimal or scientific form with "."; also the writer's texts for
+    // infinities and NaN, so that every double written reads back.
+    static std::optional<double> parseFileNumber(std::string_view t) {
+        if (auto v = parseStrict(t)) return v;
+        std::string u;
+        for (char c : t) u += static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c);
+        if (u == "INF" || u == "+INF") return std::numeric_limits<double>::infinity();
+        if (u == "-INF") return -std::numeric_limits<double>::infinity();
+        if (u == "NAN" || u == "+NAN" || u == "-NAN") return std::numeric_limits<double>::quiet_NaN();
+        return std::nullopt;
+    }
+
+    // Decimal integer with an optional sign ("-" only when signed) that
+    // fits in 64 bits.
+    static bool parseInteger(std::string_view t, bool isSigned, std::int64_t& out) {
+        const char* b = t.data();
+        const char* e = b + t.size();
+        if (b < e && *b == '+') ++b;
+        if (b == e || *b == '+') return false;
+        std::from_chars_result r;
+        if (isSigned) {
+            r = std::from_chars(b, e, out);
+        } else {
+            std::uint64_t u = 0;
+            r = std::from_chars(b, e, u);
+            out = static_cast<std::int64_t>(u);
+        }
+        return r.ec == std::errc() && r.ptr == e;
+    }
+
+    std::string_view s_;
+    const std::string& file_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int tokenLine_ = 1;
+};
+
+}  // namespace
+
+InvalidNumberError::InvalidNumberError(const std::string& file, int line, const std::string& token)
+    : Error("Файл \"" + file + "\", строка " + std::to_string(line) + ": " +
+            (token.empty() ? std::string("нет числа (конец файла)")
+                           : "неверный формат числа \"" + token + "\"")),
+      file_(file),
+      line_(line) {}
+
+void readInitialData(std::string_view text, InitialData& d, const std::string& fileName) {
+    LineReader r(text, fileName);
+    visitLines(d, r);
+}
+
+void readInitialDataFile(const std::filesystem::path& path, InitialData& d) {
+    std::string name = path.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw FileOpenError("Не удалось прочитать файл \"" + name + "\"");
+    readInitialData(text, d, name);
+}
+
+bool openInitialDataFile(const std::filesystem::path& path, InitialData& d) {
+    d.obstacles.clear();
+    try {
+        readInitialDataFile(path, d);
+    } catch (const FileOpenError&) {
+        return false;
+    }
+    return true;
+}
+
+std::string formatInitialData(const InitialData& d) {
+    LineWriter w;
+    visitLines(d, w);
+    return std::move(w.out);
+}
+
+void writeInitialDataFile(const std::filesystem::path& path, const InitialData& d) {
+    writeFileAtomic(path, formatInitialData(d));
+}
+
+std::string proposedFileName(std::string_view name1, std::string_view name2, int year, unsigned month,
+                             unsigned day) {
+    std::string s;
+    s += name1;
+    s += '-';
+    s += name2;
+    s += '_' + std::to_string(year) + '-' + std::to_string(month) + '-' + std::to_string(day) + ".dat";
+    return s;
+}
+
+std::string proposedFileName(const InitialData& d, std::chrono::year_month_day date) {
+    return proposedFileName(d.stationName[1], d.stationName[2], static_cast<int>(date.year()),
+                            static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+}
+
+}  // namespace lks

@@ -1,0 +1,74 @@
+// lks-calc show / preset, run as a separate process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "files/initial_data_file.hpp"
+#include "files/presets.hpp"
+#include "files_test_util.hpp"
+
+using lks::test::TempDir;
+
+namespace {
+
+struct CalcRun {
+    int status;
+    std::string out;
+};
+
+CalcRun runCalc(const std::string& args) {
+    std::string cmd = std::string("\"") + LKS_CALC_EXE + "\" " + args;
+    CalcRun r{-1, {}};
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(CliFiles, PresetThenShow) {
+    TempDir dir;
+    auto dat = (dir.path() / "smv.dat").string();
+    ASSERT_EQ(runCalc("preset СМВ -o '" + dat + "'").status, 0);
+    lks::InitialData d;
+    lks::applyPreset(d, 2);
+    EXPECT_EQ(lks::test::readBytes(dat), lks::formatInitialData(d));
+
+    CalcRun r = runCalc("show '" + dat + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\"mapZoom\":11"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"station\":[{\"lat\":0,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("{\"lat\":54.8662,\"lon\":37.292258,\"freqGHz\":6.4,\"txPowerDbm\":30,\"antHeightM\":30,"
+                         "\"antGainDbi\":15,\"sensitivityDbm\":-85}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"season\":1,\"availabilityPct\":99.5,\"polarization\":\"H\",\"obstacles\":{\"start\":[0,"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"stationName\":[\"СМВ1\",\"СМВ2\"]}"), std::string::npos) << r.out;
+}
+
+TEST(CliFiles, BadInputExitsWithStatus2) {
+    TempDir dir;
+    auto bad = dir.path() / "bad.dat";
+    lks::test::writeBytes(bad, "OpenStreetMap Standard\r\n9\r\n55.1\r\nabc\r\n");
+    CalcRun r = runCalc("show '" + bad.string() + "' 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("bad.dat"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("строка 4"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+
+    EXPECT_EQ(runCalc("show '" + (dir.path() / "missing.dat").string() + "' 2>/dev/null").status, 2);
+    EXPECT_EQ(runCalc("show --verbose x.dat 2>/dev/null").status, 2);
+    EXPECT_EQ(runCalc("preset КВ -o x.dat 2>/dev/null").status, 2);
+    EXPECT_EQ(runCalc("preset МВ 2>/dev/null").status, 2);  // no -o
+    EXPECT_EQ(runCalc("show --help").status, 0);
+}

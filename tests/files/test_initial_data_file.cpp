@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "common/numbers.hpp"
+#include "files/initial_data_file.hpp"
+#include "files/presets.hpp"
+#include "files_test_util.hpp"
+
+using namespace lks;
+using lks::test::TempDir;
+
+namespace {
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Every double of the instance, in file order.
+std::vector<double*> numbers(InitialData& d) {
+    std::vector<double*> v;
+    for (int i : {1, 2}) v.push_back(&d.station[i].lat), v.push_back(&d.station[i].lon);
+    for (int i : {1, 2}) v.push_back(&d.station[i].freqGHz);
+    for (int i : {1, 2}) v.push_back(&d.station[i].txPowerDbm);
+    for (int i : {1, 2}) v.push_back(&d.station[i].antHeightM);
+    for (int i : {1, 2}) v.push_back(&d.station[i].antGainDbi);
+    for (int i : {1, 2}) v.push_back(&d.station[i].sensitivityDbm);
+    v.push_back(&d.availabilityPct);
+    for (auto* col : {&d.obstacles.start, &d.obstacles.height, &d.obstacles.end, &d.obstacles.kind})
+        for (auto& x : *col) v.push_back(&x);
+    v.push_back(&d.bandwidthMHz);
+    v.push_back(&d.signalBase);
+    auto& s0 = d.station[0];
+    for (double* p : {&s0.lat, &s0.lon, &s0.txPowerDbm, &s0.antHeightM, &s0.antGainDbi}) v.push_back(p);
+    v.push_back(&d.spareValue);
+    return v;
+}
+
+void expectSame(InitialData a, InitialData b) {
+    EXPECT_EQ(a.mapProvider, b.mapProvider);
+    EXPECT_EQ(a.mapZoom, b.mapZoom);
+    EXPECT_EQ(a.season, b.season);
+    EXPECT_EQ(a.polarization, b.polarization);
+    EXPECT_EQ(a.stationName[1], b.stationName[1]);
+    EXPECT_EQ(a.stationName[2], b.stationName[2]);
+    auto na = numbers(a), nb = numbers(b);
+    for (std::size_t i = 0; i < na.size(); ++i) EXPECT_EQ(bits(*na[i]), bits(*nb[i])) << "number " << i;
+}
+
+InitialData awkward() {
+    InitialData d;
+    d.mapProvider = "OpenStreetMap Standard";
+    d.mapZoom = -7;
+    d.season = 200;
+    d.polarization = " V ";
+    d.stationName[1] = "  Ст. №1 ";
+    d.stationName[2] = "";
+    const double odd[] = {0.1, 1.0 / 3, -0.0, 1e-300, 1.7976931348623157e308, 5e-324, -2.2250738585072014e-308,
+                          123456789012345678.0, 54.927142, -97, 99.999, std::nextafter(1.0, 2.0)};
+    std::mt19937_64 rng(2001);
+    auto ptrs = numbers(d);
+    for (std::size_t i = 0; i < ptrs.size(); ++i) {
+        if (i < std::size(odd)) {
+            *ptrs[i] = odd[i];
+        } else {
+            double v;
+            do v = std::bit_cast<double>(rng()); while (!std::isfinite(v));
+            *ptrs[i] = v;
+        }
+    }
+    return d;
+}
+
+InitialData readText(const std::string& text) {
+    InitialData d;
+    readInitialData(text, d, "test.dat");
+    return d;
+}
+
+// The 69 lines of the writer, without their CR LF.
+std::vector<std::string> lines(const InitialData& d) {
+    std::string s = formatInitialData(d);
+    std::vector<std::string> out;
+    for (std::size_t b = 0, e; (e = s.find("\r\n", b)) != std::string::npos; b = e + 2) out.push_back(s.substr(b, e - b));
+    return out;
+}
+
+std::string join(const std::vector<std::string>& ls, const char* eol = "\r\n") {
+    std::string s;
+    for (const auto& l : ls) s += l + eol;
+    return s;
+}
+
+}  // namespace
+
+TEST(InitialDataFile, SavingAndReadingBackIsBitExact) {
+    TempDir dir;
+    InitialData d = awkward();
+    auto path = dir.path() / "link.dat";
+    writeInitialDataFile(path, d);
+    InitialData back;
+    readInitialDataFile(path, back);
+    expectSame(d, back);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"link.dat"});  // no temporary left behind
+}
+
+TEST(InitialDataFile, WriterLayout) {
+    InitialData d;
+    applyPreset(d, 0);
+    d.mapZoom = -3;
+    d.season = 1;
+    auto ls = lines(d);
+    ASSERT_EQ(ls.size(), 69u);
+    EXPECT_EQ(ls[0], "");          // empty mapProvider
+    EXPECT_EQ(ls[1], "-3");
+    EXPECT_EQ(ls[2], " 5.4927142000000003E+001");  // lat of station 1
+    EXPECT_EQ(ls[3], " 3.6614685000000001E+001");  // lon of station 1
+    EXPECT_EQ(ls[4], " 5.5100200000000001E+001");  // lat of station 2
+    EXPECT_EQ(ls[6], " 1.5200000000000000E-001");  // freq 1
+    EXPECT_EQ(ls[14], "-9.7000000000000000E+001");  // sensitivity 1
+    EXPECT_EQ(ls[16], "1");
+    EXPECT_EQ(ls[18], "V");
+    EXPECT_EQ(ls[67], "МВ1");
+    EXPECT_EQ(ls[68], "МВ2");
+    std::string s = formatInitialData(d);
+    EXPECT_EQ(s.substr(s.size() - 2), "\r\n");
+    EXPECT_EQ(s.find('\n'), s.find("\r\n") + 1);
+}
+
+TEST(InitialDataFile, ReadingRules) {
+    InitialData base;
+    applyPreset(base, 2);
+    base.mapProvider = "Google Maps";
+    auto ls = lines(base);
+
+    const struct { const char* what; int line; std::string text; double lat1; } cases[] = {
+        {"leading blanks", 3, "   55.75", 55.75},
+        {"tab and unit after", 3, "\t55.75 град", 55.75},
+        {"any decimal form", 3, "5575e-2", 55.75},
+        {"integer form", 3, "55", 55},
+        {"empty lines before a number", 3, "\r\n\r\n  \r\n55.75", 55.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto v = ls;
+        v[c.line - 1] = c.text;
+        InitialData d = readText(join(v));
+        EXPECT_EQ(d.station[1].lat, c.lat1);
+        EXPECT_EQ(d.station[2].lat, base.station[2].lat);
+        EXPECT_EQ(d.stationName[2], base.stationName[2]);
+    }
+
+    // Texts are the rest of the line, blanks included; LF alone also ends a line.
+    auto v = ls;
+    v[0] = "  Google Maps ";
+    v[68] = "СМВ 2\t";
+    InitialData d = readText(join(v, "\n"));
+    EXPECT_EQ(d.mapProvider, "  Google Maps ");
+    EXPECT_EQ(d.stationName[2], "СМВ 2\t");
+    EXPECT_EQ(d.station[2].lon, base.station[2].lon);
+
+    // mapZoom keeps the lowest 32 bits, season the lowest byte.
+    v = ls;
+    v[1] = "4294967311";   // 2^32 + 15
+    v[16] = "258 зима";    // 256 + 2
+    d = readText(join(v));
+    EXPECT_EQ(d.mapZoom, 15);
+    EXPECT_EQ(d.season, 2);
+    v[1] = "-2";
+    d = readText(join(v));
+    EXPECT_EQ(d.mapZoom, -2);
+}
+
+// Where the text ends, and what stops a load.
+TEST(InitialDataFile, EndOfFileAndInvalidNumbers) {
+    InitialData preset;
+    applyPreset(preset, 3);
+    auto ls = lines(preset);
+
+    // 19 lines: everything up to polarization stored, then the error at line 20.
+    {
+        InitialData d = awkward();
+        InitialData old = d;
+        std::vector<std::string> head(ls.begin(), ls.begin() + 19);
+        try {
+            readInitialData(join(head), d, "short.dat");
+            FAIL() << "no error";
+        } catch (const InvalidNumberError& e) {
+            EXPECT_EQ(e.line(), 20);
+            EXPECT_NE(std::string(e.what()).find("short.dat"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("20"), std::string::npos);
+        }
+        EXPECT_EQ(d.polarization, "V");
+        EXPECT_EQ(d.availabilityPct, 99.9);
+        EXPECT_EQ(d.mapZoom, 13);
+        EXPECT_EQ(bits(d.obstacles.start[0]), bits(old.obstacles.start[0]));  // later fields keep old values
+        EXPECT_EQ(d.stationName[1], old.stationName[1]);
+    }
+    // "abc" where a number belongs: fields before it are new, the rest old.
+    {
+        InitialData d = awkward();
+        InitialData old = d;
+        auto v = ls;
+        v[9] = "abc";  // line 10: txPowerDbm of station 2
+        try {
+            readInitialData(join(v), d, "bad.dat");
+            FAIL() << "no error";
+        } catch (const InvalidNumberError& e) {
+            EXPECT_EQ(e.line(), 10);
+            EXPECT_NE(std::string(e.what()).find("abc"), std::string::npos);
+        }
+        EXPECT_EQ(d.station[1].txPowerDbm, 22);
+        EXPECT_EQ(bits(d.station[2].txPowerDbm), bits(old.station[2].txPowerDbm));
+    }
+    // A number glued to its unit is one token and not a number; so is a comma.
+    for (const char* bad : {"30дБм", "1,5"}) {
+        auto v = ls;
+        v[8] = bad;
+        EXPECT_THROW(readText(join(v)), InvalidNumberError) << bad;
+    }
+    // An integer that is not one.
+    {
+        auto v = ls;
+        v[1] = "9.5";
+        EXPECT_THROW(readText(join(v)), InvalidNumberError);
+    }
+    // Ctrl-Z ends the file: the texts after it read empty.
+    {
+        std::vector<std::string> v(ls.begin(), ls.begin() + 67);
+        std::string text = join(v) + "\x1a" + "ММВ1\r\nММВ2\r\n";
+        InitialData d = readText(text);
+        EXPECT_EQ(d.stationName[1], "");
+        EXPECT_EQ(d.stationName[2], "");
+        EXPECT_EQ(d.station[1].freqGHz, 42);
+    }
+    {
+        // Line 60 (bandwidth) is the last: a trailing empty line makes line 61 read 0,
+        // then line 62 finds the end with nothing before it.
+        std::vector<std::string> v(ls.begin(), ls.begin() + 60);
+        InitialData d = awkward();
+        EXPECT_THROW(readInitialData(join(v) + "\r\n", d, "x.dat"), InvalidNumberError);
+        EXPECT_EQ(d.signalBase, 0);
+        v.back() = "7\x1a garbage";
+        d = awkward();
+        EXPECT_THROW(readInitialData(join(v), d, "x.dat"), InvalidNumberError);
+        EXPECT_EQ(d.bandwidthMHz, 7);
+    }
+    // Past the end an integer reads 0 without an error; a number does not.
+    {
+        InitialData d = awkward();
+        EXPECT_THROW(readInitialData("Google Maps\r\n", d, "x.dat"), InvalidNumberError);
+        EXPECT_EQ(d.mapProvider, "Google Maps");
+        EXPECT_EQ(d.mapZoom, 0);
+    }
+}
+
+TEST(InitialDataFile, OpeningClearsObstaclesEvenWhenTheFileIsMissing) {
+    TempDir dir;
+    InitialData d = awkward();
+    EXPECT_FALSE(openInitialDataFile(dir.path() / "missing.dat", d));
+    EXPECT_EQ(d.obstacles.start[0], 0);
+    EXPECT_EQ(d.obstacles.kind[9], 0);
+    EXPECT_EQ(d.mapProvider, "OpenStreetMap Standard");
+    EXPECT_THROW(readInitialDataFile(dir.path() / "missing.dat", d), FileOpenError);
+    EXPECT_THROW(readInitialDataFile(dir.path(), d), FileOpenError);
+}
+
+TEST(InitialDataFile, ProposedSaveName) {
+    EXPECT_EQ(proposedFileName("A", "B", 2026, 1, 1), "A-B_2026-1-1.dat");
+    InitialData d;
+    applyPreset(d, "МВ");
+    using namespace std::chrono;
+    EXPECT_EQ(proposedFileName(d, year(2025) / September / 7), "МВ1-МВ2_2025-9-7.dat");
+    EXPECT_EQ(proposedFileName("", "", 2025, 12, 31), "-_2025-12-31.dat");
+}
