@@ -1,7 +1,214 @@
-// loss
+// loss: ITU-R P.2001 sub-model 1 on a profile given as CSV
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "common/error.hpp"
+#include "common/json.hpp"
+#include "common/numbers.hpp"
+#include "propagation/geoclimate.hpp"
+#include "propagation/p2001.hpp"
+#include "propagation/p2001_detail.hpp"
 
 namespace lks::cli {
-int cmdLoss(int, char**) { return fail("loss: not implemented yet"); }
+
+namespace {
+
+const char* kLossHelp =
+    "Usage: lks-calc loss PROFILE.csv --freq GHZ --htx M --hrx M --pol V|H\n"
+    "                     --availability PCT --lat DEG --lon DEG --geodata DIR\n\n"
+    "Basic transmission loss of one path by ITU-R P.2001 sub-model 1.\n"
+    "PROFILE.csv starts with the header 'distance_km,height_m,zone' and has one\n"
+    "point a line: distance from the transmitter (km, not decreasing), ground\n"
+    "height (m above sea level) and zone (1 water, anything else land); at least\n"
+    "3 points. The transmitter stands at the first point, the receiver at the last.\n\n"
+    "Options:\n"
+    "  --freq GHZ            frequency, GHz\n"
+    "  --htx M, --hrx M      antenna heights above ground, m\n"
+    "  --pol V|H             polarisation\n"
+    "  --availability PCT    time percentage the loss is not exceeded, %\n"
+    "  --lat DEG, --lon DEG  middle of the path, where the ITU maps are read\n"
+    "  --geodata DIR         the GeoData folder (holding ITU/)\n\n"
+    "Prints JSON: the loss terms, geoClimate and intermediate values.\n"
+    "Exit status 2 on bad options, a bad CSV line or a missing map file.\n";
+
+struct ProfileCsv {
+    std::vector<double> distances, heights;
+    std::vector<std::uint8_t> zones;
+};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+}
+
+ProfileCsv readProfileCsv(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error(path + ": cannot open the file");
+    ProfileCsv p;
+    std::string line;
+    long lineNo = 0;
+    bool header = false;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        std::string_view s = trimmed(line);
+        if (lineNo == 1 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+        if (!header) {
+            if (s != "distance_km,height_m,zone")
+                throw Error(path + " line " + std::to_string(lineNo) +
+                            ": expected the header 'distance_km,height_m,zone'");
+            header = true;
+            continue;
+        }
+        if (s.empty()) continue;
+        std::vector<std::string_view> cells;
+        for (std::size_t start = 0;;) {
+            std::size_t comma = s.find(',', start);
+            cells.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        const std::string where = path + " line " + std::to_string(lineNo) + ": ";
+        if (cells.size() != 3) throw Error(where + "expected 3 cells, found " + std::to_string(cells.size()));
+        static const char* const names[3] = {"distance_km", "height_m", "zone"};
+        double v[3];
+        for (int k = 0; k < 3; ++k) {
+            auto num = parseStrict(cells[k]);
+            if (!num) throw Error(where + names[k] + " '" + std::string(trimmed(cells[k])) + "' is not a number");
+            v[k] = *num;
+        }
+        if (!(v[2] >= 0 && v[2] <= 255 && v[2] == static_cast<int>(v[2])))
+            throw Error(where + "zone must be a whole number from 0 to 255");
+        if (!p.distances.empty() && v[0] < p.distances.back())
+            throw Error(where + "distance " + formatGeneral(v[0]) + " is smaller than the one before");
+        p.distances.push_back(v[0]);
+        p.heights.push_back(v[1]);
+        p.zones.push_back(static_cast<std::uint8_t>(v[2]));
+    }
+    if (!header) throw Error(path + " line 1: expected the header 'distance_km,height_m,zone'");
+    if (p.distances.size() < 3)
+        throw Error(path + " line " + std::to_string(lineNo) + ": at least 3 profile points are needed, found " +
+                    std::to_string(p.distances.size()));
+    return p;
+}
+
+void writeGeoClimate(JsonWriter& w, const GeoClimate& gc) {
+    w.beginObject()
+        .field("pctLimited", gc.pctLimited)
+        .field("pctExceeded", gc.pctExceeded)
+        .field("midLat", gc.midLat)
+        .field("midLon", gc.midLon)
+        .field("rainPr6", gc.rainPr6)
+        .field("rainMt", gc.rainMt)
+        .field("rainBeta", gc.rainBeta)
+        .field("isotherm0Km", gc.isotherm0Km)
+        .field("surfVapourGm3", gc.surfVapourGm3)
+        .field("dNdz01", gc.dNdz01)
+        .field("earthRadiusKm", gc.earthRadiusKm)
+        .field("curvaturePct", gc.curvaturePct)
+        .field("earthRadiusPctKm", gc.earthRadiusPctKm)
+        .endObject();
+}
+
+void writeIntermediate(JsonWriter& w, const P2001Detail& x) {
+    const PathGeometry& g = x.geometry;
+    w.beginObject();
+    w.key("geometry").beginObject()
+        .field("n", static_cast<int>(g.n))
+        .field("pathKm", g.pathKm)
+        .field("freqGHz", g.freqGHz)
+        .field("polarization", g.polarization)
+        .field("wavelengthM", g.wavelengthM)
+        .field("seaFraction", g.seaFraction)
+        .field("midGroundM", g.midGroundM)
+        .field("txAltM", g.txAltM)
+        .field("rxAltM", g.rxAltM)
+        .field("hiAltM", g.hiAltM)
+        .field("loAltM", g.loAltM)
+        .field("inclination", g.inclination)
+        .field("losPath", g.losPath)
+        .field("txHorizonIdx", static_cast<int>(g.txHorizonIdx))
+        .field("rxHorizonIdx", static_cast<int>(g.rxHorizonIdx))
+        .field("txHorizonKm", g.txHorizonKm)
+        .field("rxHorizonKm", g.rxHorizonKm)
+        .field("txElevMrad", g.txElevMrad)
+        .field("rxElevMrad", g.rxElevMrad)
+        .field("txEffHeightM", g.txEffHeightM)
+        .field("rxEffHeightM", g.rxEffHeightM)
+        .endObject();
+    w.field("Ldsph", x.ldsphDb).field("Lbulla", x.lbullaDb).field("Lbulls", x.lbullsDb);
+    w.field("P0", x.rain.rainProbPct).field("Q0ca", x.q0caPct);
+    const RainState& r = x.rain;
+    w.key("rain").beginObject()
+        .field("rainPossible", r.rainPossible)
+        .field("effK", r.effK)
+        .field("effAlpha", r.effAlpha)
+        .field("classCount", static_cast<int>(r.classCount));
+    w.key("classG").array(std::span<const double>(r.classG.data(), static_cast<std::size_t>(r.classCount)));
+    w.key("classP").array(std::span<const double>(r.classP.data(), static_cast<std::size_t>(r.classCount)));
+    w.endObject();
+    w.endObject();
+}
+
+}  // namespace
+
+int cmdLoss(int argc, char** argv) {
+    ArgSpec spec;
+    spec.valued = {"--freq", "--htx", "--hrx", "--pol", "--availability", "--lat", "--lon", "--geodata"};
+    Args a = parseArgs(argc, argv, 2, spec);
+    if (a.help) {
+        std::cout << kLossHelp;
+        return 0;
+    }
+    if (a.positional.size() != 1) return fail("loss: expected one PROFILE.csv (see lks-calc loss --help)");
+    const double freq = a.number("--freq");
+    const double htx = a.number("--htx"), hrx = a.number("--hrx");
+    const double avail = a.number("--availability");
+    const double lat = a.number("--lat"), lon = a.number("--lon");
+    const std::string pol = a.required("--pol");
+    std::string geoData = a.required("--geodata");
+    if (!(freq > 0)) return fail("loss: --freq must be above 0 GHz");
+    if (pol != "V" && pol != "H") return fail("loss: --pol must be V or H");
+    if (!(avail > 0 && avail < 100)) return fail("loss: --availability must lie between 0 and 100 %");
+    if (!(lat >= -90 && lat <= 90)) return fail("loss: --lat must lie between -90 and 90");
+    if (!(lon >= -180 && lon <= 360)) return fail("loss: --lon must lie between -180 and 360");
+    if (!geoData.empty() && geoData.back() != '/' && geoData.back() != '\\') geoData += '/';
+
+    ProfileCsv prof;
+    GeoClimate gc;
+    try {
+        prof = readProfileCsv(a.positional[0]);
+        gc = geoClimAt(avail, lat, lon, geoData);
+    } catch (const Error& e) {
+        return fail(e.what());
+    }
+    PathInput in{prof.distances, prof.heights, prof.zones, freq, htx, hrx, pol};
+    P2001Detail x;
+    const LossTerms t = all2001(in, gc, &x);
+
+    JsonWriter w;
+    w.beginObject()
+        .field("totalDb", t.totalDb)
+        .field("freeSpaceDb", t.freeSpaceDb)
+        .field("diffractionDb", t.diffractionDb)
+        .field("fadeDb", t.fadeDb)
+        .field("rainVapourWeight", t.rainVapourWeight)
+        .field("vapourRainDb", t.vapourRainDb)
+        .field("vapourDb", t.vapourDb)
+        .field("gasDb", t.gasDb);
+    w.key("geoClimate");
+    writeGeoClimate(w, gc);
+    w.key("intermediate");
+    writeIntermediate(w, x);
+    w.endObject();
+    std::cout << w.str() << "\n";
+    return 0;
+}
+
 }  // namespace lks::cli

@@ -22,6 +22,46 @@ struct GeoClimate {
     double earthRadiusPctKm = 0;  // ap, km
 };
 
+// The nine map values at one position, in the order they are read.
+struct GeoMapValues {
+    double rainPr6 = 0;        // ESARAIN_PR6_v5
+    double rainMt = 0;         // ESARAIN_MT_v5
+    double rainBeta = 0;       // ESARAIN_BETA_v5
+    double isotherm0Km = 0;    // h0
+    double surfVapourGm3 = 0;  // surfwv_50_fixed
+    double dNMedian = 0;       // ΔN, DN_Median
+    double supSlope = 0;       // DN_SupSlope
+    double subSlope = 0;       // DN_SubSlope
+    double dNdz01 = 0;         // dndz_01
+};
+
+// One ITU grid file: the numbers of a (180/Δ + 1) x (360/Δ + 1) grid,
+// row 0 at +90°, column 0 at 0° E.
+struct GridSpec {
+    const char* fileName;  // relative to geoDataPath, e.g. "ITU/h0.txt"
+    double spacingDeg;
+};
+
+// Value of the grid file `path` (a full path) at a position, bilinear
+// between the four surrounding nodes (P.1144). Throws lks::Error when the file
+// is missing or unreadable, or when a token of the grid is not a number;
+// a file that ends early leaves the missing nodes at 0. `buffer` holds the
+// file's text and may be reused between calls to save allocations.
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
+                 std::string& buffer);
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
+
+// Reads the nine maps at a position (geoDataPath ends with its separator).
+GeoMapValues readGeoMaps(double latDeg, double lonDeg, const std::string& geoDataPath);
+
+// p, q and the effective Earth radii from map values already read.
+// `dNPct`, when given, receives ΔNp, the lapse rate for p % of time.
+GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& maps,
+                       double* dNPct = nullptr);
+
+// p, q, the nine map values at (midLat, midLon) and the effective Earth radii.
+GeoClimate geoClimAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath);
+
 // Reads the nine ITU maps under geoDataPath + "ITU/..." at the arithmetic
 // middle of the two stations. Throws lks::Error naming the file on failure.
 GeoClimate geoClim(const InitialData& id, const std::string& geoDataPath);

@@ -1,0 +1,42 @@
+// Clear-air fading and enhancement (ITU-R P.2001 Attachment B) and the fade
+// depth exceeded for q % of time (Attachment I).
+#pragma once
+#include "propagation/geoclimate.hpp"
+#include "propagation/path_geometry.hpp"
+#include "propagation/rain.hpp"
+
+namespace lks {
+
+// P.2001 B.2/B.3: notional zero-fade annual percentage Q0ca, %
+double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc);
+
+// Qtot(A) of one path with the A-independent parts worked out once.
+struct FadeModel {
+    double q0ca = 0;        // Q0ca as used (≤ 0 replaced by 1e-9)
+    double qt = 0;          // 3.576 - 1.955 log10 Q0ca
+    double qs = 0;          // -4.05 - 2.35 log10 Q0ca
+    double clearWeight = 1; // 1 - P0/100
+    double rainWeight = 0;  // P0/100
+    RainExceedance rain;
+    RainState rainState;    // what `rain` was worked out from
+};
+FadeModel fadeModel(double q0caPct, const RainState& rs);
+
+// P.2001 B.4: clear-air exceedance Qca(A), %
+double clearAirExceedance(const FadeModel& fm, double fadeDb);
+// Qtot(A) = (1 - P0/100) Qca(A) + (P0/100) Qrain(A), %
+double fadeExceedance(const FadeModel& fm, double fadeDb);
+
+struct FadeSearch {
+    int bracketPasses = 0;   // expansions of the start bracket
+    bool bracketed = false;  // Qhigh ≤ q ≤ Qlow at the end of the expansion
+    long halvings = 0;       // N + 1, the halvings asked for
+    long evaluations = 0;    // Qtot evaluations actually made
+};
+
+// P.2001 Attachment I: A (dB) with Qtot(A) = q. The bisection stops once the
+// midpoint equals an end of the bracket: the further halvings could not
+// change it. Without a bracket the widest one is bisected all the same.
+double fadeDepth(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
+
+}  // namespace lks

@@ -1,0 +1,167 @@
+#include "propagation/diffraction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace lks {
+
+namespace {
+
+// √x for the Fresnel factor x = 0.002 d / (λ a (d - a)); x ≤ 0 counts as 0
+double fresnelRoot(double x) { return std::sqrt(x > 0 ? x : 0); }
+
+}  // namespace
+
+double knifeEdgeLoss(double nu) {
+    if (nu > -0.78) return 6.9 + 20 * std::log10(std::sqrt((nu - 0.1) * (nu - 0.1) + 1) + nu - 0.1);
+    return 0;
+}
+
+double firstTermF(double X) {
+    return X >= 1.6 ? 11 + 10 * std::log10(X) - 17.6 * X : -20 * std::log10(X) - 5.6488 * std::pow(X, 1.425);
+}
+
+double firstTermG(double B) {
+    return B > 2 ? 17.6 * std::sqrt(B - 1.1) - 5 * std::log10(B - 1.1) - 8 : 20 * std::log10(B + 0.1 * B * B * B);
+}
+
+double firstTermLoss(const PathGeometry& g, double adft, double epsR, double sigma, double hte, double hre) {
+    const double f = g.freqGHz, d = g.pathKm;
+    const double s18 = 18 * sigma / f;
+    double K = 0.036 * std::pow(adft * f, -0.333333) * std::pow((epsR - 1) * (epsR - 1) + s18 * s18, -0.25);
+    if (g.vertical) K *= std::pow(epsR * epsR + s18 * s18, 0.5);
+    const double K2 = K * K, K4 = K2 * K2;
+    const double betaDft = (1 + 1.6 * K2 + 0.67 * K4) / (1 + 4.5 * K2 + 1.53 * K4);
+    const double X = 21.88 * betaDft * std::pow(f / (adft * adft), 0.333333) * d;
+    const double yFactor = 0.9575 * betaDft * std::pow(f * f / adft, 0.33333);
+    const double Yt = yFactor * hte, Yr = yFactor * hre;
+
+    const double gMin = 2 + 20 * std::log10(K);
+    auto G = [&](double Y) {
+        double v = firstTermG(betaDft * Y);
+        if (gMin > v) v = gMin;
+        return v;
+    };
+    return -firstTermF(X) - G(Yt) - G(Yr);
+}
+
+double firstTermMixed(const PathGeometry& g, double adft, double hte, double hre) {
+    const double w = g.seaFraction;
+    const double land = firstTermLoss(g, adft, 22, 0.003, hte, hre);
+    const double sea = firstTermLoss(g, adft, 80, 5, hte, hre);
+    return (1 - w) * land + w * sea;
+}
+
+double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double hre) {
+    const double d = g.pathKm;
+    const double dlos = std::sqrt(2 * ap) * (std::sqrt(0.001 * hte) + std::sqrt(0.001 * hre));
+    if (dlos <= d) return firstTermMixed(g, ap, hte, hre);
+
+    // Line of sight over the smooth earth: clearance at the reflection point
+    const double c = (hte - hre) / (hte + hre);
+    const double m = 250 * d * d / (ap * (hte + hre));
+    const double arg = std::clamp(3 * c / 2 * std::sqrt(3 * m / ((m + 1) * (m + 1) * (m + 1))), -1.0, 1.0);
+    const double b = 2 * std::sqrt((m + 1) / (3 * m)) * std::cos(std::numbers::pi / 3 + std::acos(arg) / 3);
+    const double dse1 = d / 2 * (1 + b);
+    const double dse2 = d - dse1;
+    const double hse = ((hte - 500 * dse1 * dse1 / ap) * dse2 + (hre - 500 * dse2 * dse2 / ap) * dse1) / d;
+    double x = dse1 * dse2 * g.wavelengthM / d;
+    if (x < 0) x = 1e-7;
+    const double hreq = 17.456 * std::sqrt(x);
+    if (hse > hreq) return 0;
+
+    const double r = d / (std::sqrt(hte) + std::sqrt(hre));
+    const double aem = 500 * r * r;
+    const double ldft = firstTermMixed(g, aem, hte, hre);
+    return ldft < 0 ? 0 : (1 - hse / hreq) * ldft;
+}
+
+BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
+    const int n = g.n;
+    const double d = g.pathKm, lambda = g.wavelengthM, hts = g.txAltM, hrs = g.rxAltM;
+    const auto& di = g.distances;
+    const auto& hi = g.heights;
+    double stim = -10000;
+    for (int i = 1; i <= n - 2; ++i) {
+        const double s = (hi[i] + 500 * cp * di[i] * (d - di[i]) - hts) / di[i];
+        if (s > stim) stim = s;
+    }
+    const double str = (hrs - hts) / d;
+    BullingtonLoss r;
+    if (str > stim) {
+        r.los = true;
+        double nuMax = -10000;
+        for (int i = 1; i <= n - 2; ++i) {
+            const double nu = (hi[i] + 500 * cp * di[i] * (d - di[i]) - (hts * (d - di[i]) + hrs * di[i]) / d) *
+                              fresnelRoot(0.002 * d / (lambda * di[i] * (d - di[i])));
+            if (nu > nuMax) nuMax = nu;
+        }
+        r.lucDb = knifeEdgeLoss(nuMax);
+    } else {
+        double srim = -10000;
+        for (int i = 1; i <= n - 2; ++i) {
+            const double s = (hi[i] + 500 * cp * di[i] * (d - di[i]) - hrs) / (d - di[i]);
+            if (s > srim) srim = s;
+        }
+        const double dbp = (hrs - hts + srim * d) / (stim + srim);
+        const double nub = (hts + stim * dbp - (hts * (d - dbp) + hrs * dbp) / d) *
+                           fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        r.lucDb = knifeEdgeLoss(nub);
+    }
+    r.lossDb = r.lucDb + (1 - std::exp(-r.lucDb / 6)) * (10 + 0.02 * d);
+    return r;
+}
+
+BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double htep, double hrep) {
+    // A.5 as written (500 (d - di)/ap - htep/di ...): 1/ap is never formed.
+    const int n = g.n;
+    const double d = g.pathKm, lambda = g.wavelengthM;
+    const auto& di = g.distances;
+    double stim = -10000;
+    for (int i = 1; i <= n - 2; ++i) {
+        const double s = 500 * (d - di[i]) / ap - htep / di[i];
+        if (s > stim) stim = s;
+    }
+    const double str = (hrep - htep) / d;
+    BullingtonLoss r;
+    if (str > stim) {
+        r.los = true;
+        double nuMax = -10000;
+        for (int i = 1; i <= n - 2; ++i) {
+            const double nu = (500 * di[i] * (d - di[i]) / ap - (htep * (d - di[i]) + hrep * di[i]) / d) *
+                              fresnelRoot(0.002 * d / (lambda * di[i] * (d - di[i])));
+            if (nu > nuMax) nuMax = nu;
+        }
+        r.lucDb = knifeEdgeLoss(nuMax);
+    } else {
+        double srim = -10000;
+        for (int i = 1; i <= n - 2; ++i) {
+            const double s = 500 * di[i] / ap - hrep / (d - di[i]);
+            if (s > srim) srim = s;
+        }
+        const double dbp = (hrep - htep + srim * d) / (stim + srim);
+        const double nub = (htep + stim * dbp - (htep * (d - dbp) + hrep * dbp) / d) *
+                           fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        r.lucDb = knifeEdgeLoss(nub);
+    }
+    r.lossDb = r.lucDb + (1 - std::exp(-r.lucDb / 6)) * (10 + 0.02 * d);
+    return r;
+}
+
+DiffractionLoss diffLoss(const PathGeometry& g, double ap, double cp, double htep, double hrep) {
+    DiffractionLoss r;
+    r.ldsphDb = sphericalEarthLoss(g, ap, htep, hrep);
+    const BullingtonLoss a = bullingtonLoss(g, cp);
+    const BullingtonLoss s = bullingtonLossSmooth(g, ap, htep, hrep);
+    r.lbullaDb = a.lossDb;
+    r.lucaDb = a.lucDb;
+    r.losActual = a.los;
+    r.lbullsDb = s.lossDb;
+    r.lucsDb = s.lucDb;
+    r.losSmooth = s.los;
+    r.ldDb = r.lbullaDb + std::max(r.ldsphDb - r.lbullsDb, 0.0);
+    return r;
+}
+
+}  // namespace lks

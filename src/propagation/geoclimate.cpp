@@ -1,0 +1,165 @@
+#include "propagation/geoclimate.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "common/error.hpp"
+
+namespace lks {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+void readWholeFile(const std::string& path, std::string& text) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw Error("Файл не найден: " + path);
+    text.clear();
+    char chunk[1 << 16];
+    for (;;) {
+        std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
+        text.append(chunk, got);
+        if (got < sizeof chunk) break;
+    }
+    if (std::ferror(f.get())) throw Error("Ошибка чтения файла: " + path);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Parses one token as a decimal number: optional sign, digits, ".", exponent.
+bool parseToken(const char* b, const char* e, double& v) {
+    const char* p = b;
+    if (p < e && *p == '+') ++p;
+    if (p == e) return false;
+    // from_chars also takes "inf" and "nan": a grid holds only digits.
+    char c0 = (*p == '-' && p + 1 < e) ? p[1] : *p;
+    if (!((c0 >= '0' && c0 <= '9') || c0 == '.')) return false;
+    auto r = std::from_chars(p, e, v, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
+                 std::string& buffer) {
+    const int lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
+    const int lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
+    const long cols = lastCol + 1;
+    const long count = (lastRow + 1) * cols;
+
+    // P.1144 bilinear interpolation: the four nodes around the position
+    if (lonDeg < 0) lonDeg += 360;
+    const double R = (90 - latDeg) / spacingDeg;
+    const double C = lonDeg / spacingDeg;
+    bool located = std::isfinite(R) && std::isfinite(C);
+    double r0 = 0, r1 = 1, c0 = 0, c1 = 1;
+    if (located) {
+        r0 = std::floor(R);
+        r1 = std::ceil(R);
+        if (r1 == r0) r1 = r0 + 1;
+        if (r1 > lastRow) {  // latitude -90° exactly
+            r1 = lastRow;
+            r0 = lastRow - 1;
+        }
+        c0 = std::floor(C);
+        c1 = std::ceil(C);
+        if (c1 == c0) c1 = c0 + 1;
+        // Outside the map (not a valid position): extrapolate from the edge cells.
+        if (r0 < 0) { r0 = 0; r1 = 1; }
+        if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
+        if (c0 < 0) { c0 = 0; c1 = 1; }
+    }
+    const long want[4] = {static_cast<long>(r0) * cols + static_cast<long>(c0),
+                          static_cast<long>(r1) * cols + static_cast<long>(c0),
+                          static_cast<long>(r0) * cols + static_cast<long>(c1),
+                          static_cast<long>(r1) * cols + static_cast<long>(c1)};
+    double node[4] = {0, 0, 0, 0};
+
+    // Every token of the grid must be a number; only four are kept.
+    readWholeFile(path, buffer);
+    const char* p = buffer.data();
+    const char* end = p + buffer.size();
+    long line = 1;
+    for (long index = 0; index < count; ++index) {
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n') ++line;
+            ++p;
+        }
+        if (p == end) break;  // the file ends early: the rest stays 0
+        const char* b = p;
+        while (p < end && !isSpace(*p)) ++p;
+        double v;
+        if (!parseToken(b, p, v)) {
+            throw Error("Ошибка в файле " + path + ": строка " + std::to_string(line) + ", число №" +
+                        std::to_string(index + 1) + " «" + std::string(b, p) + "» не является числом");
+        }
+        for (int k = 0; k < 4; ++k)
+            if (want[k] == index) node[k] = v;
+    }
+    if (!located) return std::nan("");
+    return node[0] * (r1 - R) * (c1 - C) + node[1] * (R - r0) * (c1 - C) + node[2] * (r1 - R) * (C - c0) +
+           node[3] * (R - r0) * (C - c0);
+}
+
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg) {
+    std::string buffer;
+    return gridValue(path, spacingDeg, latDeg, lonDeg, buffer);
+}
+
+GeoMapValues readGeoMaps(double lat, double lon, const std::string& geoDataPath) {
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    auto read = [&](const char* name, double spacing) { return gridValue(geoDataPath + name, spacing, lat, lon, buffer); };
+    GeoMapValues m;
+    m.rainPr6 = read("ITU/ESARAIN_PR6_v5.txt", 1.125);
+    m.rainMt = read("ITU/ESARAIN_MT_v5.txt", 1.125);
+    m.rainBeta = read("ITU/ESARAIN_BETA_v5.txt", 1.125);
+    m.isotherm0Km = read("ITU/h0.txt", 1.5);
+    m.surfVapourGm3 = read("ITU/surfwv_50_fixed.txt", 1.5);
+    m.dNMedian = read("ITU/DN_Median.txt", 1.5);
+    m.supSlope = read("ITU/DN_SupSlope.txt", 1.5);
+    m.subSlope = read("ITU/DN_SubSlope.txt", 1.5);
+    m.dNdz01 = read("ITU/dndz_01.txt", 1.5);
+    return m;
+}
+
+GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& m, double* dNPct) {
+    GeoClimate gc;
+    // P.2001 §3.1: time percentages kept away from 0 and 100
+    gc.pctLimited = availabilityPct + (50 - availabilityPct) * 2e-7;
+    gc.pctExceeded = 100 - gc.pctLimited;
+    gc.midLat = midLat;
+    gc.midLon = midLon;
+    gc.rainPr6 = m.rainPr6;
+    gc.rainMt = m.rainMt;
+    gc.rainBeta = m.rainBeta;
+    gc.isotherm0Km = m.isotherm0Km;
+    gc.surfVapourGm3 = m.surfVapourGm3;
+    gc.dNdz01 = m.dNdz01;
+
+    // P.2001 §3.5: effective Earth radius, median and for p % of time
+    const double dN = m.dNMedian;
+    gc.earthRadiusKm = 1000247 / (157 - dN);
+    const double p = gc.pctLimited, q = gc.pctExceeded;
+    const double dNp = p < 50 ? -dN + m.supSlope * std::log10(0.02 * p) : -dN - m.subSlope * std::log10(0.02 * q);
+    gc.curvaturePct = (157 + dNp) / 1000247;
+    gc.earthRadiusPctKm = gc.curvaturePct > 1e-6 ? 1 / gc.curvaturePct : 1e6;
+    if (dNPct) *dNPct = dNp;
+    return gc;
+}
+
+GeoClimate geoClimAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath) {
+    return geoClimFrom(availabilityPct, midLat, midLon, readGeoMaps(midLat, midLon, geoDataPath));
+}
+
+GeoClimate geoClim(const InitialData& id, const std::string& geoDataPath) {
+    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
+    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
+    return geoClimAt(id.availabilityPct, midLat, midLon, geoDataPath);
+}
+
+}  // namespace lks

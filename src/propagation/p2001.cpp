@@ -1,0 +1,74 @@
+#include "propagation/p2001.hpp"
+
+#include <cmath>
+
+#include "propagation/p2001_detail.hpp"
+
+namespace lks {
+
+namespace {
+
+LossTerms evaluate(const PathInput& path, const GeoClimate& gc, P2001Detail* detail, FadeDepthFn solver) {
+    LossTerms t;
+    // P.2001 §3.2-3.8: preliminary path calculations
+    const PathGeometry g = pathGeometry(path.distances, path.heights, path.zones, path.freqGHz, path.txAntHeightM,
+                                        path.rxAntHeightM, path.polarization, gc.earthRadiusKm);
+
+    // P.2001 §3.10.1 / F.2: gaseous absorption
+    const GasLoss gas = gasLoss(g, gc);
+    t.gasDb = gas.oxygenDb + gas.vapourDb;
+    t.vapourDb = gas.vapourDb;
+    t.vapourRainDb = gas.vapourRainDb;
+
+    // P.2001 §3.11: free-space loss over the slant distance
+    const double dh = (g.txAltM - g.rxAltM) * 0.001;
+    double dfs = std::sqrt(g.pathKm * g.pathKm + dh * dh);
+    if (g.degenerate && !(dfs >= 0.001)) dfs = 0.001;  // coincident terminals: 1 m
+    t.freeSpaceDb = 92.44 + 20 * std::log10(path.freqGHz) + 20 * std::log10(dfs);
+
+    // P.2001 Attachment A: delta-Bullington diffraction (none without a profile)
+    DiffractionLoss diff;
+    if (!g.degenerate) diff = diffLoss(g, gc.earthRadiusPctKm, gc.curvaturePct, g.txEffHeightM, g.rxEffHeightM);
+    t.diffractionDb = diff.ldDb;
+
+    // P.2001 Attachment C: precipitation preliminaries
+    const RainState rain = rainPrelim(g, gc);
+    t.rainVapourWeight = rain.rainVapourWeight;
+
+    // P.2001 Attachment B: clear-air preliminaries
+    const double q0ca = clearAirPrelim(g, gc);
+
+    // P.2001 Attachment I: fade depth exceeded for q % of time
+    const FadeModel fm = fadeModel(q0ca, rain);
+    FadeSearch search;
+    t.fadeDb = solver ? solver(fm, gc.pctExceeded) : fadeDepth(fm, gc.pctExceeded, &search);
+
+    // P.2001 §4.1: sub-model 1 loss
+    t.totalDb = (t.vapourRainDb - t.vapourDb) * t.rainVapourWeight + (t.freeSpaceDb + t.diffractionDb + t.fadeDb) + t.gasDb;
+
+    if (detail) {
+        detail->geometry = g;
+        detail->gas = gas;
+        detail->slantKm = dfs;
+        detail->diffraction = diff;
+        detail->ldsphDb = diff.ldsphDb;
+        detail->lbullaDb = diff.lbullaDb;
+        detail->lbullsDb = diff.lbullsDb;
+        detail->rain = rain;
+        detail->q0caPct = q0ca;
+        detail->fade = search;
+    }
+    return t;
+}
+
+}  // namespace
+
+LossTerms all2001(const PathInput& path, const GeoClimate& gc, P2001Detail* detail) {
+    return evaluate(path, gc, detail, nullptr);
+}
+
+LossTerms all2001With(const PathInput& path, const GeoClimate& gc, P2001Detail* detail, FadeDepthFn solver) {
+    return evaluate(path, gc, detail, solver);
+}
+
+}  // namespace lks

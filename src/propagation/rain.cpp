@@ -1,0 +1,201 @@
+#include "propagation/rain.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace lks {
+
+namespace {
+
+// P.2001 Table C.2.1: probability of the rain height at offsets of -2400 m
+// to 0 m in 100 m steps; +100 ... +2400 m mirror them.
+constexpr double kRainHeightProb[25] = {
+    0.000555, 0.000802, 0.001139, 0.001594, 0.002196, 0.002978, 0.003976, 0.005227, 0.006764,
+    0.008617, 0.010808, 0.013346, 0.016225, 0.019419, 0.022881, 0.026542, 0.030312, 0.034081,
+    0.037724, 0.04111,  0.044104, 0.046583, 0.048439, 0.049589, 0.049978};
+
+double rainHeightProb(int m) {  // m = 0 ... 48
+    return kRainHeightProb[m <= 24 ? m : 48 - m];
+}
+
+struct Gauss {
+    double a, b, c;
+};
+
+// P.838-3 Tables 1 to 4
+constexpr Gauss kKH[4] = {{-5.33980, -0.10008, 1.13098}, {-0.35351, 1.26970, 0.45400},
+                          {-0.23789, 0.86036, 0.15354}, {-0.94158, 0.64552, 0.16817}};
+constexpr double kKHm = -0.18961, kKHc = 0.71147;
+constexpr Gauss kKV[4] = {{-3.80595, 0.56934, 0.81061}, {-3.44965, -0.22911, 0.51059},
+                          {-0.39902, 0.73042, 0.11899}, {0.50167, 1.07319, 0.27195}};
+constexpr double kKVm = -0.16398, kKVc = 0.63297;
+constexpr Gauss kAH[5] = {{-0.14318, 1.82442, -0.55187}, {0.29591, 0.77564, 0.19822},
+                          {0.32177, 0.63773, 0.13164},  {-5.37610, -0.96230, 1.47828},
+                          {16.1721, -3.29980, 3.43990}};
+constexpr double kAHm = 0.67849, kAHc = -1.95537;
+constexpr Gauss kAV[5] = {{-0.07771, 2.33840, -0.76284}, {0.56727, 0.95545, 0.54039},
+                          {-0.20238, 1.14520, 0.26809},  {-48.2991, 0.791669, 0.116226},
+                          {48.5833, 0.791459, 0.116479}};
+constexpr double kAVm = -0.053739, kAVc = 0.83433;
+
+template <int N>
+double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
+    double s = 0;
+    for (const Gauss& g : t) {
+        const double u = (lf - g.b) / g.c;
+        s += g.a * std::exp(-u * u);
+    }
+    return s + m * lf + c;
+}
+
+// P.2001 C.2: path-averaged multiplier of a path crossing the melting layer
+double meltingLayerPathFactor(double hrain, double hlo, double hhi) {
+    const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
+    const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
+    if (slo == shi) return meltingLayer(0.5 * (hlo + hhi) - hrain);
+    double G = 0;
+    for (int s = std::max(shi, 1); s <= std::min(slo, 12); ++s) {
+        double dh, q;
+        if (s == slo) {
+            dh = 0.5 * (hlo - hrain - 100 * (s - 1));
+            q = (hrain - 100 * (s - 1) - hlo) / (hhi - hlo);
+        } else if (s == shi) {
+            dh = 0.5 * (hhi - hrain - 100 * s);
+            q = (hhi - (hrain - 100 * s)) / (hhi - hlo);
+        } else {
+            dh = 100 * (0.5 - s);
+            q = 100 / (hhi - hlo);
+        }
+        G += q * meltingLayer(dh);
+    }
+    if (slo > 12) G += (hrain - 1200 - hlo) / (hhi - hlo);
+    return G;
+}
+
+}  // namespace
+
+RainCoefficients rainCoefficients(double f, double tau, double theta) {
+    RainCoefficients rc;
+    const double lf = f > 1 ? std::log10(f) : 0;
+    rc.kH = std::pow(10.0, gaussSum(kKH, kKHm, kKHc, lf));
+    rc.kV = std::pow(10.0, gaussSum(kKV, kKVm, kKVc, lf));
+    rc.alphaH = gaussSum(kAH, kAHm, kAHc, lf);
+    rc.alphaV = gaussSum(kAV, kAVm, kAVc, lf);
+    // P.838-3 eq. (4), (5): polarisation tilt and path inclination
+    const double ct = std::cos(theta);
+    const double mix = ct * ct * std::cos(2 * tau);
+    rc.k = (rc.kH + rc.kV + (rc.kH - rc.kV) * mix) / 2;
+    rc.alpha = (rc.kH * rc.alphaH + rc.kV * rc.alphaV + (rc.kH * rc.alphaH - rc.kV * rc.alphaV) * mix) / (2 * rc.k);
+    if (f <= 1) rc.k *= f;
+    return rc;
+}
+
+double meltingLayer(double dh) {
+    const double e = 1 - std::exp(dh / 70);
+    const double u = 4 * e * e;
+    const double w = dh / 600;
+    const double t = 1 - std::exp(-w * w);
+    const double v = t * t;
+    return u / (1 + v * (u - 1));
+}
+
+RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc) {
+    RainState rs;
+    const double hlo = g.loAltM, hhi = g.hiAltM, d = g.pathKm;
+    // C.2: median rain height and the top of the rain-height range
+    const double hR = 1000 * gc.isotherm0Km + 360;
+    const double hRtop = hR + 2400;
+    if (!(gc.rainPr6 != 0 && hRtop > hlo)) return rs;
+
+    const double MS = (1 - gc.rainBeta) * gc.rainMt;
+    const double MC = gc.rainBeta * gc.rainMt;
+    const double P0 = gc.rainPr6 * (1 - std::exp(-0.0079 * MS / gc.rainPr6));
+    if (!(P0 > 0)) return rs;  // no stratiform rain at all: nothing to distribute
+    rs.rainPossible = true;
+    rs.rainProbPct = P0;
+    rs.rateB1 = (MC + MS) / (21797 * P0);
+    rs.rateC1 = 26.02 * rs.rateB1;
+    rs.transPct = P0 * std::exp(kRainA1 * (2 * rs.rateB1 - rs.rateC1) / (rs.rateC1 * rs.rateC1));
+
+    // P.838-3 with the path's polarisation and inclination
+    const double tau = g.vertical ? std::numbers::pi / 2 : 0;
+    const double theta = d > 0 ? (hhi - hlo) * 0.001 / d : 0;
+    const RainCoefficients c = rainCoefficients(g.freqGHz, tau, theta);
+    rs.attenK = c.k;
+    rs.attenAlpha = c.alpha;
+
+    // C.2: effective path coefficients
+    rs.rainPathKm = std::min(d, 300.0);
+    rs.rainPathMinKm = std::max(rs.rainPathKm, 1.0);
+    const double drmin = rs.rainPathMinKm;
+    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * std::exp(-0.009516 * drmin) + 0.3499 * std::exp(-0.001182 * drmin));
+    rs.effAlpha = 0.1572 * std::exp(-0.02268 * drmin) + (0.753 + 0.197 / drmin) * c.alpha -
+                  0.1594 * std::exp(-0.0003617 * drmin);
+
+    // C.2: rain classes over the 49 rain heights
+    int open = 0;
+    rs.classG[0] = 1;
+    rs.classP[0] = 0;
+    for (int m = 0; m < kRainHeights; ++m) {
+        const double hrain = hR + 100.0 * (m - 24);
+        if (hlo >= hrain) continue;
+        if (hrain - 1200 >= hhi) {
+            rs.classP[open] += rainHeightProb(m);
+            rs.classG[open] = 1;
+        } else {
+            rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi);
+            rs.classP[open] = rainHeightProb(m);
+            if (m < kRainHeights - 1) {
+                ++open;
+                rs.classG[open] = 1;
+                rs.classP[open] = 0;
+            }
+        }
+    }
+    rs.classCount = open + 1;
+
+    // C.2: weight of the rain-condition water vapour
+    double gp = 0;
+    for (int m = 0; m < rs.classCount; ++m) gp += rs.classG[m] * rs.classP[m];
+    const double q = gc.pctExceeded;
+    rs.rainVapourWeight =
+        0.5 * (1 + std::tanh(3 * (2 * std::log10(P0 / q) / std::log10(P0 / rs.transPct) - 1))) * gp;
+    return rs;
+}
+
+RainExceedance rainCurve(const RainState& rs) {
+    RainExceedance rc;
+    rc.possible = rs.rainPossible;
+    if (!rs.rainPossible) return rc;
+    rc.invAlpha = 1 / rs.effAlpha;
+    rc.b1 = rs.rateB1;
+    rc.c1 = rs.rateC1;
+    const double dr = std::max(rs.rainPathKm, 0.001);
+    double sumP = 0;
+    for (int m = 0; m < rs.classCount; ++m) {
+        sumP += rs.classP[m];
+        if (rs.classG[m] == 0) continue;
+        rc.rateScale[rc.count] = std::pow(rs.classG[m] * dr * rs.effK, -rc.invAlpha);
+        rc.prob[rc.count] = rs.classP[m];
+        ++rc.count;
+    }
+    rc.probAtZero = 100 * sumP;
+    return rc;
+}
+
+// P.2001 C.3: rain exceedance
+double rainExceedance(const RainExceedance& rc, double A) {
+    if (A < 0) return 100;
+    if (!rc.possible) return 0;
+    if (A == 0) return rc.probAtZero;
+    const double aPow = std::pow(A, rc.invAlpha);
+    double s = 0;
+    for (int m = 0; m < rc.count; ++m) {
+        const double R = aPow * rc.rateScale[m];
+        s += rc.prob[m] * std::exp(-kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R));
+    }
+    return 100 * s;
+}
+
+}  // namespace lks

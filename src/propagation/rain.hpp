@@ -1,0 +1,67 @@
+// Precipitation fading: ITU-R P.2001 Attachment C with the specific
+// attenuation of ITU-R P.838-3.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "propagation/geoclimate.hpp"
+#include "propagation/path_geometry.hpp"
+
+namespace lks {
+
+constexpr int kRainHeights = 49;  // rain heights hR - 2400 m ... hR + 2400 m
+
+struct RainState {
+    bool rainPossible = false;
+    double rainProbPct = 0;     // P0, %
+    double rateB1 = 0;          // b1 (a1 = 1.09)
+    double rateC1 = 0;          // c1
+    double transPct = 0;        // Qtran, %
+    double attenK = 0;          // k of P.838-3 for the path
+    double attenAlpha = 0;      // α
+    double rainPathKm = 0;      // dr = min(d, 300)
+    double rainPathMinKm = 0;   // drmin = max(dr, 1)
+    double effK = 0;            // keff
+    double effAlpha = 0;        // αeff
+    std::int32_t classCount = 0;                  // M
+    std::array<double, kRainHeights> classG{};    // Gm, [0 .. M-1]
+    std::array<double, kRainHeights> classP{};    // Pm
+    double rainVapourWeight = 0;                  // Fwvr
+};
+
+constexpr double kRainA1 = 1.09;
+
+// P.838-3 coefficients k and α for a frequency, polarisation tilt τ (rad) and
+// path inclination θ (rad); frequencies at or below 1 GHz use the 1 GHz
+// values with k scaled by f.
+struct RainCoefficients {
+    double kH, kV, alphaH, alphaV;  // at max(f, 1 GHz)
+    double k, alpha;                // combined, scaled
+};
+RainCoefficients rainCoefficients(double freqGHz, double tauRad, double thetaRad);
+
+// P.2001 C.4: multiplier of the specific attenuation at dh (m) relative to
+// the rain height, -1200 ≤ dh ≤ 0.
+double meltingLayer(double dhM);
+
+// P.2001 C.2: rain parameters, rain classes and Fwvr of one path.
+RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc);
+
+// Qrain(A) of P.2001 C.3 with everything that does not depend on A worked
+// out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff).
+struct RainExceedance {
+    bool possible = false;
+    double invAlpha = 0;        // 1/αeff
+    double b1 = 0, c1 = 0;
+    double probAtZero = 0;      // 100 · Σ Pm
+    std::int32_t count = 0;     // classes with Gm > 0
+    std::array<double, kRainHeights> rateScale{};  // (Gm dr' keff)^(-1/αeff)
+    std::array<double, kRainHeights> prob{};       // Pm
+};
+RainExceedance rainCurve(const RainState& rs);
+
+// Percentage of the rain time a fade of fadeDb is exceeded. A class with
+// G = 0 never fades, except that at A = 0 every class counts.
+double rainExceedance(const RainExceedance& rc, double fadeDb);
+
+}  // namespace lks

@@ -1,0 +1,61 @@
+// lks-calc loss: bad profile files are refused with the line named.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_data.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CalcRun {
+    int status;
+    std::string out;
+};
+
+CalcRun runLoss(const std::string& csv) {
+    const fs::path file = fs::temp_directory_path() / ("lks_loss_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(file, std::ios::binary) << csv;
+    const std::string cmd = std::string(LKS_CALC_EXE) + " loss " + file.string() +
+                            " --freq 10 --htx 30 --hrx 30 --pol V --availability 99.99 --lat 55.75 --lon 37.6"
+                            " --geodata " + lks::testdata::geoDataPath() + " 2>&1";
+    CalcRun r{0, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    r.status = WEXITSTATUS(pclose(p));
+    fs::remove(file);
+    return r;
+}
+
+TEST(CliLoss, BadProfilesNameTheLine) {
+    struct { const char* csv; const char* message; } cases[] = {
+        {"d,h,z\n0,0,4\n", "line 1"},
+        {"distance_km,height_m,zone\n0,0,4\n1,abc,4\n2,0,4\n", "line 3"},
+        {"distance_km,height_m,zone\n0,0,4\n1,0,4\n", "line 3"},
+        {"distance_km,height_m,zone\r\n0,0,4\r\n2,0,4\r\n1,0,4\r\n", "line 4"},
+    };
+    for (const auto& c : cases) {
+        const CalcRun r = runLoss(c.csv);
+        EXPECT_EQ(r.status, 2) << c.csv;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+TEST(CliLoss, RealMapsGiveTheLossTerms) {
+    LKS_REQUIRE_GEODATA();
+    std::string csv = "distance_km,height_m,zone\n";
+    for (int i = 0; i <= 500; ++i) csv += std::to_string(i * 0.1) + ",0,4\n";
+    const CalcRun r = runLoss(csv);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* key : {"\"totalDb\":", "\"freeSpaceDb\":146.4194", "\"geoClimate\":", "\"Q0ca\":", "\"Lbulls\":"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
+}
+
+}  // namespace

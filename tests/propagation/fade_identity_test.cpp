@@ -1,0 +1,72 @@
+// The fast fade-depth search against the literal one of P.2001 Attachment I.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "literal_fade.hpp"
+#include "propagation/p2001.hpp"
+#include "propagation/p2001_detail.hpp"
+#include "sample_paths.hpp"
+
+namespace {
+
+using namespace lks;
+
+TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
+    const sample::Profile profiles[] = {
+        sample::profile(101, 8, 120, 0, 0.5, 2, 0),    // line of sight
+        sample::profile(301, 60, 150, 180, 0.45, 0.7), // trans-horizon, part sea
+        sample::profile(201, 25, 2600, 900, 0.3),      // mountains, inside the melting layer
+    };
+    const GeoMapValues climates[] = {sample::wetMaps(), sample::tropicalMaps(), sample::dryMaps()};
+    const double freqs[] = {0.03, 0.5, 2, 11, 23, 50};
+    const double avails[] = {50, 90, 99.99, 99.999};
+    const char* pols[] = {"V", "H"};
+    int cases = 0, expanded = 0, los = 0, rainy = 0;
+    double worstModel = 0;
+    for (const auto& prof : profiles)
+        for (const auto& maps : climates)
+            for (double f : freqs)
+                for (const char* pol : pols)
+                    for (double av : avails) {
+                        const GeoClimate gc = geoClimFrom(av, 45.5, 10, maps);
+                        const PathInput in = prof.input(f, 30, 20, pol);
+                        P2001Detail x;
+                        const LossTerms fast = all2001(in, gc, &x);
+                        const LossTerms slow = all2001With(in, gc, nullptr, literal::fadeDepthSearch);
+                        ASSERT_EQ(fast.fadeDb, slow.fadeDb) << "f " << f << " " << pol << " avail " << av;
+                        ASSERT_EQ(fast.totalDb, slow.totalDb);
+                        // The hoisted exceedance is the same function up to rounding.
+                        const LossTerms model = all2001With(in, gc, nullptr, literal::fadeDepthModel);
+                        worstModel = std::max(worstModel, std::abs(model.fadeDb - fast.fadeDb));
+                        ++cases;
+                        expanded += x.fade.bracketPasses > 0;
+                        los += x.geometry.losPath;
+                        rainy += x.rain.rainPossible;
+                    }
+    std::printf("%d cases (%d with bracket expansion, %d line of sight, %d with rain); "
+                "literal exceedance differs by at most %.3g dB\n",
+                cases, expanded, los, rainy, worstModel);
+    EXPECT_GT(expanded, 0);
+    EXPECT_GT(los, 0);
+    EXPECT_LT(los, cases);
+    EXPECT_LT(worstModel, 1e-9);
+}
+
+TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
+    const sample::Profile prof = sample::profile(201, 25, 2600, 900, 0.3);
+    for (double f : {0.5, 11.0, 50.0}) {
+        const GeoClimate gc = geoClimFrom(99.99, 45.5, 10, sample::tropicalMaps());
+        P2001Detail x;
+        all2001(prof.input(f, 30, 20, "V"), gc, &x);
+        const FadeModel fm = fadeModel(x.q0caPct, x.rain);
+        for (double A : {-30.0, -1.0, -1e-9, 0.0, 1e-9, 0.5, 7.0, 40.0, 300.0}) {
+            const double ours = fadeExceedance(fm, A), lit = literal::total(fm, A);
+            EXPECT_NEAR(ours, lit, 1e-12 * std::max(1.0, std::abs(lit))) << "f " << f << " A " << A;
+        }
+        // At A = 0 both sums are 100 Σ Pm over the same classes, in the same order.
+        EXPECT_EQ(fadeExceedance(fm, 0), literal::total(fm, 0));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Sub-models of P.2001: the boundaries and rules that catch real faults.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <unistd.h>
+#include <string>
+
+#include "common/error.hpp"
+#include "propagation/clear_air.hpp"
+#include "propagation/diffraction.hpp"
+#include "propagation/gas.hpp"
+#include "propagation/p2001.hpp"
+#include "propagation/p2001_detail.hpp"
+#include "propagation/rain.hpp"
+#include "sample_paths.hpp"
+#include "test_data.hpp"
+
+namespace {
+
+using namespace lks;
+namespace fs = std::filesystem;
+
+// A 45° grid (5 x 9 nodes) with I[r][c] = 100 r + c.
+class SmallGrid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("lks_grid_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string p = (dir_ / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string grid(int count) {
+        std::string s;
+        for (int k = 0; k < count; ++k) s += std::to_string(100 * (k / 9) + k % 9) + (k % 9 == 8 ? "\r\n" : "\t");
+        return s;
+    }
+    fs::path dir_;
+};
+
+TEST_F(SmallGrid, NodesEdgesAndInterpolation) {
+    const std::string p = write("g.txt", grid(45) + "junk after the grid");
+    struct { double lat, lon, value; } cases[] = {
+        {45, 90, 102},          // exact node: row 1, column 2
+        {90, 0, 0},             // first number of the file
+        {-90, 90, 402},         // south pole: the last row itself
+        {-90, -45, 407},        // negative longitude: 315° is column 7
+        {0, -1e-9, 208},        // just west of 0°: next to column 8 (360°)
+        {22.5, 22.5, 150.5},    // middle of a cell: mean of 100, 101, 200, 201
+    };
+    for (const auto& c : cases) EXPECT_NEAR(gridValue(p, 45, c.lat, c.lon), c.value, 1e-9) << c.lat << " " << c.lon;
+}
+
+TEST_F(SmallGrid, ShortFileLeavesZerosAndBadInputNamesTheFile) {
+    const std::string shortFile = write("short.txt", grid(20));  // rows 0, 1 and two nodes of row 2
+    EXPECT_EQ(gridValue(shortFile, 45, 0, 45), 201);
+    EXPECT_EQ(gridValue(shortFile, 45, 0, 90), 0);
+    const std::string bad = write("bad.txt", "1 2 3\n4 x5 6\n");
+    try {
+        gridValue(bad, 45, 0, 0);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("bad.txt"), std::string::npos) << m;
+        EXPECT_NE(m.find("строка 2"), std::string::npos) << m;
+        EXPECT_NE(m.find("№5"), std::string::npos) << m;
+    }
+    EXPECT_THROW(gridValue(write("nan.txt", "1 nan 2"), 45, 0, 0), Error);
+    EXPECT_THROW(gridValue((dir_ / "absent.txt").string(), 45, 0, 0), Error);
+}
+
+TEST(GeoClimate, RealMapsAgreeWithAnIndependentRead) {
+    LKS_REQUIRE_GEODATA();
+    const std::string file = lks::testdata::geoDataPath() + "ITU/h0.txt";
+    std::ifstream in(file);
+    std::vector<double> all((std::istream_iterator<double>(in)), std::istream_iterator<double>());
+    ASSERT_GE(all.size(), 121u * 241u);
+    auto node = [&](int r, int c) { return all[r * 241 + c]; };
+    // Moscow area: node row 23 (55.5° N), column 25 (37.5° E), and a point inside its cell.
+    EXPECT_EQ(gridValue(file, 1.5, 55.5, 37.5), node(23, 25));
+    const double R = (90 - 55.75) / 1.5 - 22, C = 37.6 / 1.5 - 25;
+    const double expected = node(22, 25) * (1 - R) * (1 - C) + node(23, 25) * R * (1 - C) +
+                            node(22, 26) * (1 - R) * C + node(23, 26) * R * C;
+    EXPECT_NEAR(gridValue(file, 1.5, 55.75, 37.6), expected, 1e-12);
+}
+
+TEST(GeoClimate, TimePercentagesAndEarthRadius) {
+    GeoMapValues m = sample::temperateMaps();
+    m.dNMedian = 40;
+    const GeoClimate high = geoClimFrom(99.999, 0, 0, m);
+    EXPECT_NEAR(high.pctLimited, 99.9989900002, 1e-10);
+    EXPECT_NEAR(high.pctExceeded, 0.0010099998, 1e-10);
+    EXPECT_NEAR(high.earthRadiusKm, 8549.12, 0.005);
+    const GeoClimate median = geoClimFrom(50, 0, 0, m);
+    EXPECT_EQ(median.pctLimited, 50);
+    EXPECT_DOUBLE_EQ(median.curvaturePct, 1 / median.earthRadiusKm);
+}
+
+TEST(PathGeometry, TransHorizonOnEqualityOfTheAngles) {
+    const double d[] = {0, 1, 2};
+    const std::uint8_t z[] = {1, 4, 4};
+    struct { double h1; bool los; } cases[] = {{20, false}, {19.999, true}, {25, false}};
+    for (const auto& c : cases) {
+        const double h[] = {0, c.h1, 20};
+        const PathGeometry g = pathGeometry(d, h, z, 10, 10, 10, "V", INFINITY);  // θtr = θtim = 10 at 20 m
+        EXPECT_EQ(g.losPath, c.los) << c.h1;
+        EXPECT_EQ(g.seaFraction, 0.25);
+        EXPECT_EQ(g.midGroundM, c.h1);
+    }
+}
+
+TEST(Diffraction, KnifeEdgeAndFirstTermBoundaries) {
+    EXPECT_EQ(knifeEdgeLoss(-0.78), 0);
+    EXPECT_NEAR(knifeEdgeLoss(0), 6.03, 0.005);
+    EXPECT_EQ(firstTermF(1.6), 11 + 10 * std::log10(1.6) - 17.6 * 1.6);
+    EXPECT_NEAR(firstTermG(2), 8.943, 0.0005);
+    EXPECT_NEAR(firstTermG(std::nextafter(2.0, 3.0)), 8.926, 0.0005);
+}
+
+// A 0 m to 600 m path under a median rain height of 1860 m.
+TEST(Rain, ClassBoundariesAndExceedanceAtZero) {
+    GeoMapValues m = sample::wetMaps();
+    m.isotherm0Km = 1.5;
+    const GeoClimate gc = geoClimFrom(99.99, 50, 0, m);
+    PathGeometry g;
+    g.pathKm = 20;
+    g.freqGHz = 20;
+    g.loAltM = 60;   // equals the rain height 1860 - 1800: that height is skipped
+    g.hiAltM = 660;  // 1860 - 1200: from this rain height on the path is all in rain
+    const RainState rs = rainPrelim(g, gc);
+    ASSERT_TRUE(rs.rainPossible);
+    ASSERT_EQ(rs.classCount, 18);  // 17 heights crossing the melting layer + 1 in rain
+    EXPECT_EQ(rs.classP[0], 0.005227);
+    EXPECT_EQ(rs.classG[17], 1);
+    EXPECT_NEAR(rs.classP[17], 0.049978 + (1 - 0.049978) / 2, 1e-6);
+    double sumP = 0;
+    for (int k = 0; k < rs.classCount; ++k) sumP += rs.classP[k];
+    EXPECT_NEAR(sumP, 1 - (0.000555 + 0.000802 + 0.001139 + 0.001594 + 0.002196 + 0.002978 + 0.003976), 1e-12);
+    EXPECT_NEAR(rainExceedance(rainCurve(rs), 0), 100 * sumP, 1e-12);
+
+    // Terminals inside one 100 m slice: Γ at their middle.
+    g.loAltM = 1000, g.hiAltM = 1050;
+    m.isotherm0Km = 0.71875;  // hR = 1078.75: both terminals in its top slice
+    const RainState one = rainPrelim(g, geoClimFrom(99.99, 50, 0, m));
+    EXPECT_EQ(one.classG[0], meltingLayer(1025 - 1078.75));
+
+    EXPECT_EQ(meltingLayer(0), 0);
+    EXPECT_NEAR(meltingLayer(-1200), 1.03, 0.01);
+    EXPECT_NEAR(meltingLayer(-240), 3.53, 0.01);
+
+    m.rainPr6 = 0;
+    EXPECT_FALSE(rainPrelim(g, geoClimFrom(99.99, 50, 0, m)).rainPossible);
+    m = sample::wetMaps();
+    g.loAltM = 1000 * m.isotherm0Km + 360 + 2400;  // lower antenna at the top of the rain range
+    g.hiAltM = g.loAltM + 100;
+    EXPECT_EQ(rainPrelim(g, geoClimFrom(99.99, 50, 0, m)).rainVapourWeight, 0);
+}
+
+TEST(Rain, P838CoefficientsAndLowFrequencyScaling) {
+    const RainCoefficients c = rainCoefficients(10, 0, 0);
+    EXPECT_NEAR(c.kH, 0.01217, 5e-6);
+    EXPECT_NEAR(c.alphaH, 1.2571, 5e-5);
+    EXPECT_NEAR(c.kV, 0.01129, 5e-6);
+    EXPECT_NEAR(c.alphaV, 1.2156, 5e-5);
+    EXPECT_DOUBLE_EQ(rainCoefficients(10, std::numbers::pi / 2, 0).k, c.kV);
+    const RainCoefficients half = rainCoefficients(0.5, 0, 0.01), one = rainCoefficients(1, 0, 0.01);
+    EXPECT_DOUBLE_EQ(half.k, one.k / 2);
+    EXPECT_EQ(half.alpha, one.alpha);
+}
+
+TEST(Gas, RainDensityRuleAt2600m) {
+    GeoClimate gc;
+    gc.surfVapourGm3 = 0;
+    PathGeometry g;
+    g.freqGHz = 22.235;
+    g.pathKm = 10;
+    g.txAltM = g.rxAltM = 2600;
+    struct { double hsur, rhoRain; } cases[] = {{2600, 0.4 + 0.0003 * 2600}, {2600.5, 5 * std::exp(-2600.5 / 1800)}};
+    for (const auto& c : cases) {
+        g.midGroundM = c.hsur;
+        const GasLoss r = gasLoss(g, gc);
+        EXPECT_EQ(r.vapourDb, 0);
+        EXPECT_NEAR(r.vapourRainDb,
+                    vapourSpecific(22.235, c.rhoRain * std::exp(c.hsur / 2000)) * 10 * std::exp(-2600.0 / 2000), 1e-15);
+    }
+}
+
+TEST(FadeDepth, NoRainMedianAndUnbracketedTargets) {
+    const FadeModel fm = fadeModel(0.3, RainState{});
+    EXPECT_NEAR(fadeExceedance(fm, 0), 50, 1e-12);
+    EXPECT_NEAR(fadeDepth(fm, 50), 0, 1e-9);
+    // Targets no fade reaches: the widest bracket is bisected, the result finite.
+    for (double q : {150.0, -1.0}) {
+        FadeSearch info;
+        const double a = fadeDepth(fm, q, &info);
+        EXPECT_TRUE(std::isfinite(a)) << q;
+        EXPECT_FALSE(info.bracketed) << q;
+        EXPECT_EQ(info.bracketPasses, 10);
+        EXPECT_LT(info.evaluations, 200);
+    }
+}
+
+TEST(All2001, FreeSpaceTermsAddUpAndDegenerateProfiles) {
+    const GeoClimate gc = geoClimFrom(99.99, 55.75, 37.6, sample::temperateMaps());
+    const sample::Profile flat = sample::profile(501, 50, 0, 0, 0.5);
+    std::vector<double> zero(501, 0.0);
+    const PathInput in{flat.d, zero, flat.zone, 10, 30, 30, "V"};
+    const LossTerms t = all2001(in, gc);
+    EXPECT_NEAR(t.freeSpaceDb, 146.42, 0.005);
+    EXPECT_DOUBLE_EQ(t.totalDb, t.freeSpaceDb + t.diffractionDb + t.fadeDb + t.gasDb +
+                                    t.rainVapourWeight * (t.vapourRainDb - t.vapourDb));
+
+    // Fewer than three points or no length: finite, free space over the slant distance, no diffraction.
+    const double d2[] = {0, 5}, h2[] = {100, 400}, dz[] = {0, 0, 0}, hz[] = {10, 10, 10};
+    const std::uint8_t z[] = {4, 4, 4};
+    struct { std::span<const double> d, h; double expectFs; } cases[] = {
+        {{d2, 2}, {h2, 2}, 92.44 + 20 * std::log10(10.0) + 20 * std::log10(std::hypot(5.0, 0.3))},
+        {{d2, 1}, {h2, 1}, 92.44 + 20 + 20 * std::log10(0.001)},
+        {{}, {}, 92.44 + 20 + 20 * std::log10(0.001)},
+        {{dz, 3}, {hz, 3}, 92.44 + 20 + 20 * std::log10(0.001)},
+    };
+    for (const auto& c : cases) {
+        const PathInput p{c.d, c.h, std::span<const std::uint8_t>(z, c.d.size()), 10, 30, 30, "H"};
+        const LossTerms r = all2001(p, gc);
+        EXPECT_NEAR(r.freeSpaceDb, c.expectFs, 1e-9) << c.d.size();
+        EXPECT_EQ(r.diffractionDb, 0);
+        EXPECT_TRUE(std::isfinite(r.totalDb) && std::isfinite(r.fadeDb)) << c.d.size();
+    }
+}
+
+}  // namespace
