@@ -1,8 +1,144 @@
 // area, profile
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "common/json.hpp"
+#include "common/numbers.hpp"
+#include "files/initial_data_file.hpp"
+#include "link/profile.hpp"
+#include "terrain/hgt_map.hpp"
+#include "terrain/view_area.hpp"
 
 namespace lks::cli {
-int cmdArea(int, char**) { return fail("area: not implemented yet"); }
-int cmdProfile(int, char**) { return fail("profile: not implemented yet"); }
+
+namespace {
+
+const char* const kAreaHelp =
+    "Usage: lks-calc area --lat DEG --lon DEG --zoom Z\n\n"
+    "Prints the visible area of the 512 x 512 map view centred on (lat, lon) at\n"
+    "the integer zoom Z (web mercator, 256-pixel tiles) as JSON: visibleNorth,\n"
+    "visibleSouth, visibleWest, visibleEast (degrees).\n";
+
+const char* const kProfileHelp =
+    "Usage: lks-calc profile FILE.dat --geodata DIR [--area S,N,W,E]\n\n"
+    "Loads the SRTM3 and land-cover tiles of the area from the GeoData folder DIR\n"
+    "and prints the path profile between the file's two stations (with their\n"
+    "azimuths and the file's obstacles) as JSON. Without --area the area is the\n"
+    "512 x 512 map view at the file's zoom centred between the stations.\n"
+    "Missing tile archives are reported on stderr (taken as sea level / water).\n";
+
+int parseZoom(const Args& a) {
+    const double z = a.number("--zoom");
+    if (z != std::floor(z) || z < 0 || z > 30) throw UsageError("option --zoom: an integer from 0 to 30 expected");
+    return static_cast<int>(z);
+}
+
+VisibleArea parseArea(const std::string& text) {
+    std::vector<double> v;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', pos);
+        const auto d = parseStrict(std::string_view(text).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        if (!d) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+        v.push_back(*d);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    if (v.size() != 4) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+    VisibleArea a;
+    a.visibleSouth = v[0];
+    a.visibleNorth = v[1];
+    a.visibleWest = v[2];
+    a.visibleEast = v[3];
+    return a;
+}
+
+void writeArea(JsonWriter& w, const VisibleArea& a) {
+    w.field("visibleNorth", a.visibleNorth)
+        .field("visibleSouth", a.visibleSouth)
+        .field("visibleWest", a.visibleWest)
+        .field("visibleEast", a.visibleEast);
+}
+
+void warnMissing(const LoadReport& r, const std::string& geoDataPath) {
+    if (r.missingTerrain.empty() && r.missingLandCover.empty()) return;
+    std::string line = "lks-calc: warning: tile archives missing under " + geoDataPath + ":";
+    if (!r.missingTerrain.empty()) {
+        line += " SRTM3";
+        for (const auto& t : r.missingTerrain) line += " " + t;
+        line += " (taken as sea level)";
+        if (!r.missingLandCover.empty()) line += ";";
+    }
+    if (!r.missingLandCover.empty()) {
+        line += " LCV";
+        for (const auto& t : r.missingLandCover) line += " " + t;
+        line += " (taken as water)";
+    }
+    std::cerr << line << "\n";
+}
+
+}  // namespace
+
+int cmdArea(int argc, char** argv) {
+    const Args a = parseArgs(argc, argv, 2, {{"--lat", "--lon", "--zoom"}, {}});
+    if (a.help) {
+        std::cout << kAreaHelp;
+        return 0;
+    }
+    if (!a.positional.empty()) throw UsageError("area: unexpected argument " + a.positional.front());
+    const int zoom = parseZoom(a);
+    const VisibleArea area = visibleArea(zoom, a.number("--lat"), a.number("--lon"));
+    JsonWriter w;
+    w.beginObject();
+    writeArea(w, area);
+    w.endObject();
+    std::cout << w.str() << "\n";
+    return 0;
+}
+
+int cmdProfile(int argc, char** argv) {
+    const Args a = parseArgs(argc, argv, 2, {{"--geodata", "--area"}, {}});
+    if (a.help) {
+        std::cout << kProfileHelp;
+        return 0;
+    }
+    if (a.positional.size() != 1) throw UsageError("profile: one initial-data file expected (see lks-calc profile --help)");
+    std::string geoDataPath = a.required("--geodata");
+    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+
+    InitialData id;
+    readInitialDataFile(a.positional.front(), id);
+    const StationParams& s1 = id.station[1];
+    const StationParams& s2 = id.station[2];
+
+    // Without --area: the view as "Очистить всё" centres it, between the stations.
+    const VisibleArea area = a.has("--area")
+                                 ? parseArea(*a.get("--area"))
+                                 : visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+    LoadReport report;
+    const HeightGrid grid = hgtMap(area, geoDataPath, {}, &report);
+    warnMissing(report, geoDataPath);
+
+    const PathProfile p = newProfile(grid, id, s1.lat, s1.lon, s2.lat, s2.lon, {true, true});
+    JsonWriter w;
+    w.beginObject();
+    w.field("lengthKm", p.lengthKm).field("intervals", p.intervals).field("stepKm", p.stepKm);
+    w.key("sampleLat").array(p.sampleLat);
+    w.key("sampleLon").array(p.sampleLon);
+    w.key("terrain").array(p.terrain);
+    w.key("sampleCover").array(p.sampleCover);
+    w.key("vegetation").array(p.vegetation);
+    w.key("buildings").array(p.buildings);
+    w.key("zone12").array(p.zone12);
+    w.key("height12").array(p.height12);
+    w.field("azimuth12", p.azimuth12).field("azimuth21", p.azimuth21);
+    w.endObject();
+    std::cout << w.str() << "\n";
+    return 0;
+}
+
 }  // namespace lks::cli

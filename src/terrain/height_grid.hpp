@@ -1,7 +1,9 @@
 // Loaded terrain and land cover at 3 arc-seconds, with the 513 x 513 copies
 // at the pixels of the 512 x 512 map view.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +17,16 @@ struct VisibleArea {
     double visibleEast = 0;
 };
 
-constexpr int kViewSize = 513;  // view raster samples per side
+constexpr int kViewSize = 513;           // view raster samples per side
+constexpr int kGridStepsPerDegree = 1200;  // 3 arc-seconds
+constexpr int kTileSamples = 1201;       // samples per tile side, edges shared
+
+// LandCoverClass name as the read-outs show it: 0 and 16..255 are "Вода".
+std::string_view landCoverName(std::uint8_t code);
+
+// Tile name of the one-degree tile with south-west corner (lat, lon):
+// N55E037, S05W007, N00E137.
+std::string tileName(int latDeg, int lonDeg);
 
 struct HeightGrid {
     std::int32_t gridSouth = 0;  // latitude of row 0
@@ -37,6 +48,27 @@ struct HeightGrid {
     bool empty() const { return terrainHeight.empty(); }
     std::int16_t height(int row, int col) const { return terrainHeight[static_cast<std::size_t>(row) * (colSpan + 1) + col]; }
     std::uint8_t cover(int row, int col) const { return landCover[static_cast<std::size_t>(row) * (colSpan + 1) + col]; }
+
+    // View raster samples at map pixel (x, y), 0..512 each.
+    std::int16_t viewHeightAt(int x, int y) const {
+        return viewHeight.empty() ? 0 : viewHeight[static_cast<std::size_t>(x) * kViewSize + y];
+    }
+    std::uint8_t viewLandCoverAt(int x, int y) const {
+        return viewLandCover.empty() ? 0 : viewLandCover[static_cast<std::size_t>(x) * kViewSize + y];
+    }
+    // Class name at map pixel (x, y); empty text after the view was moved.
+    std::string_view viewLandCoverName(int x, int y) const {
+        return viewNamesValid && !viewLandCover.empty() ? landCoverName(viewLandCoverAt(x, y)) : std::string_view{};
+    }
+
+    // Any move of the map view: heights read 0 and names empty until the next
+    // load; the land-cover codes and the large rasters stay.
+    void clearViewReadouts() {
+        std::fill(viewHeight.begin(), viewHeight.end(), std::int16_t{0});
+        viewNamesValid = false;
+    }
+    // A change of zoom: heights read 0; the names stay.
+    void clearViewHeights() { std::fill(viewHeight.begin(), viewHeight.end(), std::int16_t{0}); }
 };
 
 }  // namespace lks

@@ -1,5 +1,6 @@
 #include "terrain/view_area.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lks {
@@ -12,7 +13,7 @@ double worldPixels(int zoom) { return 256.0 * std::ldexp(1.0, zoom); }
 
 WorldPixel toWorldPixel(int zoom, double latDeg, double lonDeg) {
     const double w = worldPixels(zoom);
-    const double phi = latDeg * kPi / 180.0;
+    const double phi = std::clamp(latDeg, -kMercatorMaxLatDeg, kMercatorMaxLatDeg) * kPi / 180.0;
     WorldPixel p;
     p.x = (lonDeg + 180.0) / 360.0 * w;
     p.y = (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0 * w;
@@ -26,11 +27,28 @@ void fromWorldPixel(int zoom, const WorldPixel& p, double& latDeg, double& lonDe
     latDeg = std::atan(std::sinh(n)) * 180.0 / kPi;
 }
 
+double wrapLongitude(double lonDeg) {
+    if (lonDeg >= -180.0 && lonDeg < 180.0) return lonDeg;
+    double v = std::fmod(lonDeg + 180.0, 360.0);
+    if (v < 0) v += 360.0;
+    return v - 180.0;
+}
+
 VisibleArea visibleArea(int zoom, double centerLatDeg, double centerLonDeg) {
     const WorldPixel c = toWorldPixel(zoom, centerLatDeg, centerLonDeg);
+    const double half = kViewPixels / 2.0;
     VisibleArea a;
-    fromWorldPixel(zoom, {c.x - kViewPixels / 2.0, c.y - kViewPixels / 2.0}, a.visibleNorth, a.visibleWest);
-    fromWorldPixel(zoom, {c.x + kViewPixels / 2.0, c.y + kViewPixels / 2.0}, a.visibleSouth, a.visibleEast);
+    fromWorldPixel(zoom, {c.x - half, c.y - half}, a.visibleNorth, a.visibleWest);
+    fromWorldPixel(zoom, {c.x + half, c.y + half}, a.visibleSouth, a.visibleEast);
+    if (worldPixels(zoom) <= kViewPixels) {
+        a.visibleWest = -180.0;
+        a.visibleEast = 180.0;
+    } else {
+        a.visibleWest = wrapLongitude(a.visibleWest);
+        a.visibleEast = wrapLongitude(a.visibleEast);
+        // The right edge exactly on the meridian closes the world, not opens it.
+        if (a.visibleEast == -180.0) a.visibleEast = 180.0;
+    }
     return a;
 }
 

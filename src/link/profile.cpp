@@ -1,0 +1,188 @@
+#include "link/profile.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr double kEarthRadiusKm = 6371.0;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSamplesPerKm = 10.0;
+constexpr double kTiny = 1e-9;
+constexpr double kWinterFactor = 0.8;
+
+// Clutter of a land-cover class: vegetation (summer), whether it shrinks in
+// winter, building height.
+struct Clutter {
+    double vegetationM;
+    bool seasonal;
+    double buildingsM;
+};
+
+constexpr std::array<Clutter, 16> kClutter = {{
+    {0, false, 0},       // 0 water
+    {15, false, 0},      // 1 evergreen needle-leaf forest
+    {15, false, 0},      // 2 evergreen broad-leaf forest
+    {15, true, 0},       // 3 deciduous needle-leaf forest
+    {9, true, 0},        // 4 deciduous broad-leaf forest
+    {10.5, true, 0},     // 5 mixed forest
+    {7, true, 0},        // 6 woodland
+    {0.5, true, 0},      // 7 wooded grassland
+    {0.1, true, 0},      // 8 closed shrubland
+    {0.1, true, 0},      // 9 open shrubland
+    {0.05, false, 0},    // 10 grassland
+    {0.05, false, 0},    // 11 cropland
+    {0.01, false, 0},    // 12 bare ground
+    {0, false, 10},      // 13 low buildings
+    {0, false, 30},      // 14 high buildings
+    {0, false, 0},       // 15 no data
+}};
+
+double clampUnit(double v) { return std::clamp(v, -1.0, 1.0); }
+
+// Bilinear terrain height; indexes clamped into the grid, so a point outside
+// is extrapolated from the edge cell.
+double bilinearHeight(const HeightGrid& g, double r, double c) {
+    double r0 = std::floor(r), c0 = std::floor(c);
+    if (r0 < 0) r0 = 0;
+    if (r0 + 1 > g.rowSpan) r0 = g.rowSpan - 1;
+    if (c0 < 0) c0 = 0;
+    if (c0 + 1 > g.colSpan) c0 = g.colSpan - 1;
+    const double r1 = r0 + 1, c1 = c0 + 1;
+    const int ir = static_cast<int>(r0), ic = static_cast<int>(c0);
+    return g.height(ir, ic) * (r1 - r) * (c1 - c) + g.height(ir + 1, ic) * (r - r0) * (c1 - c) +
+           g.height(ir, ic + 1) * (r1 - r) * (c - c0) + g.height(ir + 1, ic + 1) * (r - r0) * (c - c0);
+}
+
+// Nearest grid node (halves to even), clamped into the grid.
+std::uint8_t nearestCover(const HeightGrid& g, double r, double c) {
+    const double rr = std::clamp(roundHalfEven(r), 0.0, static_cast<double>(g.rowSpan));
+    const double cc = std::clamp(roundHalfEven(c), 0.0, static_cast<double>(g.colSpan));
+    return g.cover(static_cast<int>(rr), static_cast<int>(cc));
+}
+
+// Sample index of a distance along the path (halves to even), kept within
+// -1 .. N + 1 so that it converts safely.
+long sampleIndex(double km, double stepKm, int n) {
+    if (!(stepKm > 0)) return km > 0 ? n + 1 : (km < 0 ? -1 : 0);
+    const double v = roundHalfEven(km / stepKm);
+    if (!(v >= -1)) return -1;
+    if (v > n + 1) return n + 1;
+    return static_cast<long>(v);
+}
+
+}  // namespace
+
+PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                       double lon2, const ProfileOptions& options) {
+    if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
+        throw Error("Недопустимые координаты концов трассы.");
+
+    PathProfile p;
+    // Great-circle distance
+    const double phi1 = lat1 * kDegToRad, lam1 = lon1 * kDegToRad;
+    const double phi2 = lat2 * kDegToRad, lam2 = lon2 * kDegToRad;
+    const double dLam = lam2 - lam1;
+    const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
+    const double sinPhi2 = std::sin(phi2), cosPhi2 = std::cos(phi2);
+    const double cosDLam = std::cos(dLam), sinDLam = std::sin(dLam);
+    const double delta = std::acos(clampUnit(sinPhi1 * sinPhi2 + cosPhi1 * cosPhi2 * cosDLam));
+    p.lengthKm = kEarthRadiusKm * delta;
+
+    // About 10 intervals per km
+    const int n = static_cast<int>(roundHalfEven(p.lengthKm * kSamplesPerKm + 1));
+    p.intervals = n;
+    p.stepKm = p.lengthKm / n;
+
+    // Initial bearing; undefined for coincident or antipodal points
+    const double by = sinDLam * cosPhi2 * cosPhi1;
+    const double bx = sinPhi2 - sinPhi1 * std::cos(delta);
+    const double theta = (std::fabs(by) < kTiny && std::fabs(bx) < kTiny) ? 0.0 : std::atan2(by, bx);
+    const double sinTheta = std::sin(theta), cosTheta = std::cos(theta);
+
+    const std::size_t count = static_cast<std::size_t>(n) + 1;
+    p.sampleLat.assign(count, 0);
+    p.sampleLon.assign(count, 0);
+    p.terrain.assign(count, 0);
+    p.sampleCover.assign(count, 0);
+    p.vegetation.assign(count, 0);
+    p.buildings.assign(count, 0);
+    p.zone12.assign(count, 0);
+    p.height12.assign(count, 0);
+    p.height21.assign(count, 0);
+    p.zone21.assign(count, 0);
+
+    const double s = id.winter() ? kWinterFactor : 1.0;
+    const bool haveGrid = !grid.empty() && grid.rowSpan >= 1 && grid.colSpan >= 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Position on the great circle
+        const double a = static_cast<double>(i) * p.stepKm / kEarthRadiusKm;
+        const double sinA = std::sin(a), cosA = std::cos(a);
+        const double sinPhi = clampUnit(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta);
+        const double y = sinTheta * sinA * cosPhi1;
+        const double x = cosA - sinPhi1 * sinPhi;
+        const double lat = std::asin(sinPhi) * kRadToDeg;
+        const double lon = (std::atan2(y, x) + lam1) * kRadToDeg;
+        p.sampleLat[i] = lat;
+        p.sampleLon[i] = lon;
+
+        // Terrain and land cover from the grid; without a grid, sea level and water
+        std::uint8_t cover = 0;
+        if (haveGrid) {
+            const double r = (lat - grid.gridSouth) * kGridStepsPerDegree;
+            const double c = (lon - grid.gridWest) * kGridStepsPerDegree;
+            p.terrain[i] = bilinearHeight(grid, r, c);
+            cover = nearestCover(grid, r, c);
+        }
+        p.sampleCover[i] = cover;
+
+        // Clutter and radio-climatic zone (P.2001: 1 sea, 4 inland)
+        p.zone12[i] = cover == 0 ? 1 : 4;
+        if (cover < kClutter.size()) {
+            const Clutter& k = kClutter[cover];
+            p.vegetation[i] = k.seasonal ? k.vegetationM * s : k.vegetationM;
+            p.buildings[i] = k.buildingsM;
+        }
+    }
+
+    if (options.computeAzimuths) {
+        p.azimuth12 = std::atan2(sinDLam * cosPhi2, cosPhi1 * sinPhi2 - sinPhi1 * cosPhi2 * cosDLam);
+        p.azimuth21 = std::atan2(sinDLam * cosPhi1, sinPhi2 * cosPhi1 * cosDLam - cosPhi2 * sinPhi1) + kPi;
+    }
+
+    if (options.applyObstacles) {
+        const ObstacleTable& t = id.obstacles;
+        for (int row = 0; row < ObstacleTable::kRows; ++row) {
+            if (!(t.start[row] < t.end[row])) continue;
+            const long i0 = std::max(sampleIndex(t.start[row], p.stepKm, n), 0L);
+            const long i1 = std::min(sampleIndex(t.end[row], p.stepKm, n), static_cast<long>(n));
+            const double h = t.height[row];
+            const double kind = t.kind[row];
+            for (long i = i0; i <= i1; ++i) {
+                if (kind == 1) p.vegetation[i] += h * s;
+                else if (kind == 2) p.buildings[i] += h;
+                else if (kind == 3) p.terrain[i] += h;
+            }
+        }
+    }
+
+    // Antennas stand on bare ground at both ends
+    for (std::size_t i = 0; i < count; ++i) p.height12[i] = p.terrain[i] + p.vegetation[i] + p.buildings[i];
+    p.height12[0] = p.terrain[0];
+    p.height12[n] = p.terrain[n];
+    for (std::size_t i = 0; i < count; ++i) {
+        p.height21[i] = p.height12[n - i];
+        p.zone21[i] = p.zone12[n - i];
+    }
+    return p;
+}
+
+}  // namespace lks

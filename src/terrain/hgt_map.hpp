@@ -1,0 +1,44 @@
+// Loading the SRTM3 terrain tiles and the land-cover tiles that a visible
+// area touches into a HeightGrid.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "terrain/height_grid.hpp"
+
+namespace lks {
+
+// Tiles whose archive was not found; they are taken as sea level / water.
+struct LoadReport {
+    std::vector<std::string> missingTerrain;    // tile names, e.g. "N55E037"
+    std::vector<std::string> missingLandCover;
+};
+
+// What a load may ask for before it is refused.
+struct LoadLimits {
+    int maxTiles = 64;
+    std::size_t maxBytes = std::size_t{512} << 20;  // both large rasters together
+};
+
+// Archive paths as formed from geoDataPath (which normally ends with a
+// separator): geoDataPath + "/SRTM3/" + tile + ".hgt.zip" and
+// geoDataPath + "LCV/" + tile + ".lcv.zip".
+std::string terrainArchivePath(const std::string& geoDataPath, const std::string& tile);
+std::string landCoverArchivePath(const std::string& geoDataPath, const std::string& tile);
+
+// Land-cover tile resolution n from the member length: (n + 1)^2 bytes for
+// n = 360, 1200, 3600; any other length means n = 120.
+int landCoverResolution(std::size_t memberBytes);
+
+// Builds a new grid for the area: tiles, view rasters, class names. Throws
+// lks::Error for an area that is too large or crosses the 180th meridian
+// (before anything is allocated), for a broken archive, or when `progress`
+// asks to stop; the caller's grid is then untouched. `progress` is called
+// after every tile of each pass (done, total = 2 * tiles).
+HeightGrid hgtMap(const VisibleArea& area, const std::string& geoDataPath,
+                  const ProgressFn& progress = {}, LoadReport* report = nullptr,
+                  const LoadLimits& limits = {});
+
+}  // namespace lks
