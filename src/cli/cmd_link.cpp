@@ -1,7 +1,278 @@
-// link
+// link: the whole calculation of a link, as the window's "Рассчитать" runs it.
+#include <QApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "common/error.hpp"
+#include "common/json.hpp"
+#include "common/numbers.hpp"
+#include "files/initial_data_file.hpp"
+#include "files/qt/report_writer.hpp"
+#include "files/report.hpp"
+#include "link/qt/link_charts.hpp"
+#include "link/run.hpp"
+#include "terrain/hgt_map.hpp"
+#include "terrain/qt/height_map_image.hpp"
+#include "terrain/view_area.hpp"
+
+#include <QtCharts/QChart>
+#include <memory>
 
 namespace lks::cli {
-int cmdLink(int, char**) { return fail("link: not implemented yet"); }
+
+namespace {
+
+const char* const kLinkHelp =
+    "Usage: lks-calc link FILE.dat --geodata DIR [--area S,N,W,E] [--zones 1|2|12]\n"
+    "                     [--report BASE] [--zones-geojson FILE] [--progress]\n\n"
+    "Runs the whole calculation of the link in FILE.dat, as the window's \"Рассчитать\":\n"
+    "loads the terrain and land-cover tiles of the area (default: the 512 x 512 map view\n"
+    "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
+    "from DIR/ITU, builds the profile, analyses both directions, computes the margin\n"
+    "along the path and the asked-for coverage zones, and prints JSON: area, geoClimate,\n"
+    "profile, linkResults, margin and zones.\n\n"
+    "  --geodata DIR         the GeoData folder (ITU/, SRTM3/, LCV/)\n"
+    "  --area S,N,W,E        visible area in degrees instead of the map view\n"
+    "  --zones 1|2|12        coverage zone of station 1, of station 2, or both\n"
+    "  --report BASE         write BASE.htm with BASE-0.jpg (height map with zones),\n"
+    "                        BASE-1.jpg (profile chart) and BASE-2.jpg (margin chart)\n"
+    "  --zones-geojson FILE  covered zone nodes as a GeoJSON FeatureCollection\n"
+    "  --progress            progress bars on stderr (tiles, margin, zones)\n";
+
+// A bar on stderr, redrawn only when its percentage changes.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+    ~ProgressBar() { finish(); }
+    bool update(const std::string& label, std::size_t done, std::size_t total) {
+        if (!enabled_) return true;
+        const int pct = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+        if (label != label_) {
+            finish();
+            label_ = label;
+        } else if (pct == pct_) {
+            return true;
+        }
+        pct_ = pct;
+        const int fill = pct * 30 / 100;
+        std::fprintf(stderr, "\r%-22s [%s%s] %3d%%", label_.c_str(), std::string(fill, '#').c_str(),
+                     std::string(30 - fill, ' ').c_str(), pct);
+        std::fflush(stderr);
+        return true;
+    }
+    void finish() {
+        if (enabled_ && !label_.empty()) std::fputc('\n', stderr);
+        label_.clear();
+        pct_ = -1;
+    }
+
+private:
+    bool enabled_;
+    std::string label_;
+    int pct_ = -1;
+};
+
+VisibleArea parseArea(const std::string& text) {
+    std::vector<double> v;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ',')) {
+        auto d = parseStrict(item);
+        if (!d) throw UsageError("--area: not a number: " + item);
+        v.push_back(*d);
+    }
+    if (v.size() != 4) throw UsageError("--area needs four numbers S,N,W,E");
+    VisibleArea a;
+    a.visibleSouth = v[0];
+    a.visibleNorth = v[1];
+    a.visibleWest = v[2];
+    a.visibleEast = v[3];
+    if (!(a.visibleSouth < a.visibleNorth) || !(a.visibleWest < a.visibleEast))
+        throw UsageError("--area: S must be below N and W below E");
+    return a;
+}
+
+void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
+    w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
+}
+
+void writeLinkResults(JsonWriter& w, const LinkResults& r) {
+    w.key("linkResults").beginObject();
+    w.field("pathLengthKm", r.pathLengthKm);
+    writePerDirection(w, "azimuthDeg", r.azimuthDeg);
+    w.field("elevationDeg", r.elevationDeg);
+    w.field("potential12", r.potential12);
+    w.field("potential21", r.potential21);
+    writePerDirection(w, "overlapPct", r.overlapPct);
+    w.key("overlapIndex").beginObject().field("12", r.overlapIndex[kDir12]).field("21", r.overlapIndex[kDir21]).endObject();
+    writePerDirection(w, "overlapDistKm", r.overlapDistKm);
+    writePerDirection(w, "freeSpaceLossDb", r.freeSpaceLossDb);
+    writePerDirection(w, "diffractionLossDb", r.diffractionLossDb);
+    writePerDirection(w, "diffractionWithVegDb", r.diffractionWithVegDb);
+    writePerDirection(w, "vegetationLossDb", r.vegetationLossDb);
+    writePerDirection(w, "fadingDb", r.fadingDb);
+    writePerDirection(w, "atmosphereDb", r.atmosphereDb);
+    writePerDirection(w, "totalLossDb", r.totalLossDb);
+    writePerDirection(w, "marginDb", r.marginDb);
+    writePerDirection(w, "rssiDbm", r.rssiDbm);
+    w.endObject();
+}
+
+void writeGeoClimate(JsonWriter& w, const GeoClimate& g) {
+    w.key("geoClimate").beginObject();
+    w.field("pctLimited", g.pctLimited).field("pctExceeded", g.pctExceeded);
+    w.field("midLat", g.midLat).field("midLon", g.midLon);
+    w.field("rainPr6", g.rainPr6).field("rainMt", g.rainMt).field("rainBeta", g.rainBeta);
+    w.field("isotherm0Km", g.isotherm0Km).field("surfVapourGm3", g.surfVapourGm3).field("dNdz01", g.dNdz01);
+    w.field("earthRadiusKm", g.earthRadiusKm).field("curvaturePct", g.curvaturePct);
+    w.field("earthRadiusPctKm", g.earthRadiusPctKm);
+    w.endObject();
+}
+
+void writeZoneMargins(JsonWriter& w, const char* key, const std::vector<double>& m) {
+    w.key(key).beginArray();
+    for (int i = 0; i < kZoneNodes; ++i)
+        w.array(std::span<const double>(m.data() + static_cast<std::size_t>(i) * kZoneNodes, kZoneNodes));
+    w.endArray();
+}
+
+void writeTextFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw Error("Не удается создать файл " + path);
+    f << text;
+    f.close();
+    if (!f) throw Error("Ошибка записи файла " + path);
+}
+
+void warnMissing(const LoadReport& report) {
+    if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
+    std::string line = "lks-calc: warning:";
+    if (!report.missingTerrain.empty()) {
+        line += " no terrain tile for";
+        for (const auto& t : report.missingTerrain) line += " " + t;
+        line += " (taken as sea level);";
+    }
+    if (!report.missingLandCover.empty()) {
+        line += " no land-cover tile for";
+        for (const auto& t : report.missingLandCover) line += " " + t;
+        line += " (taken as water);";
+    }
+    line.back() = '\n';
+    std::cerr << line;
+}
+
+}  // namespace
+
+int cmdLink(int argc, char** argv) {
+    ArgSpec spec;
+    spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson"};
+    spec.flags = {"--progress"};
+    const Args args = parseArgs(argc, argv, 2, spec);
+    if (args.help) {
+        std::cout << kLinkHelp;
+        return 0;
+    }
+    if (args.positional.size() != 1) throw UsageError("link: expected one FILE.dat (see lks-calc link --help)");
+    std::string geoDataPath = args.required("--geodata");
+    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+
+    bool zone1 = false, zone2 = false;
+    if (auto z = args.get("--zones")) {
+        if (*z == "1") zone1 = true;
+        else if (*z == "2") zone2 = true;
+        else if (*z == "12" || *z == "21") zone1 = zone2 = true;
+        else throw UsageError("--zones must be 1, 2 or 12");
+    }
+    const auto reportBase = args.get("--report");
+    const auto geoJsonPath = args.get("--zones-geojson");
+
+    InitialData id;
+    readInitialDataFile(args.positional[0], id);
+
+    const VisibleArea area = args.has("--area")
+                                 ? parseArea(*args.get("--area"))
+                                 : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
+                                               (id.station[1].lon + id.station[2].lon) / 2);
+
+    ProgressBar bar(args.has("--progress"));
+    LoadReport loadReport;
+    HeightGrid grid = hgtMap(
+        area, geoDataPath,
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
+        &loadReport);
+    bar.finish();
+    warnMissing(loadReport);
+
+    ZoneGrid zones;
+    RunOptions options;
+    options.heightMap = reportBase.has_value();
+    options.zone1 = zone1;
+    options.zone2 = zone2;
+    options.visibleArea = [&] { return area; };
+    if (args.has("--progress")) {
+        options.progress = [&](RunStage stage, std::size_t done, std::size_t total) {
+            const char* label = stage == RunStage::margin ? "Запас вдоль трассы"
+                                : stage == RunStage::zone1 ? "Зона связи 1-й ст."
+                                                           : "Зона связи 2-й ст.";
+            return bar.update(label, done, total);
+        };
+    }
+    const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
+    bar.finish();
+
+    JsonWriter w;
+    w.beginObject();
+    w.key("area").beginObject();
+    w.field("visibleNorth", area.visibleNorth).field("visibleSouth", area.visibleSouth);
+    w.field("visibleWest", area.visibleWest).field("visibleEast", area.visibleEast);
+    w.endObject();
+    writeGeoClimate(w, run.geoClimate);
+    w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals).endObject();
+    writeLinkResults(w, run.analysis.results);
+    w.key("margin").beginObject();
+    w.key("x").array(run.margin.x);
+    w.key("m12").array(run.margin.m12);
+    w.key("m21").array(run.margin.m21);
+    w.endObject();
+    if (run.zonesPrepared) {
+        w.key("zones").beginObject();
+        w.key("zoneLat").array(zones.zoneLat);
+        w.key("zoneLon").array(zones.zoneLon);
+        if (zone1) writeZoneMargins(w, "zoneMargin1", zones.zoneMargin1);
+        if (zone2) writeZoneMargins(w, "zoneMargin2", zones.zoneMargin2);
+        w.endObject();
+    }
+    w.endObject();
+    std::cout << w.str() << "\n";
+
+    if (geoJsonPath) writeTextFile(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
+
+    if (reportBase) {
+        // The pictures are drawn offscreen; no window is opened.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        int qargc = 1;
+        char* qargv[] = {argv[0], nullptr};
+        QApplication app(qargc, qargv);
+        // The links of the document need the full path.
+        const std::string base = std::filesystem::absolute(*reportBase).string();
+        ReportPictures pictures;
+        pictures.map = showHeightMap(grid, id);
+        for (int station = 1; station <= 2; ++station)
+            if (run.zoneComputed[station - 1]) drawZoneMarks(pictures.map, zones, station);
+        std::unique_ptr<QChart> profileChart(makeProfileChart(run.analysis.chart));
+        std::unique_ptr<QChart> marginChart(makeMarginChart(run.margin));
+        pictures.profile = renderChart(profileChart.get());
+        pictures.margin = renderChart(marginChart.get());
+        writeReport(base, id, run.analysis.results, pictures, todayReportDate());
+    }
+    return 0;
+}
+
 }  // namespace lks::cli

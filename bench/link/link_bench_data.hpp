@@ -1,0 +1,104 @@
+// Inputs of the link benchmarks: the four presets and a 27 km link over the
+// real SRTM3 tiles N53E027/N53E028 with synthetic land cover, in a GeoData
+// folder of their own (ITU and SRTM3 linked from the real one).
+#pragma once
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "files/initial_data_file.hpp"
+#include "files/presets.hpp"
+#include "test_data.hpp"
+
+namespace lks::benchdata {
+
+namespace fs = std::filesystem;
+
+// Land cover of one tile at 3 arc-seconds: fields, forest blocks, a lake
+// and a town, so that the profiles carry vegetation, buildings and water.
+inline std::vector<unsigned char> syntheticLandCover(int seed) {
+    const int n = 1201;
+    std::vector<unsigned char> t(static_cast<std::size_t>(n) * n);
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            unsigned char cls = 11;  // arable land
+            const int br = r / 60, bc = (c + 37 * seed) / 60;
+            if ((br * 7 + bc * 3) % 5 == 0) cls = 5;  // mixed forest
+            if ((br * 5 + bc * 11) % 13 == 0) cls = 3;
+            const int dr = r - 400 - 90 * seed, dc = c - 700;
+            if (dr * dr + dc * dc < 90 * 90) cls = 0;  // lake
+            if (std::abs(r - 900) < 40 && std::abs(c - 300 - 200 * seed) < 60) cls = 13;
+            t[static_cast<std::size_t>(r) * n + c] = cls;
+        }
+    }
+    return t;
+}
+
+inline void writeZip(const fs::path& archive, const std::string& member, const std::vector<unsigned char>& data) {
+    int err = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) throw std::runtime_error("cannot create " + archive.string());
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    if (!src || zip_file_add(z, member.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
+        if (src) zip_source_free(src);
+        zip_discard(z);
+        throw std::runtime_error("cannot add " + member);
+    }
+    if (zip_close(z) != 0) throw std::runtime_error("cannot write " + archive.string());
+}
+
+struct BenchFiles {
+    fs::path dir;
+    fs::path geoData;                  // with LCV tiles for N53E027, N53E028
+    std::vector<fs::path> presets;     // МВ, ДМВ, СМВ, ММВ
+    fs::path realTerrain;              // 27 km across N53E027/N53E028 at zoom 10
+};
+
+// Builds the folder once per process under the temporary directory.
+inline const BenchFiles& benchFiles() {
+    static const BenchFiles files = [] {
+        BenchFiles f;
+        f.dir = fs::temp_directory_path() / "lks-bench-link";
+        f.geoData = f.dir / "GeoData";
+        fs::create_directories(f.geoData / "LCV");
+        const fs::path real = testdata::geoDataDir();
+        for (const char* sub : {"ITU", "SRTM3"}) {
+            const fs::path link = f.geoData / sub;
+            std::error_code ec;
+            fs::remove(link, ec);
+            fs::create_directory_symlink(fs::absolute(real / sub), link);
+        }
+        const char* tiles[] = {"N53E027", "N53E028"};
+        for (int k = 0; k < 2; ++k)
+            writeZip(f.geoData / "LCV" / (std::string(tiles[k]) + ".lcv.zip"), std::string(tiles[k]) + ".lcv",
+                     syntheticLandCover(k));
+
+        for (int p = 0; p < kPresetCount; ++p) {
+            InitialData id;
+            applyPreset(id, p);
+            const fs::path path = f.dir / ("preset" + std::to_string(p) + ".dat");
+            writeInitialDataFile(path, id);
+            f.presets.push_back(path);
+        }
+        InitialData id;
+        applyPreset(id, 2);  // СМВ: 5.25 / 6.4 GHz
+        id.station[1].lat = 53.497;
+        id.station[1].lon = 27.795;
+        id.station[2].lat = 53.523;
+        id.station[2].lon = 28.2;
+        id.mapZoom = 10;
+        id.station[1].antHeightM = id.station[2].antHeightM = 50;
+        id.station[1].antGainDbi = id.station[2].antGainDbi = 30;
+        id.stationName = {"", "Запад", "Восток"};
+        f.realTerrain = f.dir / "real27km.dat";
+        writeInitialDataFile(f.realTerrain, id);
+        return f;
+    }();
+    return files;
+}
+
+}  // namespace lks::benchdata

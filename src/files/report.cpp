@@ -1,0 +1,161 @@
+#include "files/report.hpp"
+
+#include <ctime>
+#include <fstream>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+
+namespace lks {
+
+namespace {
+
+std::string general(double v, int digits = 15) { return formatGeneral(v, digits); }
+std::string tenth(double v) { return formatGeneral(round01(v)); }
+std::string whole(double v) { return formatFixed(roundHalfEven(v), 0); }
+
+std::string pictureLink(const std::string& base, int picture) {
+    return "<img src=\"" + fileUrl(reportPicturePath(base, picture)) + "\"";
+}
+
+}  // namespace
+
+ReportDate todayReportDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+std::string proposedReportName(const InitialData& id, const ReportDate& d) {
+    return "LKS_" + id.stationName[1] + "-" + id.stationName[2] + "_" + std::to_string(d.year) + "-" +
+           std::to_string(d.month) + "-" + std::to_string(d.day);
+}
+
+std::string reportPicturePath(const std::string& base, int picture) {
+    return base + "-" + std::to_string(picture) + ".jpg";
+}
+
+std::string reportHtmlPath(const std::string& base) { return base + ".htm"; }
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string fileUrl(std::string_view path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~' || c == '/';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
+                                     const ReportDate& date) {
+    const std::string name1 = htmlEscape(id.stationName[1]);
+    const std::string name2 = htmlEscape(id.stationName[2]);
+    const StationParams& s1 = id.station[1];
+    const StationParams& s2 = id.station[2];
+    auto pair = [](const char* caption, const std::string& a, const std::string& b, const char* end = "</td></tr>") {
+        return std::string(caption) + a + "</td><td>" + b + end;
+    };
+    auto single = [](const char* caption, const std::string& v) { return std::string(caption) + v + "</td></tr>"; };
+
+    std::vector<std::string> l;
+    l.reserve(40);
+    l.push_back("<h3>ООО «МИРВЕКС»</h3>");
+    l.push_back("<h3>Отчет о расчете радиоканала " + name1 + "-" + name2 + " </h3>");
+    l.push_back("<h3>" + std::to_string(date.day) + "." + std::to_string(date.month) + "." +
+                std::to_string(date.year) + " г. </h3><br>");
+    l.push_back(pictureLink(base, 0) + "><h5></h5>");
+    l.push_back("<ul>Зоны:");
+    l.push_back("<li>Вертикальные - 1-й станции, горизонтальные - 2-й:</li>");
+    l.push_back("<li>Красная - зона связи 1-й станции.</li>");
+    l.push_back("<li>Фиолетовая - зона связи 2-й станции.</li>");
+    l.push_back("</ul>");
+    l.push_back(pictureLink(base, 1) + " width=\"512\"height=\"256\"><h5></h5>");
+    l.push_back(pictureLink(base, 2) + " width=\"512\"height=\"256\"><h5></h5>");
+    l.push_back("<table border=\"1\"  width=\"512px\"><tr><th>Исходные данные</th><th>" + name1 + "</th><th>" + name2 +
+                "</th></tr>");
+    l.push_back(pair("<tr><td>Широта</td><td>", general(s1.lat), general(s2.lat)));
+    l.push_back(pair("<tr><td>Долгота</td><td>", general(s1.lon), general(s2.lon)));
+    l.push_back(pair("<tr><td>Частота, ГГц</td><td>", general(s1.freqGHz, 8), general(s2.freqGHz, 8), "</td>"));
+    l.push_back(pair("<tr><td>Мощность передатчика, дБм</td><td>", general(s1.txPowerDbm, 4),
+                     general(s2.txPowerDbm, 4), "</td>"));
+    l.push_back(pair("<tr><td>Высота антенны, м</td><td>", general(s1.antHeightM, 6), general(s2.antHeightM, 6)));
+    l.push_back(pair("<tr><td>Эфф. КУ антенны, дБи</td><td>", general(s1.antGainDbi, 4), general(s2.antGainDbi, 4)));
+    l.push_back(pair("<tr><td>Реальная чувств., дБм</td><td>", general(s1.sensitivityDbm, 6),
+                     general(s2.sensitivityDbm, 6)));
+    l.push_back(single("<tr><td>Поляризация</td><td colspan=\"2\">", htmlEscape(id.polarization)));
+    l.push_back(single("<tr><td>Сезон</td><td colspan=\"2\">", id.season == 0 ? "лето" : "зима"));
+    l.push_back(single("<tr><td>Доступность канала, % времени</td><td colspan=\"2\">", general(id.availabilityPct)));
+    l.push_back(single("<tr><td>Ширина спектра, МГц</td><td colspan=\"2\">", general(id.bandwidthMHz)));
+    l.push_back(single("<tr><td>База</td><td colspan=\"2\">", general(id.signalBase)));
+    l.push_back("<tr><th colspan=\"3\">Результаты расчета</th></tr>");
+    l.push_back("<tr colspan=\"2\"><td>Протяженность трассы, км</td><td colspan=\"2\">" +
+                general(round001(r.pathLengthKm)) + "</td></tr>");
+    l.push_back("<tr><td>Азимут, градусов</td><td>" + general(r.azimuthDeg[kDir12]) + "</td><td >" +
+                general(r.azimuthDeg[kDir21]) + "</td></tr>");
+    l.push_back(pair("<tr><td>Угол места, градусов</td><td>", tenth(r.elevationDeg), tenth(-r.elevationDeg)));
+    l.push_back(pair("<tr><td>Потенциал радиолинии, дБ</td><td>", whole(r.potential12), whole(r.potential21)));
+    l.push_back(pair("<tr><td>Перекрытие зоны Френеля, %</td><td>", whole(r.overlapPct[kDir12]),
+                     whole(r.overlapPct[kDir21])));
+    l.push_back(pair("<tr><td>Расстояние до перекрытия, км</td><td>", general(r.overlapDistKm[kDir12]),
+                     general(r.overlapDistKm[kDir21])));
+    auto tenths = [&](const char* caption, const PerDirection& v) {
+        return pair(caption, tenth(v[kDir12]), tenth(v[kDir21]));
+    };
+    l.push_back(tenths("<tr><td>Потери в свободном пространстве, дБ</td><td>", r.freeSpaceLossDb));
+    l.push_back(tenths("<tr><td>Дифракционные потери, дБ</td><td>", r.diffractionLossDb));
+    l.push_back(tenths("<tr><td>Замирания, дБ</td><td>", r.fadingDb));
+    l.push_back(tenths("<tr><td>Потери в атмосфере, дБ</td><td>", r.atmosphereDb));
+    l.push_back(tenths("<tr><td>Потери в растительности, дБ</td><td>", r.vegetationLossDb));
+    l.push_back("<tr><td><i>Суммарные потери, дБ</i></td><td><i>" + tenth(r.totalLossDb[kDir12]) +
+                "</i></td><td><i>" + tenth(r.totalLossDb[kDir21]) + "</i></td></tr>");
+    l.push_back(tenths("<tr><td>Запас на помехи, дБ</td><td>", r.marginDb));
+    l.push_back(tenths("<tr><td>Мощность принимаемого сигнала (RSSI), дБ</td><td>", r.rssiDbm));
+    l.push_back("</table>");
+    return l;
+}
+
+std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date) {
+    std::string out;
+    for (const auto& line : reportLines(id, r, base, date)) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void writeReportHtml(const std::string& base, const std::string& html) {
+    const std::string path = reportHtmlPath(base);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) throw Error("Не удается создать файл " + path);
+    f.write(html.data(), static_cast<std::streamsize>(html.size()));
+    f.close();
+    if (!f) throw Error("Ошибка записи файла " + path);
+}
+
+}  // namespace lks

@@ -1,0 +1,242 @@
+#include "link/analysis.hpp"
+
+#include <cmath>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+#include "propagation/p2001.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kLightSpeedMs = 299792458.0;
+constexpr double kEarthDiameterKm = 12742.0;  // true Earth, no refraction factor
+
+void checkProfile(const PathProfile& p) {
+    const auto n = static_cast<std::size_t>(p.intervals) + 1;
+    if (p.intervals < 1 || p.terrain.size() != n || p.vegetation.size() != n || p.buildings.size() != n ||
+        p.zone12.size() != n || p.zone21.size() != n || p.height12.size() != n || p.height21.size() != n)
+        throw Error("Профиль трассы не согласован: число интервалов " + std::to_string(p.intervals) +
+                    " не соответствует длине массивов.");
+}
+
+// Whole degrees 0 … 360 of a forward azimuth in radians.
+double azimuthWholeDeg(double rad) {
+    if (rad < 0) rad = kTwoPi + rad;
+    return roundHalfEven(rad * kRadToDeg);
+}
+
+// Per-sample geometry of the profile chart and the obstruction (true Earth).
+struct Geometry {
+    std::vector<double> x, los, r1, r2, bulge;
+};
+
+Geometry pathGeometry(const PathProfile& p, double h1, double h2, double f1, double f2) {
+    const int n = p.intervals;
+    const double d = p.lengthKm;
+    const bool degenerate = !(d > 0);
+    Geometry g;
+    const auto count = static_cast<std::size_t>(n) + 1;
+    g.x.resize(count);
+    g.los.resize(count);
+    g.r1.resize(count);
+    g.r2.resize(count);
+    g.bulge.resize(count);
+    const double t0 = p.terrain[0] + h1;
+    const double rise = p.terrain[n] + h2 - p.terrain[0] - h1;
+    for (int i = 0; i <= n; ++i) {
+        const double x = i * d / n;
+        g.x[i] = x;
+        if (degenerate) {
+            // Coincident stations: the sight line joins the two antenna tops;
+            // no Fresnel zone, no bulge.
+            g.los[i] = t0 + rise * i / n;
+            continue;
+        }
+        g.los[i] = t0 + rise * x / d;
+        double v = (d - x) * x;
+        if (!(v > 0)) v = 1e-9;
+        // First Fresnel zone radius, m (f in GHz, distances in km)
+        g.r1[i] = std::sqrt(kLightSpeedMs / (f1 * d)) / 1000.0 * std::sqrt(v);
+        g.r2[i] = std::sqrt(kLightSpeedMs / (f2 * d)) / 1000.0 * std::sqrt(v);
+        g.bulge[i] = (1.0 - x / d) * (1000.0 * d / kEarthDiameterKm) * x;
+    }
+    return g;
+}
+
+void fillChart(ProfileChartData& c, const PathProfile& p, const Geometry& g, double h1, double h2) {
+    const int n = p.intervals;
+    for (int i = 0; i <= n; ++i) {
+        const double x = g.x[i];
+        const double t = p.terrain[i] + g.bulge[i];
+        c.fh1Series.push_back({x, g.los[i] - g.r1[i]});
+        c.fh2Series.push_back({x, g.los[i] + g.r1[i]});
+        c.fl1Series.push_back({x, g.los[i] - g.r2[i]});
+        c.fl2Series.push_back({x, g.los[i] + g.r2[i]});
+        c.hgtSeries.push_back({x, t});
+        c.hlcSeries.push_back({x, t + p.vegetation[i]});
+        c.hblSeries.push_back({x, t + p.buildings[i]});
+        if (p.zone12[i] == 1) c.hwaSeries.push_back({x, t});
+    }
+    const double d = p.lengthKm;
+    c.h1antSeries = {{0, p.terrain[0]}, {0, p.terrain[0] + h1}};
+    c.h2antSeries = {{d, p.terrain[n]}, {d, p.terrain[n] + h2}};
+    c.hLOSSeries = {{0, p.terrain[0] + g.bulge[0] + h1}, {d, p.terrain[n] + g.bulge[n] + h2}};
+}
+
+// Fresnel-zone obstruction of one frequency: largest share in %, its sample,
+// 0 and 0 when nothing intrudes.
+void obstruction(const PathProfile& p, const Geometry& g, const std::vector<double>& r, double& pct, int& index) {
+    const int n = p.intervals;
+    std::vector<double> share(static_cast<std::size_t>(n) + 1, 0.0);
+    if (p.lengthKm > 0) {
+        for (int i = 1; i < n; ++i) {
+            const double e = g.bulge[i] + p.height12[i] - g.los[i];
+            share[i] = (e + r[i]) * 0.5 / r[i];
+        }
+    }
+    const MaxElem m = maxElemVector(share);
+    pct = 100.0 * m.value;
+    index = static_cast<int>(m.index);
+    if (!(pct > 0)) {
+        pct = 0;
+        index = 0;
+    }
+}
+
+// P.2001 sub-model 1 for one direction; the second run on the profile without
+// vegetation gives the diffraction loss proper.
+void directionLosses(int dir, PathProfile& p, const std::vector<double>& x, const InitialData& id,
+                     const GeoClimate& gc, LinkResults& r) {
+    const int n = p.intervals;
+    const int tx = dir == kDir12 ? 1 : 2;
+    const int rx = dir == kDir12 ? 2 : 1;
+    std::vector<double>& heights = dir == kDir12 ? p.height12 : p.height21;
+    const std::vector<std::uint8_t>& zones = dir == kDir12 ? p.zone12 : p.zone21;
+
+    PathInput in;
+    in.distances = x;
+    in.heights = heights;
+    in.zones = zones;
+    in.freqGHz = id.station[tx].freqGHz;
+    in.txAntHeightM = id.station[tx].antHeightM;
+    in.rxAntHeightM = id.station[rx].antHeightM;
+    in.polarization = id.polarization;
+
+    const LossTerms withVeg = all2001(in, gc);
+    const double potential = r.potential(dir);
+    r.totalLossDb[dir] = withVeg.totalDb;
+    r.freeSpaceLossDb[dir] = withVeg.freeSpaceDb;
+    r.diffractionWithVegDb[dir] = withVeg.diffractionDb;
+    r.fadingDb[dir] = withVeg.fadeDb;
+    r.atmosphereDb[dir] = withVeg.rainVapourWeight * (withVeg.vapourRainDb - withVeg.vapourDb) + withVeg.gasDb;
+    r.rssiDbm[dir] = potential + id.station[rx].sensitivityDbm - withVeg.totalDb;
+
+    // The antennas stand on bare ground: only the inner samples carry vegetation.
+    for (int i = 1; i < n; ++i) heights[i] -= p.vegetation[dir == kDir12 ? i : n - i];
+
+    const LossTerms bare = all2001(in, gc);
+    r.diffractionLossDb[dir] = bare.diffractionDb;
+    r.vegetationLossDb[dir] = r.diffractionWithVegDb[dir] - r.diffractionLossDb[dir];
+    if (r.vegetationLossDb[dir] < 0) {
+        r.vegetationLossDb[dir] = 0;
+        r.diffractionLossDb[dir] = r.diffractionWithVegDb[dir];
+    }
+    r.marginDb[dir] = potential - r.totalLossDb[dir];
+}
+
+}  // namespace
+
+MaxElem maxElemVector(std::span<const double> values) {
+    MaxElem m;
+    if (values.empty()) return m;
+    m.value = values[0];
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i] > m.value) {
+            m.value = values[i];
+            m.index = i;
+        }
+    }
+    return m;
+}
+
+double potential12(const InitialData& id) {
+    return id.station[1].txPowerDbm + id.station[1].antGainDbi + id.station[2].antGainDbi - id.station[2].sensitivityDbm;
+}
+
+double potential21(const InitialData& id) {
+    return id.station[2].txPowerDbm + id.station[2].antGainDbi + id.station[1].antGainDbi - id.station[1].sensitivityDbm;
+}
+
+PathAnalysis Trace12_21(PathProfile& profile, const InitialData& id, const GeoClimate& gc) {
+    checkProfile(profile);
+    const PathProfile& p = profile;
+    const int n = p.intervals;
+    const double d = p.lengthKm;
+    const double h1 = id.station[1].antHeightM;
+    const double h2 = id.station[2].antHeightM;
+
+    PathAnalysis a;
+    const Geometry g = pathGeometry(p, h1, h2, id.station[1].freqGHz, id.station[2].freqGHz);
+    fillChart(a.chart, p, g, h1, h2);
+
+    LinkResults& r = a.results;
+    int idx12 = 0, idx21 = 0;
+    obstruction(p, g, g.r1, r.overlapPct[kDir12], idx12);
+    obstruction(p, g, g.r2, r.overlapPct[kDir21], idx21);
+    r.overlapIndex = {idx12, idx21};
+    r.overlapDistKm[kDir12] = r.overlapPct[kDir12] > 0 ? round001(idx12 * d / n) : 0.0;
+    r.overlapDistKm[kDir21] = r.overlapPct[kDir21] > 0 ? round001((n - idx21) * d / n) : 0.0;
+
+    r.potential12 = potential12(id);
+    r.potential21 = potential21(id);
+
+    r.pathLengthKm = d;
+    if (d > 0) {
+        r.azimuthDeg = {azimuthWholeDeg(p.azimuth12), azimuthWholeDeg(p.azimuth21)};
+        r.elevationDeg = std::atan((p.terrain[n] + h2 - p.terrain[0] - h1) / (1000.0 * d)) * kRadToDeg;
+    }
+
+    directionLosses(kDir12, profile, g.x, id, gc, r);
+    directionLosses(kDir21, profile, g.x, id, gc, r);
+    return a;
+}
+
+std::vector<ResultLabel> resultLabelTexts(const LinkResults& r) {
+    auto f1 = [](double v) { return formatFixed(v, 1); };
+    auto whole = [](double v) { return formatFixed(roundHalfEven(v), 0); };
+    return {
+        {"Label30", formatFixed(r.pathLengthKm, 2)},
+        {"Label31", formatGeneral(r.azimuthDeg[kDir12])},
+        {"Label32", formatGeneral(r.azimuthDeg[kDir21])},
+        {"Label170", f1(r.elevationDeg)},
+        {"Label171", f1(-r.elevationDeg)},
+        {"Label33", formatFixed(r.potential12, 0)},
+        {"Label34", formatFixed(r.potential21, 0)},
+        {"Label202", whole(r.overlapPct[kDir12])},
+        {"Label207", whole(r.overlapPct[kDir21])},
+        {"Label209", formatGeneral(r.overlapDistKm[kDir12])},
+        {"Label68", formatGeneral(r.overlapDistKm[kDir21])},
+        {"Label36", f1(r.freeSpaceLossDb[kDir12])},
+        {"Label37", f1(r.freeSpaceLossDb[kDir21])},
+        {"Label39", f1(r.diffractionLossDb[kDir12])},
+        {"Label40", f1(r.diffractionLossDb[kDir21])},
+        {"Label12", f1(r.vegetationLossDb[kDir12])},
+        {"Label25", f1(r.vegetationLossDb[kDir21])},
+        {"Label41", f1(r.fadingDb[kDir12])},
+        {"Label42", f1(r.fadingDb[kDir21])},
+        {"Label3", f1(r.atmosphereDb[kDir12])},
+        {"Label11", f1(r.atmosphereDb[kDir21])},
+        {"Label48", f1(r.totalLossDb[kDir12])},
+        {"Label49", f1(r.totalLossDb[kDir21])},
+        {"Label8", f1(r.marginDb[kDir12])},
+        {"Label9", f1(r.marginDb[kDir21])},
+        {"Label10", f1(r.rssiDbm[kDir12])},
+        {"Label76", f1(r.rssiDbm[kDir21])},
+    };
+}
+
+}  // namespace lks

@@ -1,0 +1,90 @@
+#include "terrain/zones.hpp"
+
+#include <algorithm>
+
+#include "common/json.hpp"
+#include "link/analysis.hpp"
+#include "link/parallel.hpp"
+#include "link/profile.hpp"
+#include "propagation/p2001.hpp"
+
+namespace lks {
+
+void ZoneGrid::clearMargins() {
+    std::fill(zoneMargin1.begin(), zoneMargin1.end(), 0.0);
+    std::fill(zoneMargin2.begin(), zoneMargin2.end(), 0.0);
+}
+
+void prepareZoneGrid(ZoneGrid& z, const VisibleArea& a) {
+    z.zoneLatStep = (a.visibleNorth - a.visibleSouth) * 0.015625;
+    z.zoneLonStep = (a.visibleEast - a.visibleWest) * 0.015625;
+    z.zoneLat[0] = a.visibleNorth;
+    z.zoneLon[0] = a.visibleWest;
+    for (int i = 1; i < kZoneNodes; ++i) {
+        z.zoneLat[i] = z.zoneLat[i - 1] - z.zoneLatStep;
+        z.zoneLon[i] = z.zoneLon[i - 1] + z.zoneLonStep;
+    }
+}
+
+double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
+                      double lat, double lon) {
+    const int tx = station == 1 ? 1 : 2;
+    const int rx = station == 1 ? 2 : 1;
+    const PathProfile p = newProfile(grid, id, id.station[tx].lat, id.station[tx].lon, lat, lon, ProfileOptions{});
+    if (!(p.lengthKm > kZoneNearKm)) return kZoneNearMarginDb;
+
+    const int n = p.intervals;
+    std::vector<double> distances(static_cast<std::size_t>(n) + 1);
+    const double step = p.lengthKm / n;
+    for (int k = 0; k <= n; ++k) distances[k] = k * step;
+    PathInput in;
+    in.distances = distances;
+    in.heights = p.height12;
+    in.zones = p.zone12;
+    in.freqGHz = id.station[tx].freqGHz;
+    in.txAntHeightM = id.station[tx].antHeightM;
+    in.rxAntHeightM = id.station[rx].antHeightM;
+    in.polarization = id.polarization;
+    const double budget = station == 1 ? potential12(id) : potential21(id);
+    return budget - all2001(in, gc).totalDb;
+}
+
+bool commZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
+              const ZoneOptions& options) {
+    std::vector<double> margins(static_cast<std::size_t>(kZoneNodes) * kZoneNodes, 0.0);
+    auto task = [&](std::size_t k) {
+        const std::size_t i = k / kZoneNodes;
+        const std::size_t j = k % kZoneNodes;
+        margins[k] = zoneNodeMargin(station, grid, id, gc, zones.zoneLat[i], zones.zoneLon[j]);
+    };
+    ParallelOptions po;
+    po.threads = options.threads;
+    po.progress = options.progress;
+    po.cancel = options.cancel;
+    if (!runIndexed(margins.size(), task, po)) return false;
+    zones.margins(station) = std::move(margins);
+    return true;
+}
+
+std::string zonesGeoJson(const ZoneGrid& zones, bool zone1, bool zone2) {
+    JsonWriter w;
+    w.beginObject().field("type", "FeatureCollection").key("features").beginArray();
+    for (int station = 1; station <= 2; ++station) {
+        if ((station == 1 && !zone1) || (station == 2 && !zone2)) continue;
+        for (int i = 0; i < kZoneNodes; ++i) {
+            for (int j = 0; j < kZoneNodes; ++j) {
+                const double m = zones.margin(station, i, j);
+                if (!zoneCovered(m)) continue;
+                w.beginObject().field("type", "Feature");
+                w.key("geometry").beginObject().field("type", "Point").key("coordinates").beginArray();
+                w.value(zones.zoneLon[j]).value(zones.zoneLat[i]).endArray().endObject();
+                w.key("properties").beginObject().field("station", station).field("marginDb", m).endObject();
+                w.endObject();
+            }
+        }
+    }
+    w.endArray().endObject();
+    return w.str();
+}
+
+}  // namespace lks

@@ -1,0 +1,65 @@
+// Coverage zones of the two stations on a 65 x 65 grid of nodes over the
+// visible map area: the margin a receiver with the other station's radio
+// parameters would have at each node (ITU-R P.2001 sub-model 1).
+#pragma once
+#include <array>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "link/initial_data.hpp"
+#include "propagation/geoclimate.hpp"
+#include "terrain/height_grid.hpp"
+
+namespace lks {
+
+constexpr int kZoneNodes = 65;  // per side; 64 x 64 cells
+constexpr double kZoneNearKm = 1.0;        // nodes this close get kZoneNearMarginDb
+constexpr double kZoneNearMarginDb = 10.0;
+
+struct ZoneGrid {
+    double zoneLatStep = 0;  // degrees
+    double zoneLonStep = 0;
+    std::array<double, kZoneNodes> zoneLat{};  // from the top edge southward
+    std::array<double, kZoneNodes> zoneLon{};  // from the left edge eastward
+    // [i][j] as i * kZoneNodes + j, dB; 0 until computed.
+    std::vector<double> zoneMargin1 = std::vector<double>(kZoneNodes * kZoneNodes, 0.0);
+    std::vector<double> zoneMargin2 = std::vector<double>(kZoneNodes * kZoneNodes, 0.0);
+
+    std::vector<double>& margins(int station) { return station == 1 ? zoneMargin1 : zoneMargin2; }
+    const std::vector<double>& margins(int station) const { return station == 1 ? zoneMargin1 : zoneMargin2; }
+    double margin(int station, int i, int j) const { return margins(station)[static_cast<std::size_t>(i) * kZoneNodes + j]; }
+    // The map zoom changed: the margins no longer belong to the view.
+    void clearMargins();
+};
+
+// A node is covered when its margin is strictly positive.
+inline bool zoneCovered(double marginDb) { return marginDb > 0; }
+
+// Lays the nodes over the visible area, accumulating the steps one by one.
+void prepareZoneGrid(ZoneGrid& zones, const VisibleArea& area);
+
+// The transmitting station's margin at one position: the budget of the
+// direction minus the total loss of the profile from the station, or
+// kZoneNearMarginDb within kZoneNearKm without a model run.
+double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
+                      double lat, double lon);
+
+struct ZoneOptions {
+    unsigned threads = 0;                       // 0: every core
+    ProgressFn progress;                        // (nodes done, 4225); false stops
+    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
+};
+
+// commZone1 (station 1) and commZone2 (station 2): every node of the grid,
+// on all cores. Returns false when stopped; the margins of that station then
+// keep their previous values.
+bool commZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
+              const ZoneOptions& options = {});
+
+// Covered nodes of the given zones as a GeoJSON FeatureCollection of Points
+// with the properties "station" and "marginDb".
+std::string zonesGeoJson(const ZoneGrid& zones, bool zone1, bool zone2);
+
+}  // namespace lks

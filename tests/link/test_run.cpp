@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "link/parallel.hpp"
+#include "link/run.hpp"
+#include "link/test_analysis_fixture.hpp"
+#include "test_data.hpp"
+
+namespace lks {
+namespace {
+
+// One tile N55E037, flat 150 m arable land.
+HeightGrid flatGrid() {
+    HeightGrid g;
+    g.gridSouth = g.gridNorth = 55;
+    g.gridWest = g.gridEast = 37;
+    g.rowSpan = g.colSpan = 1200;
+    g.terrainHeight.assign(1201 * 1201, 150);
+    g.landCover.assign(1201 * 1201, 11);
+    g.area = {55.62, 55.46, 37.35, 37.55};
+    return g;
+}
+
+struct Recorder {
+    std::vector<std::string> calls;
+    RunOptions options(bool heightMap, bool zone1, bool zone2) {
+        RunOptions o;
+        o.heightMap = heightMap;
+        o.zone1 = zone1;
+        o.zone2 = zone2;
+        o.showHeightMap = [this] { calls.push_back("heightMap"); };
+        o.showMap = [this] { calls.push_back("map"); };
+        o.drawPathLine = [this] { calls.push_back("line"); };
+        o.drawZone = [this](int s) { calls.push_back("zone" + std::to_string(s)); };
+        return o;
+    }
+};
+
+TEST(CalculationRun, WithoutZones) {
+    LKS_REQUIRE_GEODATA();
+    const HeightGrid g = flatGrid();
+    InitialData id = fixture::link();
+    id.obstacles.start[0] = 4;
+    id.obstacles.end[0] = 5;
+    id.obstacles.height[0] = 40;
+    id.obstacles.kind[0] = 3;
+    ZoneGrid zones;
+    std::fill(zones.zoneMargin1.begin(), zones.zoneMargin1.end(), 3.0);
+    Recorder rec;
+    const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(true, false, false));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"heightMap", "line"}));
+    EXPECT_FALSE(run.zonesPrepared);
+    EXPECT_FALSE(run.stopped);
+    EXPECT_EQ(zones.zoneLat[0], 0);
+    for (double m : zones.zoneMargin1) ASSERT_EQ(m, 3.0);
+    // The link's own profile: azimuths (station 2 due north) and the user's obstacle.
+    const LinkResults& r = run.analysis.results;
+    EXPECT_NEAR(r.pathLengthKm, 10.0, 0.01);
+    EXPECT_EQ(r.azimuthDeg[kDir12], 0);
+    EXPECT_EQ(r.azimuthDeg[kDir21], 180);
+    EXPECT_EQ(run.profile.terrain[45], 190);
+    EXPECT_GT(r.overlapPct[kDir12], 0);
+    EXPECT_EQ(run.margin.m12.size(), run.profile.terrain.size());
+    EXPECT_NEAR(run.geoClimate.midLat, 55.545, 1e-9);
+
+    // Pressing "Рассчитать" again without changes gives the same results.
+    const RunResult again = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(false, false, false));
+    EXPECT_EQ(std::memcmp(&again.analysis.results, &r, sizeof r), 0);
+    EXPECT_EQ(again.margin.m21, run.margin.m21);
+    EXPECT_EQ(rec.calls.back(), "line");
+    EXPECT_EQ(rec.calls[rec.calls.size() - 2], "map");
+}
+
+TEST(CalculationRun, OnlyTheSecondZone) {
+    LKS_REQUIRE_GEODATA();
+    const HeightGrid g = flatGrid();
+    ZoneGrid zones;
+    std::fill(zones.zoneMargin1.begin(), zones.zoneMargin1.end(), 3.0);
+    Recorder rec;
+    RunOptions o = rec.options(false, false, true);
+    const VisibleArea view{55.6, 55.5, 37.4, 37.5};
+    o.visibleArea = [&] { return view; };
+    std::vector<RunStage> stages;
+    o.progress = [&](RunStage s, std::size_t, std::size_t) {
+        if (stages.empty() || stages.back() != s) stages.push_back(s);
+        return true;
+    };
+    const RunResult run = calculationRun(fixture::link(), testdata::geoDataPath(), g, zones, o);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"map", "line", "zone2"}));
+    EXPECT_EQ(stages, (std::vector<RunStage>{RunStage::margin, RunStage::zone2}));
+    EXPECT_TRUE(run.zonesPrepared);
+    EXPECT_FALSE(run.zoneComputed[0]);
+    EXPECT_TRUE(run.zoneComputed[1]);
+    EXPECT_EQ(zones.zoneLat[0], 55.6);  // the view's area, not the grid's
+    EXPECT_EQ(zones.zoneLon[0], 37.4);
+    for (double m : zones.zoneMargin1) ASSERT_EQ(m, 3.0);
+    // Station 2 lies inside the view: the nodes around it are covered.
+    int covered = 0;
+    for (double m : zones.zoneMargin2) covered += zoneCovered(m);
+    EXPECT_GT(covered, 100);
+}
+
+TEST(CalculationRun, StoppedZoneEndsTheRun) {
+    LKS_REQUIRE_GEODATA();
+    const HeightGrid g = flatGrid();
+    ZoneGrid zones;
+    std::fill(zones.zoneMargin2.begin(), zones.zoneMargin2.end(), -4.0);
+    Recorder rec;
+    RunOptions o = rec.options(false, true, true);
+    o.threads = 1;
+    o.progress = [](RunStage s, std::size_t done, std::size_t) { return s != RunStage::zone2 || done < 10; };
+    const RunResult run = calculationRun(fixture::link(), testdata::geoDataPath(), g, zones, o);
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(run.zoneComputed[0]);
+    EXPECT_FALSE(run.zoneComputed[1]);
+    EXPECT_EQ(rec.calls.back(), "zone1");
+    for (double m : zones.zoneMargin2) ASSERT_EQ(m, -4.0);
+}
+
+TEST(CalculationRun, CoincidentStations) {
+    LKS_REQUIRE_GEODATA();
+    const HeightGrid g = flatGrid();
+    InitialData id = fixture::link();
+    id.station[2].lat = id.station[1].lat;
+    id.station[2].lon = id.station[1].lon;
+    ZoneGrid zones;
+    RunOptions o;
+    o.zone1 = true;
+    o.visibleArea = [] { return VisibleArea{55.505, 55.495, 37.442, 37.458}; };
+    const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, o);
+    const LinkResults& r = run.analysis.results;
+    EXPECT_EQ(r.pathLengthKm, 0);
+    EXPECT_EQ(r.azimuthDeg[kDir21], 0);
+    EXPECT_EQ(r.elevationDeg, 0);
+    for (int dir : {kDir12, kDir21}) EXPECT_TRUE(std::isfinite(r.marginDb[dir]) && std::isfinite(r.rssiDbm[dir]));
+    ASSERT_EQ(run.margin.m12.size(), 2u);
+    EXPECT_TRUE(std::isfinite(run.margin.m12[0]) && std::isfinite(run.margin.m21[1]));
+    for (double m : zones.zoneMargin1) ASSERT_EQ(m, kZoneNearMarginDb);
+}
+
+TEST(RunIndexed, EveryTaskOnceAndErrorsRethrown) {
+    for (unsigned threads : {1u, 2u, 4u}) {
+        std::vector<std::atomic<int>> runs(1000);
+        ParallelOptions o;
+        o.threads = threads;
+        EXPECT_TRUE(runIndexed(runs.size(), [&](std::size_t k) { ++runs[k]; }, o));
+        for (auto& r : runs) ASSERT_EQ(r.load(), 1);
+        EXPECT_THROW(runIndexed(
+                         1000, [](std::size_t k) { if (k == 37) throw std::runtime_error("node 37"); }, o),
+                     std::runtime_error);
+    }
+}
+
+}  // namespace
+}  // namespace lks

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "terrain/qt/height_map_image.hpp"
+#include "terrain/qt/qt_test_app.hpp"
+
+namespace lks {
+namespace {
+
+// A view of 513 x 513 samples over (55.2 … 55.6 N, 37.1 … 37.7 E).
+HeightGrid view(std::int16_t height, std::uint8_t cover) {
+    HeightGrid g;
+    g.area = {55.6, 55.2, 37.1, 37.7};
+    g.viewHeight.assign(kViewSize * kViewSize, height);
+    g.viewLandCover.assign(kViewSize * kViewSize, cover);
+    return g;
+}
+
+InitialData stations(double lat1, double lon1, double lat2, double lon2) {
+    InitialData id;
+    id.station[1].lat = lat1;
+    id.station[1].lon = lon1;
+    id.station[2].lat = lat2;
+    id.station[2].lon = lon2;
+    return id;
+}
+
+void set(HeightGrid& g, int x, int y, std::int16_t h) { g.viewHeight[static_cast<std::size_t>(x) * kViewSize + y] = h; }
+
+QColor at(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+// Does any pixel of the box hold the colour?
+bool anyIn(const QImage& img, QRect box, const QColor& c) {
+    box = box.intersected(img.rect());
+    for (int x = box.left(); x <= box.right(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (img.pixelColor(x, y) == c) return true;
+    return false;
+}
+
+TEST(HeightMapImage, AllWaterWithStationsAndLine) {
+    const HeightGrid g = view(0, 0);
+    // Station 1 at pixel (128, 256), station 2 at (384, 256).
+    const InitialData id = stations(55.4, 37.25, 55.4, 37.55);
+    EXPECT_EQ(heightMapPixel(g.area, 55.4, 37.25), QPoint(128, 256));
+    const QImage img = showHeightMap(g, id);
+    ASSERT_EQ(img.size(), QSize(512, 512));
+    EXPECT_EQ(at(img, 0, 0), kWaterColor);
+    EXPECT_EQ(at(img, 511, 511), kWaterColor);
+    EXPECT_EQ(at(img, 256, 100), kWaterColor);
+    EXPECT_EQ(at(img, 256, 256), kStationMarkColor);  // the line
+    EXPECT_TRUE(anyIn(img, QRect(125, 253, 7, 7), kStationMarkColor));
+    EXPECT_TRUE(anyIn(img, QRect(381, 253, 7, 7), kStationMarkColor));
+    // The names: dark text on the brush to the upper right of each mark.
+    EXPECT_TRUE(anyIn(img, QRect(133, 251, 10, 14), Qt::black));
+    EXPECT_TRUE(anyIn(img, QRect(389, 251, 10, 14), Qt::black));
+}
+
+TEST(HeightMapImage, Bands) {
+    EXPECT_EQ(heightBand(5, 5, 0), 9);  // all heights equal
+    HeightGrid g = view(500, 11);
+    set(g, 10, 10, 0);
+    set(g, 20, 20, 1000);
+    set(g, 30, 30, 100);  // one tenth of the range above the lowest: band 1
+    set(g, 40, 40, 99);
+    const QImage img = showHeightMap(g, stations(0, 0, 0, 0));
+    EXPECT_EQ(at(img, 10, 10), kHeightBandColors[0]);
+    EXPECT_EQ(at(img, 20, 20), kHeightBandColors[9]);
+    EXPECT_EQ(at(img, 30, 30), kHeightBandColors[1]);
+    EXPECT_EQ(at(img, 40, 40), kHeightBandColors[0]);
+    EXPECT_EQ(at(img, 300, 300), kHeightBandColors[5]);  // 500 lies on the 4/5 boundary: the upper band
+
+    const QImage flat = showHeightMap(view(140, 11), stations(0, 0, 0, 0));
+    EXPECT_EQ(at(flat, 200, 200), QColor(204, 102, 51));
+}
+
+TEST(HeightMapImage, PixelXIsEastwardAndYSouthward) {
+    HeightGrid g = view(100, 11);
+    set(g, 500, 3, 900);  // near the north-east corner
+    g.viewLandCover[static_cast<std::size_t>(3) * kViewSize + 500] = 0;  // near the south-west corner
+    const QImage img = showHeightMap(g, stations(0, 0, 0, 0));
+    EXPECT_EQ(at(img, 500, 3), kHeightBandColors[9]);
+    EXPECT_EQ(at(img, 3, 500), kWaterColor);
+}
+
+TEST(HeightMapImage, ZoneMarks) {
+    const HeightGrid g = view(0, 0);
+    const InitialData id = stations(0, 0, 0, 0);  // far outside the view
+    QImage img = showHeightMap(g, id);
+    ZoneGrid z;
+    z.zoneMargin1[0] = 3;                   // node (0, 0): box (−2, −2)…(2, 2)
+    z.zoneMargin1[kZoneNodes + 1] = 0;      // node (1, 1): exactly 0, not covered
+    z.zoneMargin2[64 * kZoneNodes + 64] = 1;  // node (64, 64): box (506, 506)…(510, 510)
+    drawZoneMarks(img, z, 1);
+    drawZoneMarks(img, z, 2);
+    EXPECT_TRUE(anyIn(img, QRect(0, 0, 3, 3), kZone1Color));
+    EXPECT_FALSE(anyIn(img, QRect(5, 5, 7, 7), kZone1Color));
+    EXPECT_TRUE(anyIn(img, QRect(506, 506, 5, 5), kZone2Color));
+    EXPECT_FALSE(anyIn(img, QRect(511, 511, 1, 1), kZone2Color));
+    EXPECT_FALSE(anyIn(img, QRect(100, 100, 300, 300), kStationMarkColor));
+}
+
+}  // namespace
+}  // namespace lks
