@@ -206,10 +206,11 @@ PathAnalysis Trace12_21(PathProfile& profile, const InitialData& id, const GeoCl
 }
 
 std::vector<ResultLabel> resultLabelTexts(const LinkResults& r) {
-    auto f1 = [](double v) { return formatFixed(v, 1); };
+    // Rounded to 0.1 / 0.01 halves to even on 10·v / 100·v, as the report does.
+    auto f1 = [](double v) { return formatFixed(round01(v), 1); };
     auto whole = [](double v) { return formatFixed(roundHalfEven(v), 0); };
     return {
-        {"Label30", formatFixed(r.pathLengthKm, 2)},
+        {"Label30", formatFixed(round001(r.pathLengthKm), 2)},
         {"Label31", formatGeneral(r.azimuthDeg[kDir12])},
         {"Label32", formatGeneral(r.azimuthDeg[kDir21])},
         {"Label170", f1(r.elevationDeg)},

@@ -239,6 +239,25 @@ TEST(Trace12_21, ZeroLengthPathIsFinite) {
         for (const ChartPoint& pt : *s) EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
 }
 
+// Fixed-point labels round 10·v (100·v for the distance) halves to even, so
+// the window and the report show the same figures.
+TEST(ResultLabels, FixedDecimalsRoundHalvesToEven) {
+    LinkResults r;
+    r.pathLengthKm = 2.675;           // 267.5 → 268, though the double lies below 2.675
+    r.freeSpaceLossDb = {1.15, 0.05};  // 11.5 → 12; 0.5 → 0
+    r.totalLossDb = {-3.15, 0.25};     // -31.5 → -32; 2.5 → 2
+    r.potential12 = 142.5;             // 142
+    r.potential21 = 143.5;             // 144
+    const auto labels = resultLabelTexts(r);
+    EXPECT_EQ(label(labels, "Label30"), "2.68");
+    EXPECT_EQ(label(labels, "Label36"), "1.2");
+    EXPECT_EQ(label(labels, "Label37"), "0.0");
+    EXPECT_EQ(label(labels, "Label48"), "-3.2");
+    EXPECT_EQ(label(labels, "Label49"), "0.2");
+    EXPECT_EQ(label(labels, "Label33"), "142");
+    EXPECT_EQ(label(labels, "Label34"), "144");
+}
+
 TEST(Trace12_21, MismatchedProfileIsAnError) {
     PathProfile p = fixture::profile(10, 101);
     fixture::assemble(p);
