@@ -105,8 +105,10 @@ BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
             if (s > srim) srim = s;
         }
         const double dbp = (hrs - hts + srim * d) / (stim + srim);
-        const double nub = (hts + stim * dbp - (hts * (d - dbp) + hrs * dbp) / d) *
-                           fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        double nub = (hts + stim * dbp - (hts * (d - dbp) + hrs * dbp) / d) *
+                     fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        // Profile grazing the line between the antennas (Stim = Str): dbp is 0/0, ν = 0
+        if (std::isnan(nub)) nub = 0;
         r.lucDb = knifeEdgeLoss(nub);
     }
     r.lossDb = r.lucDb + (1 - std::exp(-r.lucDb / 6)) * (10 + 0.02 * d);
@@ -141,8 +143,9 @@ BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double hte
             if (s > srim) srim = s;
         }
         const double dbp = (hrep - htep + srim * d) / (stim + srim);
-        const double nub = (htep + stim * dbp - (htep * (d - dbp) + hrep * dbp) / d) *
-                           fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        double nub = (htep + stim * dbp - (htep * (d - dbp) + hrep * dbp) / d) *
+                     fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
+        if (std::isnan(nub)) nub = 0;  // grazing, as above
         r.lucDb = knifeEdgeLoss(nub);
     }
     r.lossDb = r.lucDb + (1 - std::exp(-r.lucDb / 6)) * (10 + 0.02 * d);

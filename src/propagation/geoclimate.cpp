@@ -33,7 +33,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // Parses one token as a decimal number: optional sign, digits, ".", exponent.
 bool parseToken(const char* b, const char* e, double& v) {
     const char* p = b;
-    if (p < e && *p == '+') ++p;
+    if (p < e && *p == '+') {
+        ++p;
+        if (p < e && *p == '-') return false;  // one sign only: from_chars would take "+-1"
+    }
     if (p == e) return false;
     // from_chars also takes "inf" and "nan": a grid holds only digits.
     char c0 = (*p == '-' && p + 1 < e) ? p[1] : *p;

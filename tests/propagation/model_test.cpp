@@ -73,6 +73,7 @@ TEST_F(SmallGrid, ShortFileLeavesZerosAndBadInputNamesTheFile) {
         EXPECT_NE(m.find("№5"), std::string::npos) << m;
     }
     EXPECT_THROW(gridValue(write("nan.txt", "1 nan 2"), 45, 0, 0), Error);
+    EXPECT_THROW(gridValue(write("signs.txt", "1 +-2 3"), 45, 0, 0), Error);
     EXPECT_THROW(gridValue((dir_ / "absent.txt").string(), 45, 0, 0), Error);
 }
 
@@ -122,6 +123,25 @@ TEST(Diffraction, KnifeEdgeAndFirstTermBoundaries) {
     EXPECT_EQ(firstTermF(1.6), 11 + 10 * std::log10(1.6) - 17.6 * 1.6);
     EXPECT_NEAR(firstTermG(2), 8.943, 0.0005);
     EXPECT_NEAR(firstTermG(std::nextafter(2.0, 3.0)), 8.926, 0.0005);
+}
+
+// A middle point exactly on the line between the antennas (actual profile) or
+// a smooth earth touching it: Stim = Str, so dbp = 0/0. Luc is J(0), as on
+// either side of the grazing height, not the J of a NaN.
+TEST(Diffraction, GrazingBullingtonPointIsContinuous) {
+    const double cp = 1.0 / 8192, graze = 500 * cp;  // Earth bulge at the middle point, exact in binary
+    const double d[] = {0, 1, 2};
+    const std::uint8_t z[] = {4, 4, 4};
+    for (double e : {-1e-9, 0.0, 1e-9}) {
+        const double h[] = {0, 10 - graze + e, 0};
+        const PathGeometry g = pathGeometry(d, h, z, 10, 10, 10, "V", 8500);
+        const BullingtonLoss actual = bullingtonLoss(g, cp);
+        const BullingtonLoss smooth = bullingtonLossSmooth(g, 1 / cp, graze - e, graze - e);
+        for (const BullingtonLoss& b : {actual, smooth}) {
+            EXPECT_NEAR(b.lucDb, knifeEdgeLoss(0), 1e-6) << e;
+            EXPECT_NEAR(b.lossDb, 12.3995, 1e-4) << e;
+        }
+    }
 }
 
 // A 0 m to 600 m path under a median rain height of 1860 m.
