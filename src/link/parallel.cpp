@@ -60,8 +60,8 @@ bool runIndexed(std::size_t count, const std::function<void(std::size_t)>& task,
     if (options.progress && !options.progress(0, count)) return false;
     std::vector<std::thread> pool;
     pool.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
-    {
+    try {
+        for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
         std::unique_lock<std::mutex> lock(m);
         while (finished < workers) {
             cv.wait_for(lock, std::chrono::milliseconds(25), [&] { return finished == workers; });
@@ -73,6 +73,12 @@ bool runIndexed(std::size_t count, const std::function<void(std::size_t)>& task,
                 if (!goOn) stop = true;
             }
         }
+    } catch (...) {
+        // A thread that could not start or a throwing progress callback:
+        // stop the workers before their shared state goes away.
+        stop = true;
+        for (auto& t : pool) t.join();
+        throw;
     }
     for (auto& t : pool) t.join();
     if (error) std::rethrow_exception(error);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "link/analysis.hpp"
 #include "link/test_analysis_fixture.hpp"
@@ -126,6 +127,18 @@ TEST(CommZone, StoppedZoneKeepsPreviousMargins) {
         refuse.threads = threads;
         refuse.progress = [](std::size_t, std::size_t) { return false; };
         EXPECT_FALSE(commZone(1, g, id, fixture::geoClimate(), z, refuse));
+        for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);
+    }
+    // A progress callback that throws while the workers run: the exception
+    // reaches the caller after the workers have stopped.
+    for (unsigned threads : {1u, 2u}) {
+        ZoneOptions failing;
+        failing.threads = threads;
+        failing.progress = [](std::size_t done, std::size_t) {
+            if (done > 0) throw std::runtime_error("progress display closed");
+            return true;
+        };
+        EXPECT_THROW(commZone(1, g, id, fixture::geoClimate(), z, failing), std::runtime_error);
         for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);
     }
 }
