@@ -2,8 +2,6 @@
 // real SRTM3 tiles N53E027/N53E028 with synthetic land cover, in a GeoData
 // folder of their own (ITU and SRTM3 linked from the real one).
 #pragma once
-#include <zip.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
+#include "terrain/tile_fixture.hpp"
 #include "test_data.hpp"
 
 namespace lks::benchdata {
@@ -38,19 +37,6 @@ inline std::vector<unsigned char> syntheticLandCover(int seed) {
     return t;
 }
 
-inline void writeZip(const fs::path& archive, const std::string& member, const std::vector<unsigned char>& data) {
-    int err = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) throw std::runtime_error("cannot create " + archive.string());
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    if (!src || zip_file_add(z, member.c_str(), src, ZIP_FL_OVERWRITE) < 0) {
-        if (src) zip_source_free(src);
-        zip_discard(z);
-        throw std::runtime_error("cannot add " + member);
-    }
-    if (zip_close(z) != 0) throw std::runtime_error("cannot write " + archive.string());
-}
-
 struct BenchFiles {
     fs::path dir;
     fs::path geoData;                  // with LCV tiles for N53E027, N53E028
@@ -74,8 +60,8 @@ inline const BenchFiles& benchFiles() {
         }
         const char* tiles[] = {"N53E027", "N53E028"};
         for (int k = 0; k < 2; ++k)
-            writeZip(f.geoData / "LCV" / (std::string(tiles[k]) + ".lcv.zip"), std::string(tiles[k]) + ".lcv",
-                     syntheticLandCover(k));
+            testtiles::writeZip(f.geoData / "LCV" / (std::string(tiles[k]) + ".lcv.zip"),
+                                {{std::string(tiles[k]) + ".lcv", syntheticLandCover(k)}});
 
         for (int p = 0; p < kPresetCount; ++p) {
             InitialData id;

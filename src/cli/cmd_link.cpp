@@ -10,6 +10,7 @@
 
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "cli/json_out.hpp"
 #include "common/error.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
@@ -125,17 +126,6 @@ void writeLinkResults(JsonWriter& w, const LinkResults& r) {
     w.endObject();
 }
 
-void writeGeoClimate(JsonWriter& w, const GeoClimate& g) {
-    w.key("geoClimate").beginObject();
-    w.field("pctLimited", g.pctLimited).field("pctExceeded", g.pctExceeded);
-    w.field("midLat", g.midLat).field("midLon", g.midLon);
-    w.field("rainPr6", g.rainPr6).field("rainMt", g.rainMt).field("rainBeta", g.rainBeta);
-    w.field("isotherm0Km", g.isotherm0Km).field("surfVapourGm3", g.surfVapourGm3).field("dNdz01", g.dNdz01);
-    w.field("earthRadiusKm", g.earthRadiusKm).field("curvaturePct", g.curvaturePct);
-    w.field("earthRadiusPctKm", g.earthRadiusPctKm);
-    w.endObject();
-}
-
 void writeZoneMargins(JsonWriter& w, const char* key, const std::vector<double>& m) {
     w.key(key).beginArray();
     for (int i = 0; i < kZoneNodes; ++i)
@@ -233,6 +223,7 @@ int cmdLink(int argc, char** argv) {
     w.field("visibleNorth", area.visibleNorth).field("visibleSouth", area.visibleSouth);
     w.field("visibleWest", area.visibleWest).field("visibleEast", area.visibleEast);
     w.endObject();
+    w.key("geoClimate");
     writeGeoClimate(w, run.geoClimate);
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals).endObject();
     writeLinkResults(w, run.analysis.results);

@@ -8,6 +8,7 @@
 
 #include "cli/args.hpp"
 #include "cli/commands.hpp"
+#include "cli/json_out.hpp"
 #include "common/error.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
@@ -96,24 +97,6 @@ ProfileCsv readProfileCsv(const std::string& path) {
         throw Error(path + " line " + std::to_string(lineNo) + ": at least 3 profile points are needed, found " +
                     std::to_string(p.distances.size()));
     return p;
-}
-
-void writeGeoClimate(JsonWriter& w, const GeoClimate& gc) {
-    w.beginObject()
-        .field("pctLimited", gc.pctLimited)
-        .field("pctExceeded", gc.pctExceeded)
-        .field("midLat", gc.midLat)
-        .field("midLon", gc.midLon)
-        .field("rainPr6", gc.rainPr6)
-        .field("rainMt", gc.rainMt)
-        .field("rainBeta", gc.rainBeta)
-        .field("isotherm0Km", gc.isotherm0Km)
-        .field("surfVapourGm3", gc.surfVapourGm3)
-        .field("dNdz01", gc.dNdz01)
-        .field("earthRadiusKm", gc.earthRadiusKm)
-        .field("curvaturePct", gc.curvaturePct)
-        .field("earthRadiusPctKm", gc.earthRadiusPctKm)
-        .endObject();
 }
 
 void writeIntermediate(JsonWriter& w, const P2001Detail& x) {
