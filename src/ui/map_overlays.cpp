@@ -45,7 +45,7 @@ void MapOverlayList::insert(Item item) {
 
 bool MapOverlayList::addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color,
                              double widthMm) {
-    if (points.size() < 2 || !(widthMm > 0)) return false;
+    if (points.size() < 2 || !(widthMm > 0) || !std::isfinite(widthMm)) return false;
     Item it;
     it.kind = Kind::Line;
     it.ownerId = ownerId;
@@ -75,6 +75,7 @@ void MapOverlayList::addMarker(int ownerId, int zOrder, GeoPoint position, const
     it.zOrder = zOrder;
     it.name = name;
     it.unit.push_back(unitPixel(position));
+    if (!std::isfinite(it.unit[0].x()) || !std::isfinite(it.unit[0].y())) return;
     it.bounds = QRectF(it.unit[0], it.unit[0]);
     insert(std::move(it));
 }

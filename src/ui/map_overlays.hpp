@@ -17,8 +17,10 @@ namespace lks {
 
 class MapOverlayList {
 public:
-    // False (and nothing added) for fewer than two points or a non-positive width.
+    // False (and nothing added) for fewer than two points, a point that is not
+    // a number or a width that is not a positive number.
     bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm);
+    // Nothing added for a position that is not a number.
     void addMarker(int ownerId, int zOrder, GeoPoint position, const QString& name);
     void clear();
     // Removes the objects of one owner; returns how many there were.

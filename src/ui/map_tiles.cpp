@@ -17,9 +17,17 @@ namespace {
 constexpr int kTransferTimeoutMs = 20000;
 constexpr int kMemoryTiles = 192;  // about 48 MB of 256 x 256 tiles
 
+constexpr int kTilePx = 256;
+
 QImage decodeTile(const QByteArray& bytes) {
+    // A JPEG cut short still decodes (the rest grey): it must end with its
+    // end-of-image marker, which cannot occur inside the coded data.
+    if (bytes.startsWith("\xFF\xD8") && !bytes.right(16).contains("\xFF\xD9")) return {};
     QImage img;
     if (!img.loadFromData(bytes) || img.isNull()) return {};
+    // Every tile is held and drawn at 256 x 256, whatever the server sent.
+    if (img.size() != QSize(kTilePx, kTilePx))
+        img = img.scaled(kTilePx, kTilePx, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -99,6 +107,16 @@ QImage MapTileSource::lookup(const TileKey& key) {
 void MapTileSource::request(const QList<TileKey>& wanted) {
     queue_.clear();
     if (template_.isEmpty()) return;
+    // Requests for tiles no longer wanted give their places to those that are.
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QNetworkReply* r = it.value();
+        it = inFlight_.erase(it);
+        r->abort();
+    }
     const qint64 now = clock_.elapsed();
     qint64 nextRetry = -1;  // ms until the earliest failed tile is due again
     for (const TileKey& k : wanted) {

@@ -51,8 +51,8 @@ public:
     // From memory only (for drawing a coarser tile while the finer one loads).
     QImage lookupMemory(const TileKey& key) const;
     // The tiles the view is waiting for, most wanted first. Replaces the
-    // queue of requests not yet sent; tiles that failed less than the retry
-    // delay ago are left out.
+    // queue of requests not yet sent and cancels those under way for other
+    // tiles; tiles that failed less than the retry delay ago are left out.
     void request(const QList<TileKey>& wanted);
 
     QString cacheFile(const TileKey& key) const;

@@ -283,14 +283,12 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
 void MapView::wheelEvent(QWheelEvent* event) {
     wheelAccum_ += event->angleDelta().y();
     const QPointF pos = event->position();
-    while (std::abs(wheelAccum_) >= 120) {
-        const int step = wheelAccum_ > 0 ? 1 : -1;
-        wheelAccum_ -= step * 120;
-        const int newZoom = std::clamp(zoom_ + step, kMinZoom, kMaxZoom);
-        if (newZoom == zoom_) {
-            wheelAccum_ = 0;
-            break;
-        }
+    // All whole notches of one event are one step (one changed signal).
+    const int steps = wheelAccum_ / 120;
+    wheelAccum_ -= steps * 120;
+    const int newZoom = std::clamp(zoom_ + steps, kMinZoom, kMaxZoom);
+    if (newZoom != zoom_ + steps) wheelAccum_ = 0;  // at a limit
+    if (newZoom != zoom_) {
         // The point under the cursor stays under the cursor.
         const double f = std::ldexp(1.0, newZoom - zoom_);
         const double px = centreX_ - width() / 2.0 + pos.x(), py = centreY_ - height() / 2.0 + pos.y();

@@ -1,5 +1,7 @@
 // The map view against a tile server on 127.0.0.1 started by the test.
+#include <QBuffer>
 #include <QDirIterator>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -69,6 +71,11 @@ private slots:
     void providerTable();
     void tilesFetchedCachedAndReused();
     void failedTileRetriedQuietly();
+    void damagedCachedTileFetchedAgain_data();
+    void damagedCachedTileFetchedAgain();
+    void oversizedTilesFitTheirPlace();
+    void staleRequestsGiveWay();
+    void badInputIgnored();
     void unknownProviderReportedOnce();
     void geometry_data();
     void geometry();
@@ -184,6 +191,175 @@ void TestMapView::failedTileRetriedQuietly() {
     for (QPoint p : kSamples) QVERIFY(showsTileAt(view, img, p));
     QCOMPARE(server.requests().size(), 2 * firstRound);
     QCOMPARE(unknown.count(), 0);
+}
+
+void TestMapView::damagedCachedTileFetchedAgain_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("keepPercent");  // of the file's bytes; -1: not an image at all
+    QTest::newRow("png cut short") << QByteArray("PNG") << 60;
+    QTest::newRow("jpeg cut short") << QByteArray("JPEG") << 60;
+    QTest::newRow("not an image") << QByteArray("PNG") << -1;
+}
+
+void TestMapView::damagedCachedTileFetchedAgain() {
+    QFETCH(QByteArray, format);
+    QFETCH(int, keepPercent);
+    LoopbackTileServer server([&](int z, int x, int y) {
+        QImage img(256, 256, QImage::Format_RGB32);
+        for (int r = 0; r < 256; ++r)
+            for (int c = 0; c < 256; ++c) img.setPixel(c, r, qRgb((c * 7 + x) & 255, (r * 5 + y) & 255, (c ^ r) + z));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, format.constData());
+        return bytes;
+    });
+    QVERIFY(server.start());
+    QTemporaryDir cache;
+    auto open = [&](MapView& view) {
+        noGrid(view);
+        view.setTileUrlOverride(server.urlTemplate());
+        view.setProvider("Google Satellite");
+        view.setCachePath(cache.path());
+        view.setZoom(9);
+        view.setCenter(48.3, 11.7);
+        view.setActive(true);
+    };
+    QString file;
+    QByteArray whole;
+    {
+        MapView view;
+        open(view);
+        view.picture();
+        QTRY_COMPARE_WITH_TIMEOUT(view.pendingTiles(), 0, 10000);
+        const auto [z, x, y] = *tilesOf(view).begin();
+        for (QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString f = it.next();
+            if (f.endsWith(QString("/%1/%2/%3.tile").arg(z).arg(x).arg(y))) file = f;
+        }
+        QVERIFY(!file.isEmpty());
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    whole = f.readAll();
+    f.resize(0);
+    f.seek(0);
+    f.write(keepPercent < 0 ? QByteArray("<html>captive portal</html>") : whole.left(whole.size() * keepPercent / 100));
+    f.close();
+
+    server.clearRequests();
+    MapView view;
+    open(view);
+    view.picture();
+    QTRY_COMPARE_WITH_TIMEOUT(view.pendingTiles(), 0, 10000);
+    QCOMPARE(server.requests().size(), qsizetype(1));  // the damaged one alone
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), whole);
+}
+
+void TestMapView::oversizedTilesFitTheirPlace() {
+    // A server of 512-pixel tiles: each quadrant has its own colour.
+    LoopbackTileServer server([](int z, int x, int y) {
+        QImage img(512, 512, QImage::Format_RGB32);
+        img.fill(tileColour(z, x, y));
+        QPainter(&img).fillRect(256, 256, 256, 256, QColor(0, 200, 0));
+        return LoopbackTileServer::png(img);
+    });
+    QVERIFY(server.start());
+    MapView view;
+    noGrid(view);
+    view.setTileUrlOverride(server.urlTemplate());
+    view.setProvider("OpenStreetMap Standard");
+    view.setZoom(7);
+    view.setCenter(40.0, -3.7);
+    view.setActive(true);
+    view.picture();
+    QTRY_COMPARE_WITH_TIMEOUT(view.pendingTiles(), 0, 10000);
+    const QImage img = view.picture();
+    const MapViewport vp = view.viewport();
+    const int ox = int(std::round(vp.originX)), oy = int(std::round(vp.originY));
+    int seen = 0;
+    for (int ty = oy / 256; ty <= (oy + 511) / 256; ++ty) {
+        for (int tx = ox / 256; tx <= (ox + 511) / 256; ++tx) {
+            for (auto [dx, dy, colour] : {std::tuple(40, 40, tileColour(7, tx, ty)), std::tuple(215, 215, QColor(0, 200, 0))}) {
+                const QPoint p(tx * 256 + dx - ox, ty * 256 + dy - oy);
+                if (!img.rect().contains(p)) continue;
+                QCOMPARE(img.pixelColor(p), colour);
+                ++seen;
+            }
+        }
+    }
+    QVERIFY(seen >= 6);
+}
+
+void TestMapView::staleRequestsGiveWay() {
+    // Tiles of zoom 10 are never answered; those of zoom 11 at once.
+    LoopbackTileServer server(colourTile);
+    server.setStall([](int z, int, int) { return z == 10; });
+    QVERIFY(server.start());
+    {
+        MapView view;
+        noGrid(view);
+        view.setTileUrlOverride(server.urlTemplate());
+        view.setProvider("OpenStreetMap Standard");
+        view.setZoom(10);
+        view.setCenter(59.93, 30.31);
+        view.setActive(true);
+        view.picture();
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 4, 10000);
+        QTest::qWait(50);
+        const qsizetype stalled = server.requests().size();
+        QVERIFY(stalled <= 4);  // a bounded number at a time
+
+        view.setZoom(11);  // the hung requests are of no use now
+        view.picture();
+        QTRY_VERIFY_WITH_TIMEOUT(showsTileAt(view, view.picture(), {256, 256}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.pendingTiles(), 0, 5000);
+        const QImage img = view.picture();
+        for (QPoint p : kSamples) QVERIFY(showsTileAt(view, img, p));
+
+        const qsizetype answered = server.requests().size();
+        view.setZoom(10);  // hung again while the view goes away
+        view.picture();
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > answered, 5000);
+        QVERIFY(view.pendingTiles() > 0);
+    }
+    QTest::qWait(100);  // nothing of the view is left to answer to
+}
+
+void TestMapView::badInputIgnored() {
+    MapView view;
+    noGrid(view);
+    view.setZoom(19);
+    view.setCenter(55.0, 37.0);
+    QSignalSpy changes(&view, &MapView::changed);
+    const double nan = std::nan(""), inf = INFINITY;
+    view.setCenter(nan, 37.0);
+    view.setCenter(55.0, nan);
+    view.setCenter(55.0, inf);
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(std::abs(view.center().latDeg - 55.0) < 1e-9);
+
+    const GeoPoint a = view.pixelToPosition({100, 100}), b = view.pixelToPosition({400, 100});
+    const GeoPoint withNan[] = {a, {nan, 37.0}};
+    QVERIFY(!view.addLine(20, 0, withNan, Qt::red, 1.0));
+    const GeoPoint ok[] = {a, b};
+    QVERIFY(!view.addLine(20, 0, ok, Qt::red, inf));
+    QVERIFY(!view.addLine(20, 0, ok, Qt::red, nan));
+    view.addMarker(20, 0, nan, 37.0, "1");
+    view.addMarker(20, 0, 55.0, nan, "2");
+    QCOMPARE(view.overlays().size(), 0);
+    QCOMPARE(view.picture().pixelColor(256, 256), kNeutral);
+
+    // The deepest zoom at the corners of the world.
+    view.grid().enabled = view.scaleBar().enabled = true;
+    for (auto [lat, lon] : {std::pair(89.9, -180.0), std::pair(-89.9, 179.999999), std::pair(-90.0, 1e6)}) {
+        view.setCenter(lat, lon);
+        const VisibleArea area = view.visibleArea();
+        QVERIFY(std::isfinite(area.visibleNorth) && std::isfinite(area.visibleSouth));
+        QVERIFY(area.visibleWest >= -180.0 && area.visibleEast <= 180.0);
+        QCOMPARE(view.picture().size(), QSize(512, 512));
+    }
 }
 
 void TestMapView::unknownProviderReportedOnce() {
@@ -395,6 +571,16 @@ void TestMapView::signalsOnPanAndZoom() {
     QCOMPARE(view.zoom(), 10);
     QCOMPARE(changes.count(), 4);
     QCOMPARE(zooms.count(), 2);
+    // A fast wheel: two notches in one event are one step of two levels.
+    wheel(view, {400, 100}, 240);
+    QCOMPARE(view.zoom(), 12);
+    QCOMPARE(changes.count(), 5);
+    QCOMPARE(zooms.count(), 3);
+    const GeoPoint after2 = view.pixelToPosition({400, 100});
+    QVERIFY(std::abs(after2.latDeg - atCursor.latDeg) < 1e-9 && std::abs(after2.lonDeg - atCursor.lonDeg) < 1e-9);
+    wheel(view, {400, 100}, -240);
+    QCOMPARE(view.zoom(), 10);
+    QCOMPARE(changes.count(), 6);
 
     // At the limits nothing moves, so nothing is signalled.
     view.setZoom(19);

@@ -52,6 +52,8 @@ public:
     const QList<Request>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
     void setTileMaker(TileMaker maker) { maker_ = std::move(maker); }
+    // Tiles for which this says true are never answered (a server that hangs).
+    void setStall(std::function<bool(int zoom, int x, int y)> stall) { stall_ = std::move(stall); }
 
     static QByteArray png(const QImage& img) {
         QByteArray bytes;
@@ -111,6 +113,7 @@ private:
             if (parts.size() >= 4) r.quadKey = parts[3].section(QLatin1Char('.'), 0, 0);
         }
         requests_.append(r);
+        if (stall_ && okZ && okX && okY && stall_(r.zoom, r.x, r.y)) return;
 
         const QByteArray body = (okZ && okX && okY) ? maker_(r.zoom, r.x, r.y) : QByteArray();
         QByteArray reply;
@@ -126,6 +129,7 @@ private:
 
     QTcpServer server_;
     TileMaker maker_;
+    std::function<bool(int, int, int)> stall_;
     QList<Request> requests_;
     QList<QPointer<QTcpSocket>> sockets_;
     QHash<QTcpSocket*, QByteArray> pending_;
