@@ -9,7 +9,7 @@
 #include "link_bench_data.hpp"
 #include "terrain/hgt_map.hpp"
 #include "terrain/view_area.hpp"
-#include "terrain/zones.hpp"
+#include "link/zones.hpp"
 
 namespace {
 

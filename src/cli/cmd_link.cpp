@@ -20,6 +20,7 @@
 #include "link/qt/link_charts.hpp"
 #include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
+#include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "terrain/view_area.hpp"
 

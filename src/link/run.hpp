@@ -12,7 +12,7 @@
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/height_grid.hpp"
-#include "terrain/zones.hpp"
+#include "link/zones.hpp"
 
 namespace lks {
 

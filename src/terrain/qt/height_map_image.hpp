@@ -1,5 +1,5 @@
 // The height-map picture: the 512 x 512 view coloured by height in ten
-// bands, water, the two stations and the line between them, and the zone marks.
+// bands, water, the two stations and the line between them.
 #pragma once
 #include <QColor>
 #include <QImage>
@@ -7,7 +7,6 @@
 
 #include "link/initial_data.hpp"
 #include "terrain/height_grid.hpp"
-#include "terrain/zones.hpp"
 
 namespace lks {
 
@@ -29,9 +28,5 @@ QPoint heightMapPixel(const VisibleArea& area, double lat, double lon);
 
 // The whole picture anew (RGB, 512 x 512) from the view rasters and the stations.
 QImage showHeightMap(const HeightGrid& grid, const InitialData& id);
-
-// Circles of the covered nodes of one station's zone (pen width 2, the
-// zone's colour), in the order of the nodes.
-void drawZoneMarks(QImage& picture, const ZoneGrid& zones, int station);
 
 }  // namespace lks

@@ -85,22 +85,5 @@ TEST(HeightMapImage, PixelXIsEastwardAndYSouthward) {
     EXPECT_EQ(at(img, 3, 500), kWaterColor);
 }
 
-TEST(HeightMapImage, ZoneMarks) {
-    const HeightGrid g = view(0, 0);
-    const InitialData id = stations(0, 0, 0, 0);  // far outside the view
-    QImage img = showHeightMap(g, id);
-    ZoneGrid z;
-    z.zoneMargin1[0] = 3;                   // node (0, 0): box (−2, −2)…(2, 2)
-    z.zoneMargin1[kZoneNodes + 1] = 0;      // node (1, 1): exactly 0, not covered
-    z.zoneMargin2[64 * kZoneNodes + 64] = 1;  // node (64, 64): box (506, 506)…(510, 510)
-    drawZoneMarks(img, z, 1);
-    drawZoneMarks(img, z, 2);
-    EXPECT_TRUE(anyIn(img, QRect(0, 0, 3, 3), kZone1Color));
-    EXPECT_FALSE(anyIn(img, QRect(5, 5, 7, 7), kZone1Color));
-    EXPECT_TRUE(anyIn(img, QRect(506, 506, 5, 5), kZone2Color));
-    EXPECT_FALSE(anyIn(img, QRect(511, 511, 1, 1), kZone2Color));
-    EXPECT_FALSE(anyIn(img, QRect(100, 100, 300, 300), kStationMarkColor));
-}
-
 }  // namespace
 }  // namespace lks

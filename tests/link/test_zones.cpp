@@ -7,7 +7,7 @@
 
 #include "link/analysis.hpp"
 #include "link/test_analysis_fixture.hpp"
-#include "terrain/zones.hpp"
+#include "link/zones.hpp"
 
 namespace lks {
 namespace {

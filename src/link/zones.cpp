@@ -1,4 +1,4 @@
-#include "terrain/zones.hpp"
+#include "link/zones.hpp"
 
 #include <algorithm>
 
