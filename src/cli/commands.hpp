@@ -10,5 +10,6 @@ int cmdArea(int argc, char** argv);     // area --lat --lon --zoom
 int cmdProfile(int argc, char** argv);  // profile FILE.dat --geodata DIR [--area S,N,W,E]
 int cmdLoss(int argc, char** argv);     // loss PROFILE.csv --freq ... --geodata DIR
 int cmdLink(int argc, char** argv);     // link FILE.dat --geodata DIR ...
+int cmdGeodata(int argc, char** argv);  // geodata itu|terrain|landcover|check ...
 
 }  // namespace lks::cli

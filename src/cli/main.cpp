@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"profile", lks::cli::cmdProfile, "path profile of a link over the loaded terrain"},
     {"loss", lks::cli::cmdLoss, "ITU-R P.2001 sub-model 1 loss of a profile given as CSV"},
     {"link", lks::cli::cmdLink, "the whole calculation of a link: profile, losses, margin, zones, report"},
+    {"geodata", lks::cli::cmdGeodata, "fill a GeoData folder (ITU maps, terrain, land cover) and check it"},
 };
 
 void usage(std::ostream& os) {

@@ -113,6 +113,44 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
     return gridValue(path, spacingDeg, latDeg, lonDeg, buffer);
 }
 
+const GridSpec kGeoMapFiles[9] = {
+    {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
+    {"ITU/h0.txt", 1.5},           {"ITU/surfwv_50_fixed.txt", 1.5}, {"ITU/DN_Median.txt", 1.5},
+    {"ITU/DN_SupSlope.txt", 1.5},  {"ITU/DN_SubSlope.txt", 1.5},     {"ITU/dndz_01.txt", 1.5},
+};
+
+void checkGridText(std::string_view text, double spacingDeg, const std::string& name) {
+    const long rows = std::lround(180.0 / spacingDeg) + 1;
+    const long cols = std::lround(360.0 / spacingDeg) + 1;
+    const long count = rows * cols;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    long line = 1, index = 0;
+    for (;;) {
+        while (p < end && isSpace(*p)) {
+            if (*p == '\n') ++line;
+            ++p;
+        }
+        if (p == end) break;
+        const char* b = p;
+        while (p < end && !isSpace(*p)) ++p;
+        double v;
+        if (!parseToken(b, p, v))
+            throw Error("Ошибка в файле " + name + ": строка " + std::to_string(line) + ", число №" +
+                        std::to_string(index + 1) + " «" + std::string(b, p) + "» не является числом");
+        ++index;
+    }
+    if (index != count)
+        throw Error("Файл " + name + " не является сеткой " + std::to_string(rows) + " x " + std::to_string(cols) +
+                    ": в нём " + std::to_string(index) + " чисел вместо " + std::to_string(count));
+}
+
+void checkGridFile(const std::string& path, double spacingDeg) {
+    std::string text;
+    readWholeFile(path, text);
+    checkGridText(text, spacingDeg, path);
+}
+
 GeoMapValues readGeoMaps(double lat, double lon, const std::string& geoDataPath) {
     std::string buffer;
     buffer.reserve(1 << 20);

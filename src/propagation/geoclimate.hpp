@@ -1,6 +1,7 @@
 // Geoclimatic values of one calculation run (ITU-R P.2001 §3.1, §3.4, §3.5).
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "link/initial_data.hpp"
 
@@ -50,6 +51,16 @@ struct GridSpec {
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
                  std::string& buffer);
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
+
+// The nine maps a run reads, in reading order, with their grid spacing.
+extern const GridSpec kGeoMapFiles[9];
+
+// Checks that `text` is a whole grid of spacing Δ: exactly
+// (180/Δ + 1) x (360/Δ + 1) tokens, every one a number. Throws lks::Error
+// naming `name` (and the line of a bad token) otherwise.
+void checkGridText(std::string_view text, double spacingDeg, const std::string& name);
+// The same for a file; a missing or unreadable file throws too.
+void checkGridFile(const std::string& path, double spacingDeg);
 
 // Reads the nine maps at a position (geoDataPath ends with its separator).
 GeoMapValues readGeoMaps(double latDeg, double lonDeg, const std::string& geoDataPath);

@@ -191,6 +191,19 @@ int landCoverResolution(std::size_t memberBytes) {
     }
 }
 
+bool readTerrainTile(const std::string& archive, const std::string& tile, std::vector<std::uint8_t>& bytes) {
+    return readMember(archive, tile + ".hgt", [](std::size_t) { return kHgtBytes; }, bytes);
+}
+
+bool readLandCoverTile(const std::string& archive, const std::string& tile, std::vector<std::uint8_t>& bytes,
+                       int& n) {
+    auto wanted = [&n](std::size_t size) {
+        n = landCoverResolution(size);
+        return static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1);
+    };
+    return readMember(archive, tile + ".lcv", wanted, bytes);
+}
+
 HeightGrid hgtMap(const VisibleArea& area, const std::string& geoDataPath, const ProgressFn& progress,
                   LoadReport* report, const LoadLimits& limits) {
     const double edges[] = {area.visibleNorth, area.visibleSouth, area.visibleWest, area.visibleEast};

@@ -2,6 +2,7 @@
 // area touches into a HeightGrid.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ std::string landCoverArchivePath(const std::string& geoDataPath, const std::stri
 // Land-cover tile resolution n from the member length: (n + 1)^2 bytes for
 // n = 360, 1200, 3600; any other length means n = 120.
 int landCoverResolution(std::size_t memberBytes);
+
+// One tile archive read as the loader reads it, for tools that check or
+// extend a GeoData folder: `bytes` receives the member's samples (terrain:
+// 2 884 802 bytes of big-endian heights, voids kept; land cover: (n + 1)^2
+// codes with n from the member's length). Returns false when the archive does
+// not exist; throws lks::Error with the loader's message when it is broken.
+bool readTerrainTile(const std::string& archive, const std::string& tile, std::vector<std::uint8_t>& bytes);
+bool readLandCoverTile(const std::string& archive, const std::string& tile, std::vector<std::uint8_t>& bytes,
+                       int& n);
 
 // Builds a new grid for the area: tiles, view rasters, class names. Throws
 // lks::Error for an area that is too large or crosses the 180th meridian

@@ -1,0 +1,235 @@
+// geodata: filling and checking a GeoData folder (ITU maps, terrain, land cover).
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/args.hpp"
+#include "cli/commands.hpp"
+#include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
+#include "files/initial_data_file.hpp"
+#include "terrain/geodata.hpp"
+#include "terrain/hgt_map.hpp"
+#include "terrain/view_area.hpp"
+
+namespace lks::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kHelp =
+    "Usage: lks-calc geodata SUBCOMMAND ...\n\n"
+    "Fills a GeoData folder from public downloads and checks it.\n\n"
+    "  itu SOURCE -o GEODATA\n"
+    "      the nine ITU-R P.2001 maps from the ITU's package (a ZIP, with ZIPs or\n"
+    "      folders inside, or a folder), checked and written to GEODATA/ITU/\n"
+    "  terrain INPUT... -o GEODATA [--area S,N,W,E]\n"
+    "      SRTM .hgt tiles (1201² or 3601²), ZIPs holding them, or DEM GeoTIFFs in\n"
+    "      any projection, to GEODATA/SRTM3/<tile>.hgt.zip\n"
+    "  landcover INPUT... --scheme NAME|--table FILE.csv -o GEODATA\n"
+    "            [--resolution 1200|360|120] [--area S,N,W,E]\n"
+    "      land-cover GeoTIFFs mapped to the LKS classes 0-15, to\n"
+    "      GEODATA/LCV/<tile>.lcv.zip (most frequent class per cell)\n"
+    "  landcover --constant CODE --area S,N,W,E -o GEODATA [--resolution N] [--overwrite]\n"
+    "      uniform tiles of one class; existing tiles are kept unless --overwrite\n"
+    "  landcover --list-schemes\n"
+    "      the built-in schemes with their tables\n"
+    "  check GEODATA [--area S,N,W,E | --dat LINK.dat]\n"
+    "      what a calculation would use: exit 0 complete, 1 missing, 2 broken\n\n"
+    "--area selects tiles as the loader does: from floor(S) to floor(N) and from\n"
+    "floor(W) to floor(E). --progress shows progress on stderr. Files are written\n"
+    "through a temporary file and renamed, so no half-written file is left.\n";
+
+const char* const kStateName[] = {"ok", "missing", "broken"};
+
+VisibleArea parseAreaText(const std::string& text) {
+    std::vector<double> v;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', pos);
+        const auto d = parseStrict(std::string_view(text).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+        if (!d) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+        v.push_back(*d);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    if (v.size() != 4) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+    return VisibleArea{v[1], v[0], v[2], v[3]};
+}
+
+std::optional<TileRange> areaOption(const Args& a) {
+    if (!a.has("--area")) return std::nullopt;
+    return tilesOfArea(parseAreaText(*a.get("--area")));
+}
+
+ProgressFn progressOption(const Args& a, const std::string& label) {
+    if (!a.has("--progress")) return {};
+    return [label](std::size_t done, std::size_t total) {
+        std::cerr << "\r" << label << ": " << done << "/" << total << (done == total ? "\n" : "") << std::flush;
+        return true;
+    };
+}
+
+WriteFileFn atomicWriter() {
+    return [](const fs::path& target, std::string_view bytes) { writeFileAtomic(target, bytes); };
+}
+
+fs::path outputOption(const Args& a) {
+    const std::string out = a.required("--output");
+    if (out.empty()) throw UsageError("option -o: a GeoData folder expected");
+    return out;
+}
+
+std::vector<fs::path> inputs(const Args& a, const char* what) {
+    if (a.positional.size() < 2) throw UsageError(std::string("geodata ") + what + ": no input files (see lks-calc geodata --help)");
+    return {a.positional.begin() + 1, a.positional.end()};
+}
+
+void printWritten(const std::vector<TileWritten>& w, const fs::path& dir, const char* suffix, bool terrain) {
+    for (const auto& t : w) {
+        std::cout << "wrote " << (dir / (t.tile + suffix)).string();
+        if (terrain && t.voids) std::cout << " (" << t.voids << " void samples)";
+        if (!terrain && t.noData) std::cout << " (" << t.noData << " samples without input data)";
+        std::cout << "\n";
+    }
+    if (w.empty()) std::cout << "no tile written: the inputs hold no data for the tiles asked for\n";
+}
+
+int runItu(const Args& a) {
+    if (a.positional.size() != 2) throw UsageError("geodata itu: one SOURCE expected (a ZIP or a folder)");
+    const fs::path out = outputOption(a);
+    const auto found = importItuMaps(a.positional[1], out, atomicWriter(), progressOption(a, "ITU maps"));
+    for (const auto& f : found) std::cout << "wrote " << (out / f.name).string() << " from " << f.origin << "\n";
+    return 0;
+}
+
+int runTerrain(const Args& a) {
+    const auto in = inputs(a, "terrain");
+    const fs::path out = outputOption(a);
+    ImportOptions opt;
+    opt.only = areaOption(a);
+    opt.progress = progressOption(a, "terrain tiles");
+    printWritten(importTerrain(in, out, atomicWriter(), opt), out / "SRTM3", ".hgt.zip", true);
+    return 0;
+}
+
+void listSchemes() {
+    for (const auto& s : landCoverSchemes()) {
+        std::cout << s.name << ": " << s.product << "\n";
+        for (const auto& e : s.entries)
+            std::cout << "  " << e.code << " " << e.sourceName << " -> " << int(e.lksClass) << " "
+                      << landCoverName(e.lksClass) << "\n";
+        std::cout << "  other codes -> 15 " << landCoverName(kNoDataClass) << "\n";
+    }
+}
+
+int resolutionOption(const Args& a) {
+    if (!a.has("--resolution")) return 1200;
+    const double r = a.number("--resolution");
+    if (r != 1200 && r != 360 && r != 120) throw UsageError("option --resolution: 1200, 360 or 120 expected");
+    return static_cast<int>(r);
+}
+
+int runLandCover(const Args& a) {
+    if (a.has("--list-schemes")) {
+        listSchemes();
+        return 0;
+    }
+    const fs::path out = outputOption(a);
+    const int n = resolutionOption(a);
+    if (a.has("--constant")) {
+        if (a.positional.size() > 1) throw UsageError("geodata landcover --constant: no input files expected");
+        if (a.has("--scheme") || a.has("--table")) throw UsageError("geodata landcover: --constant excludes --scheme and --table");
+        const double code = a.number("--constant");
+        if (code != std::floor(code) || code < 0 || code > 15) throw UsageError("option --constant: a class 0-15 expected");
+        const auto area = areaOption(a);
+        if (!area) throw UsageError("geodata landcover --constant: --area S,N,W,E is required");
+        const auto written = writeConstantLandCover(static_cast<std::uint8_t>(code), *area, n, a.has("--overwrite"), out,
+                                                    atomicWriter(), progressOption(a, "land-cover tiles"));
+        for (const auto& t : written) std::cout << "wrote " << (out / "LCV" / (t + ".lcv.zip")).string() << "\n";
+        const std::size_t kept = area->count() - written.size();
+        if (kept) std::cout << kept << " existing tiles kept (--overwrite replaces them)\n";
+        return 0;
+    }
+    if (a.has("--overwrite")) throw UsageError("geodata landcover: --overwrite goes with --constant");
+    if (a.has("--scheme") == a.has("--table")) throw UsageError("geodata landcover: give either --scheme NAME or --table FILE.csv");
+    LandCoverScheme table;
+    const LandCoverScheme* scheme = nullptr;
+    if (a.has("--scheme")) {
+        scheme = findLandCoverScheme(*a.get("--scheme"));
+        if (!scheme) {
+            std::string names;
+            for (const auto& s : landCoverSchemes()) names += (names.empty() ? "" : ", ") + s.name;
+            throw UsageError("unknown land-cover scheme '" + *a.get("--scheme") + "' (known: " + names + ")");
+        }
+    } else {
+        table = readLandCoverTable(*a.get("--table"));
+        scheme = &table;
+    }
+    const auto in = inputs(a, "landcover");
+    ImportOptions opt;
+    opt.only = areaOption(a);
+    opt.progress = progressOption(a, "land-cover tiles");
+    printWritten(importLandCover(in, *scheme, n, out, atomicWriter(), opt), out / "LCV", ".lcv.zip", false);
+    return 0;
+}
+
+int runCheck(const Args& a) {
+    if (a.positional.size() != 2) throw UsageError("geodata check: one GEODATA folder expected");
+    if (a.has("--area") && a.has("--dat")) throw UsageError("geodata check: give --area or --dat, not both");
+    const fs::path dir = a.positional[1];
+    std::optional<TileRange> tiles = areaOption(a);
+    if (a.has("--dat")) {
+        InitialData id;
+        readInitialDataFile(*a.get("--dat"), id);
+        const StationParams& s1 = id.station[1];
+        const StationParams& s2 = id.station[2];
+        tiles = tilesOfArea(visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2));
+    }
+    const CheckReport r = checkGeoData(dir, tiles, progressOption(a, "checked"));
+    std::size_t missing = 0, broken = 0;
+    for (const auto& i : r.items) {
+        std::string name = i.name;
+        name.resize(std::max<std::size_t>(name.size(), 22), ' ');
+        std::cout << i.kind << std::string(6 - i.kind.size(), ' ') << name << " "
+                  << kStateName[static_cast<int>(i.state)] << ": " << i.detail << "\n";
+        missing += i.state == DataState::Missing;
+        broken += i.state == DataState::Broken;
+    }
+    if (!tiles) std::cout << "(no --area or --dat: only the tile archives present were checked)\n";
+    if (r.exitCode() == 0)
+        std::cout << "complete\n";
+    else
+        std::cout << (broken ? "broken: " : "incomplete: ") << broken << " broken, " << missing << " missing\n";
+    return r.exitCode();
+}
+
+}  // namespace
+
+int cmdGeodata(int argc, char** argv) {
+    const ArgSpec spec{{"--output", "--area", "--scheme", "--table", "--resolution", "--constant", "--dat"},
+                       {"--progress", "--overwrite", "--list-schemes"},
+                       {{"-o", "--output"}}};
+    const Args a = parseArgs(argc, argv, 2, spec);
+    if (a.positional.empty()) {
+        if (a.help) {
+            std::cout << kHelp;
+            return 0;
+        }
+        throw UsageError("geodata: a subcommand expected: itu, terrain, landcover or check (see lks-calc geodata --help)");
+    }
+    if (a.help) {
+        std::cout << kHelp;
+        return 0;
+    }
+    const std::string& sub = a.positional.front();
+    if (sub == "itu") return runItu(a);
+    if (sub == "terrain") return runTerrain(a);
+    if (sub == "landcover") return runLandCover(a);
+    if (sub == "check") return runCheck(a);
+    throw UsageError("geodata: unknown subcommand '" + sub + "' (itu, terrain, landcover, check)");
+}
+
+}  // namespace lks::cli

@@ -1,0 +1,135 @@
+// The nine ITU-R P.2001 digital maps from the ITU's package.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/error.hpp"
+#include "propagation/geoclimate.hpp"
+#include "terrain/geodata_detail.hpp"
+
+namespace lks {
+
+using namespace geodata;
+
+namespace {
+
+constexpr std::uint64_t kMapLimit = 64ull << 20;      // a map is about 0.5 MB
+constexpr std::uint64_t kArchiveLimit = 2ull << 30;   // an archive inside the package
+constexpr int kMaxDepth = 4;                          // archives inside archives
+
+struct Found {
+    std::string text;
+    std::string origin;
+};
+
+class Finder {
+public:
+    Finder() {
+        for (const GridSpec& g : kGeoMapFiles) {
+            const std::string file = std::string(g.fileName).substr(4);  // after "ITU/"
+            wanted_[lower(file)] = g.fileName;
+        }
+    }
+
+    void folder(const fs::path& dir, int depth) {
+        std::vector<fs::path> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+        if (ec) throw Error("Папка " + inQuotes(dir.string()) + " не читается: " + ec.message() + ".");
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path& p : entries) {
+            if (fs::is_directory(p, ec)) {
+                folder(p, depth);
+            } else if (fs::is_regular_file(p, ec)) {
+                const std::string name = p.filename().string();
+                if (auto w = wanted_.find(lower(name)); w != wanted_.end()) {
+                    add(w->second, readFile(p), p.string());
+                } else if (endsWithNoCase(name, ".zip") && depth < kMaxDepth) {
+                    archive(ZipArchive::open(p), depth + 1);
+                }
+            }
+        }
+    }
+
+    void archive(const ZipArchive& z, int depth) {
+        const std::int64_t n = z.count();
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::string member = z.name(i);
+            if (member.empty() || member.back() == '/') continue;
+            const std::string base = member.substr(member.find_last_of('/') + 1);
+            const std::string origin = z.label() + ":" + member;
+            if (auto w = wanted_.find(lower(base)); w != wanted_.end()) {
+                add(w->second, z.read(i, kMapLimit), origin);
+            } else if (endsWithNoCase(base, ".zip") && depth < kMaxDepth) {
+                archive(ZipArchive::fromBytes(z.read(i, kArchiveLimit), origin), depth + 1);
+            }
+        }
+    }
+
+    std::map<std::string, Found> found;
+
+private:
+    std::map<std::string, std::string> wanted_;  // lower-case file name → "ITU/<name>"
+
+    static std::string readFile(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        if (!f && !f.eof()) throw Error("Файл " + inQuotes(p.string()) + " не читается.");
+        return ss.str();
+    }
+
+    void add(const std::string& name, std::string text, const std::string& origin) {
+        auto it = found.find(name);
+        if (it == found.end()) {
+            found[name] = Found{std::move(text), origin};
+        } else if (it->second.text != text) {
+            throw Error("Карта " + name.substr(4) + " найдена дважды с разным содержимым: " + inQuotes(it->second.origin) +
+                        " и " + inQuotes(origin) + ".");
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<ItuMapFound> importItuMaps(const fs::path& source, const fs::path& geoData, const WriteFileFn& write,
+                                       const ProgressFn& progress) {
+    std::error_code ec;
+    Finder finder;
+    if (fs::is_directory(source, ec)) {
+        finder.folder(source, 0);
+    } else if (fs::is_regular_file(source, ec)) {
+        finder.archive(ZipArchive::open(source), 1);
+    } else {
+        throw Error("Нет файла или папки " + inQuotes(source.string()) + ".");
+    }
+
+    std::string missing;
+    for (const GridSpec& g : kGeoMapFiles)
+        if (!finder.found.count(g.fileName)) missing += (missing.empty() ? "" : ", ") + std::string(g.fileName).substr(4);
+    if (!missing.empty())
+        throw Error("В " + inQuotes(source.string()) + " нет карт МСЭ: " + missing + ". Ничего не записано.");
+
+    for (const GridSpec& g : kGeoMapFiles) {
+        const Found& f = finder.found.at(g.fileName);
+        try {
+            checkGridText(f.text, g.spacingDeg, f.origin);
+        } catch (const Error& e) {
+            throw Error(std::string(e.what()) + ". Ничего не записано.");
+        }
+    }
+
+    const fs::path dir = prepareFolder(geoData, "ITU");
+    std::vector<ItuMapFound> out;
+    std::size_t done = 0;
+    for (const GridSpec& g : kGeoMapFiles) {
+        const Found& f = finder.found.at(g.fileName);
+        write(dir / (std::string(g.fileName).substr(4)), f.text);
+        out.push_back({g.fileName, f.origin});
+        if (progress && !progress(++done, 9)) throw Error("Запись карт МСЭ прервана.");
+    }
+    return out;
+}
+
+}  // namespace lks

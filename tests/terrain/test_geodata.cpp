@@ -1,0 +1,454 @@
+// Filling a GeoData folder: ITU maps, terrain and land-cover tiles made from
+// synthetic inputs, read back through the program's own loader and map reader.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "common/error.hpp"
+#include "geodata_fixture.hpp"
+#include "propagation/geoclimate.hpp"
+#include "terrain/geodata.hpp"
+#include "terrain/hgt_map.hpp"
+#include "tile_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lks::DataState;
+using lks::TileRange;
+using lks::testgeo::writeGeoTiff;
+using lks::testgeo::writeText;
+using lks::testtiles::GeoDataDir;
+
+constexpr std::int16_t kVoid = -32768;
+
+// Plain writes: the atomic writer of the command line has its own tests.
+const lks::WriteFileFn kWrite = [](const fs::path& p, std::string_view bytes) { writeText(p, bytes); };
+
+lks::VisibleArea inside(int lat, int lon) { return lks::VisibleArea{lat + 0.6, lat + 0.4, lon + 0.4, lon + 0.6}; }
+
+// Raw samples of a written terrain tile in file order, voids kept.
+std::vector<std::int16_t> terrainTile(const GeoDataDir& g, const std::string& tile) {
+    std::vector<std::uint8_t> b;
+    EXPECT_TRUE(lks::readTerrainTile(lks::terrainArchivePath(g.path(), tile), tile, b)) << tile;
+    std::vector<std::int16_t> h(b.size() / 2);
+    for (std::size_t i = 0; i < h.size(); ++i)
+        h[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2 * i] << 8 | b[2 * i + 1]));
+    return h;
+}
+
+std::vector<std::uint8_t> coverTile(const GeoDataDir& g, const std::string& tile, int expectN) {
+    std::vector<std::uint8_t> b;
+    int n = 0;
+    EXPECT_TRUE(lks::readLandCoverTile(lks::landCoverArchivePath(g.path(), tile), tile, b, n)) << tile;
+    EXPECT_EQ(n, expectN);
+    return b;
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> s;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) s.insert(it->path().filename().string());
+    return s;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(GeoDataNames, TileFromFileNameAndTilesOfArea) {
+    struct Case { const char* name; bool ok; int lat, lon; };
+    for (const Case& t : {Case{"N55E037.hgt", true, 55, 37}, Case{"n55e037.SRTMGL3.hgt", true, 55, 37},
+                          Case{"dl/S05W007.hgt.zip", true, -5, -7}, Case{"N00E137", true, 0, 137},
+                          Case{"N55E0370.hgt", false, 0, 0}, Case{"N5E037.hgt", false, 0, 0},
+                          Case{"dem.hgt", false, 0, 0}, Case{"N91E000.hgt", false, 0, 0}}) {
+        const auto tile = lks::tileFromName(t.name);
+        ASSERT_EQ(tile.has_value(), t.ok) << t.name;
+        if (t.ok) EXPECT_EQ(*tile, std::make_pair(t.lat, t.lon)) << t.name;
+    }
+    // The loader's floors, not truncation toward zero.
+    const TileRange r = lks::tilesOfArea({0.4, -0.3, -0.5, 1.0});
+    EXPECT_EQ(r.latMin, -1);
+    EXPECT_EQ(r.latMax, 0);
+    EXPECT_EQ(r.lonMin, -1);
+    EXPECT_EQ(r.lonMax, 1);
+    EXPECT_THROW(lks::tilesOfArea({56, 55, 38, 37}), lks::Error);  // across 180°
+}
+
+// A ramp in EPSG:4326 exactly over N55E037 (6" pixels): bilinear samples of a
+// plane are the plane; no neighbouring tile is touched.
+TEST(GeoDataTerrain, Wgs84RampWarpsOntoTheTileGrid) {
+    GeoDataDir g;
+    const fs::path tif = g.root() / "in" / "dem.tif";
+    const double gt[6] = {37, 1.0 / 600, 0, 56, 0, -1.0 / 600};
+    auto ramp = [](double lon, double lat) { return 100 + 1000 * (lon - 37) + 500 * (lat - 55); };
+    writeGeoTiff(tif, 600, 600, gt, 4326, GDT_Float32,
+                 [&](int c, int r) { return ramp(37 + (c + 0.5) / 600, 56 - (r + 0.5) / 600); });
+
+    const auto written = lks::importTerrain({tif}, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E037");
+    EXPECT_EQ(filesIn(g.root() / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
+
+    const auto h = terrainTile(g, "N55E037");
+    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), g.path());
+    for (int k = 1; k < 1200; k += 37)
+        for (int c = 1; c < 1200; c += 41) {
+            const double want = ramp(37 + c / 1200.0, 56 - k / 1200.0);
+            EXPECT_NEAR(h[k * 1201 + c], want, 0.51) << k << "," << c;
+            EXPECT_EQ(grid.height(1200 - k, c), h[k * 1201 + c]);
+        }
+    EXPECT_EQ(written[0].voids, 0u);
+}
+
+// A northing ramp in UTM zone 37N over part of N55E038: samples inside the
+// raster follow the ramp, the rest keep the tile that was there.
+TEST(GeoDataTerrain, UtmRasterMergesIntoTheExistingTile) {
+    GeoDataDir g;
+    g.addTerrain("N55E038", [](int, int) { return std::int16_t{77}; });
+    double e0 = 0, n0 = 0;
+    lks::testgeo::utmFromLonLat(32637, 38.5, 55.5, e0, n0);
+    const double west = e0 - 20000, north = n0 + 20000, south = n0 - 20000;
+    const double gt[6] = {west, 100, 0, north, 0, -100};
+    const fs::path tif = g.root() / "in" / "utm.tif";
+    writeGeoTiff(tif, 400, 400, gt, 32637, GDT_Float32, [&](int, int r) { return (north - (r + 0.5) * 100 - south) / 100; });
+
+    const auto written = lks::importTerrain({tif}, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E038");
+    EXPECT_EQ(written[0].voids, 0u);
+    const auto h = terrainTile(g, "N55E038");
+    for (double lat = 55.42; lat < 55.58; lat += 0.03)
+        for (double lon = 38.4; lon < 38.6; lon += 0.03) {
+            const int k = static_cast<int>(std::lround((56 - lat) * 1200)), c = static_cast<int>(std::lround((lon - 38) * 1200));
+            double e = 0, n = 0;
+            lks::testgeo::utmFromLonLat(32637, 38 + c / 1200.0, 56 - k / 1200.0, e, n);
+            EXPECT_NEAR(h[k * 1201 + c], (n - south) / 100, 0.7) << lat << "," << lon;
+        }
+    EXPECT_EQ(h[1100 * 1201 + 100], 77);  // 55.08 N 38.08 E: outside the raster
+}
+
+// .hgt files and ZIPs: 3601² reduced to every third sample, tiles named by
+// the (member) name, the later input wins where it has data, a void stays.
+TEST(GeoDataTerrain, HgtFilesAndZipsLaterInputWins) {
+    GeoDataDir g;
+    const fs::path in = g.root() / "in";
+    lks::testtiles::writeZip(in / "download.zip",
+                             {{"N55E037.SRTMGL3.hgt", lks::testtiles::hgtBytes([](int k, int c) {
+                                   return k == 10 && c == 10 ? kVoid : static_cast<std::int16_t>(k + c);
+                               })}});
+    g.writeRaw("in/n55e037.hgt", lks::testtiles::hgtBytes([](int k, int c) {
+        return k < 100 || (k == 10 && c == 10) ? kVoid : static_cast<std::int16_t>(2000 + k);
+    }));
+    std::vector<std::uint8_t> one(2ull * 3601 * 3601);
+    for (std::size_t i = 0; i < one.size() / 2; ++i) {
+        const auto v = static_cast<std::uint16_t>((i / 3601 * 7 + i % 3601) % 5000);
+        one[2 * i] = static_cast<std::uint8_t>(v >> 8);
+        one[2 * i + 1] = static_cast<std::uint8_t>(v & 0xFF);
+    }
+    g.writeRaw("in/N56E037.SRTMGL1.hgt", one);
+
+    const auto written = lks::importTerrain({in / "download.zip", in / "n55e037.hgt", in / "N56E037.SRTMGL1.hgt"}, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 2u);
+    const auto a = terrainTile(g, "N55E037");
+    EXPECT_EQ(a[5 * 1201 + 7], 12);       // the later input is void there
+    EXPECT_EQ(a[10 * 1201 + 10], kVoid);  // void in both
+    EXPECT_EQ(a[500 * 1201 + 7], 2500);   // the later input wins
+    EXPECT_EQ(written[0].voids, 1u);
+    const auto b = terrainTile(g, "N56E037");
+    for (int k : {0, 1, 600, 1200})
+        for (int c : {0, 2, 1199, 1200}) EXPECT_EQ(b[k * 1201 + c], (3 * k * 7 + 3 * c) % 5000) << k << "," << c;
+
+    const lks::HeightGrid grid = lks::hgtMap(inside(56, 37), g.path());
+    EXPECT_EQ(grid.height(1200 - 600, 2), (3 * 600 * 7 + 6) % 5000);
+}
+
+TEST(GeoDataTerrain, BadInputsAreRefusedBeforeAnythingIsWritten) {
+    GeoDataDir g;
+    g.writeRaw("in/N55E037.hgt", lks::testtiles::hgtBytes([](int, int) { return std::int16_t{5}; }));
+    g.writeRaw("in/notes.tif", bytesOf("not a raster at all"));
+    g.writeRaw("in/N55E038.hgt", std::vector<std::uint8_t>(1000));
+    g.writeRaw("in/dem.hgt", lks::testtiles::hgtBytes([](int, int) { return std::int16_t{5}; }));
+    lks::testtiles::writeZip(g.root() / "in" / "readme.zip", {{"readme.txt", bytesOf("hello")}});
+    const double gt[6] = {0, 1, 0, 0, 0, -1};
+    writeGeoTiff(g.root() / "in" / "plain.tif", 8, 8, gt, 0, GDT_Int16, [](int, int) { return 1; }, std::nullopt, false);
+
+    struct Case { const char* file; const char* says; };
+    for (const Case& t : {Case{"notes.tif", "GeoTIFF"}, Case{"plain.tif", "привязки"}, Case{"N55E038.hgt", "2884802"},
+                          Case{"dem.hgt", "тайл"}, Case{"readme.zip", ".hgt"}, Case{"absent.tif", "Нет файла"}}) {
+        try {
+            lks::importTerrain({g.root() / "in" / "N55E037.hgt", g.root() / "in" / t.file}, g.root(), kWrite);
+            ADD_FAILURE() << t.file << " accepted";
+        } catch (const lks::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(t.says), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(g.root() / "SRTM3" / "N55E037.hgt.zip")) << t.file;
+    }
+    // An output folder that cannot be made.
+    writeText(g.root() / "blocked", "a file where the folder should be");
+    EXPECT_THROW(lks::importTerrain({g.root() / "in" / "N55E037.hgt"}, g.root() / "blocked", kWrite), lks::Error);
+}
+
+// WorldCover codes at 1/1200° over N55E037 into 1/120° cells (10 x 10 pixels each).
+TEST(GeoDataLandCover, MostFrequentClassWithTiesNodataAndUnmappedCodes) {
+    GeoDataDir g;
+    // Cell (3, c) covers pixel rows 25..34 and columns 10c-5 .. 10c+4.
+    auto code = [](int col, int row) -> double {
+        if (row < 25 || row > 34 || col < 25 || col > 74) return 40;  // cropland
+        const int c = (col + 5) / 10, i = (row - 25) * 10 + (col + 5) % 10;  // i: 0..99 within the cell
+        switch (c) {
+            case 3: return i < 60 ? 10 : 40;   // trees 60 : cropland 40
+            case 4: return i < 50 ? 30 : 40;   // grassland 50 : cropland 50, a tie
+            case 5: return i < 70 ? 255 : 80;  // nodata 70 : water 30
+            case 6: return i < 60 ? 77 : 50;   // unmapped 60 : built-up 40
+            default: return 255;               // nodata only
+        }
+    };
+    const double gt[6] = {37, 1.0 / 1200, 0, 56, 0, -1.0 / 1200};
+    const fs::path tif = g.root() / "in" / "wc.tif";
+    writeGeoTiff(tif, 1200, 1200, gt, 4326, GDT_Byte, code, 255.0);
+
+    const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("worldcover"), 120, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].noData, 1u);
+    const auto t = coverTile(g, "N55E037", 120);
+    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), g.path());
+    const int want[] = {5, 10, 0, 15, 15, 11};
+    for (int c = 3; c <= 8; ++c) {
+        EXPECT_EQ(t[3 * 121 + c], want[c - 3]) << "cell " << c;
+        EXPECT_EQ(grid.cover(1200 - 30, 10 * c), want[c - 3]) << "cell " << c;
+    }
+    EXPECT_EQ(t[0], 11);          // corner cells have pixels on one side only
+    EXPECT_EQ(t[121 * 121 - 1], 11);
+}
+
+// ESA CCI-like 1/360° pixels into 1/1200° cells: each sample takes the pixel it lies in.
+TEST(GeoDataLandCover, CoarseSourceGivesThePixelUnderEachSample) {
+    GeoDataDir g;
+    const int codes[] = {10, 50, 70, 210, 190};
+    const int classes[] = {11, 2, 1, 0, 13};
+    const double gt[6] = {37, 1.0 / 360, 0, 56, 0, -1.0 / 360};
+    const fs::path tif = g.root() / "in" / "cci.tif";
+    writeGeoTiff(tif, 360, 360, gt, 4326, GDT_Byte, [&](int c, int r) { return codes[(c + 2 * r) % 5]; });
+
+    const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("ESA-CCI"), 1200, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].noData, 0u);
+    const auto t = coverTile(g, "N55E037", 1200);
+    for (int k = 1; k < 1200; k += 29)
+        for (int c = 1; c < 1200; c += 31) {
+            if (k % 10 == 0 || c % 10 == 0) continue;  // on a pixel edge
+            EXPECT_EQ(t[k * 1201 + c], classes[(c * 3 / 10 + 2 * (k * 3 / 10)) % 5]) << k << "," << c;
+        }
+}
+
+// A UTM raster (west half trees, east half water) and a later WGS 84 patch
+// over an older tile at another resolution.
+TEST(GeoDataLandCover, UtmSourceLaterInputWinsOverTheOldTile) {
+    GeoDataDir g;
+    g.addLandCover("N55E038", std::vector<std::uint8_t>(121 * 121, 12));
+    double e0 = 0, n0 = 0;
+    lks::testgeo::utmFromLonLat(32637, 38.5, 55.5, e0, n0);
+    const double gt[6] = {e0 - 15000, 30, 0, n0 + 15000, 0, -30};
+    const fs::path utm = g.root() / "in" / "utm.tif";
+    writeGeoTiff(utm, 1000, 1000, gt, 32637, GDT_Byte, [](int c, int) { return c < 500 ? 10 : 80; });
+    const double gt2[6] = {38.55, 1.0 / 3600, 0, 55.55, 0, -1.0 / 3600};
+    const fs::path patch = g.root() / "in" / "patch.tif";
+    writeGeoTiff(patch, 360, 360, gt2, 4326, GDT_Byte, [](int, int) { return 40; });
+
+    const auto written = lks::importLandCover({utm, patch}, *lks::findLandCoverScheme("worldcover"), 360, g.root(), kWrite);
+    ASSERT_EQ(written.size(), 1u);
+    const auto t = coverTile(g, "N55E038", 360);
+    auto at = [&](double lat, double lon) {
+        return t[static_cast<std::size_t>(std::lround((56 - lat) * 360)) * 361 + static_cast<std::size_t>(std::lround((lon - 38) * 360))];
+    };
+    EXPECT_EQ(at(55.5, 38.4), 5);   // trees
+    EXPECT_EQ(at(55.6, 38.6), 0);   // water
+    EXPECT_EQ(at(55.5, 38.6), 11);  // the later patch: cropland
+    EXPECT_EQ(at(55.1, 38.1), 12);  // neither input: the old tile
+}
+
+TEST(GeoDataLandCover, ConstantTilesKeepExistingUnlessOverwritten) {
+    GeoDataDir g;
+    g.addLandCover("N55E037", std::vector<std::uint8_t>(121 * 121, 4));
+    const TileRange r = lks::tilesOfArea({56, 55, 37, 38});  // 2 x 2 tiles, as the loader takes them
+    auto w = lks::writeConstantLandCover(11, r, 1200, false, g.root(), kWrite);
+    EXPECT_EQ(w, (std::vector<std::string>{"N55E038", "N56E037", "N56E038"}));
+    EXPECT_EQ(coverTile(g, "N55E037", 120)[60], 4);
+    EXPECT_EQ(coverTile(g, "N56E038", 1200)[777], 11);
+    w = lks::writeConstantLandCover(15, r, 120, true, g.root(), kWrite);
+    EXPECT_EQ(w.size(), 4u);
+    const lks::HeightGrid grid = lks::hgtMap({56.5, 55.5, 37.5, 38.5}, g.path());
+    EXPECT_EQ(grid.cover(0, 0), 15);
+    EXPECT_EQ(grid.cover(grid.rowSpan, grid.colSpan), 15);
+}
+
+TEST(GeoDataLandCover, UserTablesAndSchemeNames) {
+    GeoDataDir g;
+    writeText(g.root() / "t.csv", "code,class\r\n# my product\r\n1,11\r\n2;0\r\n\r\n300,13\r\n");
+    const auto t = lks::readLandCoverTable(g.root() / "t.csv");
+    const auto lut = t.lookup();
+    EXPECT_EQ(lut[1], 11);
+    EXPECT_EQ(lut[2], 0);
+    EXPECT_EQ(lut[300], 13);
+    EXPECT_EQ(lut[3], 15);  // unmapped: no data, never water
+
+    struct Case { const char* text; const char* says; };
+    for (const Case& c : {Case{"1,11\n1,12\n", "строке 1"}, Case{"1,16\n", "класс 0–15"}, Case{"1,2\nx,3\n", "строка 2"},
+                          Case{"# nothing\n", "пуста"}}) {
+        writeText(g.root() / "bad.csv", c.text);
+        try {
+            lks::readLandCoverTable(g.root() / "bad.csv");
+            ADD_FAILURE() << c.text;
+        } catch (const lks::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NE(lks::findLandCoverScheme("WorldCover"), nullptr);
+    for (const char* n : {"cgls-lc100", "esa-cci", "modis-igbp"}) EXPECT_NE(lks::findLandCoverScheme(n), nullptr) << n;
+    EXPECT_EQ(lks::findLandCoverScheme("corine"), nullptr);
+    for (const auto& s : lks::landCoverSchemes())
+        for (const auto& e : s.entries) EXPECT_LE(e.lksClass, 15) << s.name << " " << e.code;
+}
+
+// ---- ITU maps ----------------------------------------------------------------
+
+struct ItuPackage {
+    // The ITU's spelling of the names, and maps LKS does not use.
+    static std::string grid(int map, double spacing) {
+        return lks::testgeo::ituGrid(spacing, [map](int r, int c) { return map * 100 + r + c * 0.001; });
+    }
+    static fs::path build(const fs::path& dir, const std::string& brokenMap = "", bool dropH0 = false) {
+        const char* rain[] = {"Esarain_Pr6_v5.txt", "Esarain_Mt_v5.txt", "Esarain_Beta_v5.txt"};
+        const char* other[] = {"h0.txt", "surfwv_50_fixed.txt", "DN_Median.txt", "DN_SupSlope.txt", "DN_SubSlope.txt", "dndz_01.txt"};
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inner, outer;
+        for (int i = 0; i < 3; ++i) outer.push_back({std::string("P2001/rain/") + rain[i], bytesOf(grid(i, 1.125))});
+        for (int i = 0; i < 6; ++i) {
+            if (dropH0 && i == 0) continue;
+            std::string text = grid(3 + i, 1.5);
+            if (brokenMap == other[i]) text.replace(text.find('\t'), 1, "\tx1\t");
+            inner.push_back({other[i], bytesOf(text)});
+        }
+        inner.push_back({"TropoClim.txt", bytesOf("1 2 3")});
+        inner.push_back({"Esarain_Mt_v5.dat", bytesOf("not used")});
+        lks::testtiles::writeZip(dir / "inner.zip", inner);
+        outer.push_back({"P2001/maps.zip", bytesOf(lks::testgeo::readText(dir / "inner.zip"))});
+        outer.push_back({"P2001/readme.txt", bytesOf("maps")});
+        const fs::path pkg = dir / "R-REC-P.2001.zip";
+        lks::testtiles::writeZip(pkg, outer);
+        return pkg;
+    }
+};
+
+TEST(GeoDataItu, NineMapsFromANestedPackageReadBackByTheModel) {
+    GeoDataDir g;
+    const fs::path pkg = ItuPackage::build(g.root() / "dl");
+    const auto found = lks::importItuMaps(pkg, g.root() / "GeoData", kWrite);
+    ASSERT_EQ(found.size(), 9u);
+    EXPECT_EQ(found[0].name, "ITU/ESARAIN_PR6_v5.txt");
+    EXPECT_NE(found[0].origin.find("Esarain_Pr6_v5.txt"), std::string::npos);
+    EXPECT_EQ(filesIn(g.root() / "GeoData" / "ITU").size(), 9u);
+    // On grid nodes the reader returns the node: row 4 of the 1.5° maps is 84 N, column 10 is 15 E.
+    const auto m = lks::readGeoMaps(84, 15, (g.root() / "GeoData").string() + "/");
+    EXPECT_NEAR(m.isotherm0Km, 300 + 4 + 0.010, 1e-9);
+    EXPECT_NEAR(m.dNdz01, 800 + 4 + 0.010, 1e-9);
+    EXPECT_NEAR(lks::gridValue((g.root() / "GeoData/ITU/ESARAIN_BETA_v5.txt").string(), 1.125, 90 - 1.125 * 3, 1.125 * 7),
+                200 + 3 + 0.007, 1e-9);
+    // A folder works the same.
+    const auto fromFolder = lks::importItuMaps(g.root() / "dl", g.root() / "GeoData2", kWrite);
+    EXPECT_EQ(fromFolder.size(), 9u);
+}
+
+TEST(GeoDataItu, MissingOrMalformedMapIsNamedAndNothingWritten) {
+    GeoDataDir g;
+    struct Case { const char* broken; bool dropH0; const char* says; };
+    for (const Case& c : {Case{"dndz_01.txt", false, "dndz_01.txt"}, Case{"", true, "h0.txt"}}) {
+        const fs::path dir = g.root() / (std::string("dl-") + (c.dropH0 ? "drop" : "bad"));
+        const fs::path pkg = ItuPackage::build(dir, c.broken, c.dropH0);
+        try {
+            lks::importItuMaps(pkg, g.root() / "GeoData", kWrite);
+            ADD_FAILURE() << c.says;
+        } catch (const lks::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(filesIn(g.root() / "GeoData" / "ITU").empty());
+    }
+    // A grid of the wrong size is malformed too.
+    writeText(g.root() / "short" / "h0.txt", "1 2 3");
+    EXPECT_THROW(lks::checkGridFile((g.root() / "short" / "h0.txt").string(), 1.5), lks::Error);
+}
+
+// ---- check -------------------------------------------------------------------
+
+void writeMaps(const fs::path& geoData) {
+    for (const lks::GridSpec& s : lks::kGeoMapFiles) writeText(geoData / s.fileName, ItuPackage::grid(1, s.spacingDeg));
+}
+
+TEST(GeoDataCheck, SaysWhatIsCompleteMissingOrBroken) {
+    GeoDataDir g;
+    writeMaps(g.root());
+    g.addTerrain("N55E037", [](int, int) { return std::int16_t{100}; });
+    g.addTerrain("N55E038", std::vector<std::uint8_t>(1000));  // too short
+    g.addLandCover("N55E038", std::vector<std::uint8_t>(361 * 361, 5));
+    const TileRange r = lks::tilesOfArea({55.5, 55.2, 37.5, 38.5});
+
+    auto report = lks::checkGeoData(g.root(), r);
+    EXPECT_EQ(report.exitCode(), 2);
+    ASSERT_EQ(report.items.size(), 9u + 4u);
+    EXPECT_EQ(report.items[8].state, DataState::Ok);
+    EXPECT_EQ(report.items[9].state, DataState::Ok);        // SRTM3 N55E037
+    EXPECT_EQ(report.items[10].state, DataState::Broken);   // SRTM3 N55E038
+    EXPECT_NE(report.items[10].detail.find("слишком короткий"), std::string::npos) << report.items[10].detail;
+    EXPECT_EQ(report.items[11].state, DataState::Missing);  // LCV N55E037
+    EXPECT_EQ(report.items[12].detail, "361 x 361");
+
+    g.addTerrain("N55E038", [](int, int) { return std::int16_t{100}; });
+    EXPECT_EQ(lks::checkGeoData(g.root(), r).exitCode(), 1);
+    g.addLandCover("N55E037", std::vector<std::uint8_t>(121 * 121, 5));
+    EXPECT_EQ(lks::checkGeoData(g.root(), r).exitCode(), 0);
+
+    writeText(g.root() / "ITU" / "h0.txt", "1 2 x");
+    report = lks::checkGeoData(g.root(), std::nullopt);
+    EXPECT_EQ(report.exitCode(), 2);
+    EXPECT_EQ(report.items[3].state, DataState::Broken);
+    EXPECT_EQ(report.items.size(), 9u + 2u + 2u);  // only the archives present
+    fs::remove(g.root() / "ITU" / "h0.txt");
+    EXPECT_EQ(lks::checkGeoData(g.root(), std::nullopt).exitCode(), 1);
+}
+
+// ---- lks-calc geodata ----------------------------------------------------------
+
+int run(const std::string& args, const fs::path& out) {
+    const std::string cmd = std::string("\"") + LKS_CALC_EXE + "\" geodata " + args + " >\"" + out.string() + "\" 2>&1";
+    const int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(GeoDataCli, ExitStatusesAndAtomicTiles) {
+    GeoDataDir g;
+    const fs::path log = g.root() / "log.txt";
+    const std::string gd = (g.root() / "GeoData").string();
+    g.writeRaw("in/N55E037.hgt", lks::testtiles::hgtBytes([](int, int) { return std::int16_t{42}; }));
+    g.writeRaw("in/notes.txt", bytesOf("plain text"));
+    writeMaps(g.root() / "GeoData");
+
+    EXPECT_EQ(run("terrain " + (g.root() / "in/notes.txt").string() + " -o " + gd, log), 2);
+    EXPECT_NE(lks::testgeo::readText(log).find("GeoTIFF"), std::string::npos);
+    EXPECT_EQ(run("landcover " + (g.root() / "in/notes.txt").string() + " --scheme corine -o " + gd, log), 2);
+    EXPECT_NE(lks::testgeo::readText(log).find("unknown land-cover scheme"), std::string::npos);
+    EXPECT_EQ(run("frobnicate", log), 2);
+
+    EXPECT_EQ(run("terrain " + (g.root() / "in/N55E037.hgt").string() + " -o " + gd + " --progress", log), 0);
+    EXPECT_EQ(filesIn(g.root() / "GeoData" / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});  // no temporary left
+    EXPECT_EQ(run("check " + gd + " --area 55.2,55.8,37.2,37.8", log), 1);
+    EXPECT_NE(lks::testgeo::readText(log).find("LCV   N55E037"), std::string::npos) << lks::testgeo::readText(log);
+    EXPECT_EQ(run("landcover --constant 11 --area 55.2,55.8,37.2,37.8 -o " + gd, log), 0);
+    EXPECT_EQ(run("check " + gd + " --area 55.2,55.8,37.2,37.8", log), 0);
+    EXPECT_NE(lks::testgeo::readText(log).find("complete"), std::string::npos);
+    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), gd + "/");
+    EXPECT_EQ(grid.height(600, 600), 42);
+    EXPECT_EQ(grid.cover(600, 600), 11);
+}
+
+}  // namespace
