@@ -1,3 +1,4 @@
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <zip.h>
@@ -220,7 +221,12 @@ std::vector<std::uint8_t> existingTile(const fs::path& geoData, bool terrain, co
 
 void initGdal() {
     static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
+    std::call_once(once, [] {
+        GDALAllRegister();
+        // Rasters are read window by window: a modest block cache keeps memory
+        // bounded for sources of many gigabytes (GDAL's default is 5 % of RAM).
+        if (!CPLGetConfigOption("GDAL_CACHEMAX", nullptr)) GDALSetCacheMax64(std::int64_t{256} << 20);
+    });
 }
 
 Raster::Raster(const std::string& path) : path_(path) {
