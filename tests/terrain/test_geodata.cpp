@@ -100,6 +100,14 @@ TEST(GeoDataTerrain, Wgs84RampWarpsOntoTheTileGrid) {
             EXPECT_EQ(grid.height(1200 - k, c), h[k * 1201 + c]);
         }
     EXPECT_EQ(written[0].voids, 0u);
+    // The east and south edges lie beyond the last pixel centres: the edge pixels carry on.
+    EXPECT_NEAR(h[600 * 1201 + 1200], ramp(38, 55.5), 1.0);
+    EXPECT_NEAR(h[1200 * 1201 + 600], ramp(37.5, 55), 1.0);
+
+    // --area elsewhere: nothing to write.
+    lks::ImportOptions only;
+    only.only = lks::tilesOfArea({57.5, 57.2, 37.2, 37.5});
+    EXPECT_TRUE(lks::importTerrain({tif}, g.root() / "other", kWrite, only).empty());
 }
 
 // A northing ramp in UTM zone 37N over part of N55E038: samples inside the
