@@ -85,6 +85,6 @@ void BM_LandCoverRegionToLcvZip(benchmark::State& state) {
     state.counters["peakRssMiB"] = ru.ru_maxrss / 1024.0;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_LandCoverRegionToLcvZip)->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_LandCoverRegionToLcvZip)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

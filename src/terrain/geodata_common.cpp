@@ -244,7 +244,6 @@ Raster::Raster(const std::string& path) : path_(path) {
     width = GDALGetRasterXSize(ds_);
     height = GDALGetRasterYSize(ds_);
     if (GDALGetRasterCount(ds_) < 1 || width < 1 || height < 1) fail("нет растровых данных.");
-    double gt[6];
     const char* wkt = GDALGetProjectionRef(ds_);
     if (GDALGetGeoTransform(ds_, gt) != CE_None || !wkt || !*wkt)
         fail("нет географической привязки (системы координат и геотрансформации).");
@@ -277,6 +276,22 @@ Raster::Raster(const std::string& path) : path_(path) {
         north = std::max(north, ys[i]);
     }
     if (!any) fail("границы растра не переводятся в широту и долготу.");
+
+    if (gt[2] == 0 && gt[4] == 0) {
+        double px[] = {0, double(width), 0, double(width), width / 2.0};
+        double py[] = {0, 0, double(height), double(height), height / 2.0};
+        double pz[5] = {0, 0, 0, 0, 0};
+        int pok[5] = {0, 0, 0, 0, 0};
+        double want[5][2];
+        for (int i = 0; i < 5; ++i) {
+            want[i][0] = gt[0] + px[i] * gt[1];
+            want[i][1] = gt[3] + py[i] * gt[5];
+        }
+        GDALGenImgProjTransform(exact_, FALSE, 5, px, py, pz, pok);
+        lonLatGrid = true;
+        for (int i = 0; i < 5; ++i)
+            if (!pok[i] || std::fabs(px[i] - want[i][0]) > 1e-9 || std::fabs(py[i] - want[i][1]) > 1e-9) lonLatGrid = false;
+    }
     south = std::max(south, -90.0);
     north = std::min(north, 90.0);
 }

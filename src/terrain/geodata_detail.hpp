@@ -62,6 +62,10 @@ public:
     const std::string& path() const { return path_; }
     double west = 0, east = 0, south = 0, north = 0;  // footprint, degrees
     int width = 0, height = 0;
+    // True when pixel → lon/lat is the geotransform itself (a north-up raster
+    // in WGS 84 degrees): lon = gt[0] + x·gt[1], lat = gt[3] + y·gt[5].
+    bool lonLatGrid = false;
+    double gt[6] = {0, 1, 0, 0, 0, 1};
 
     // Tiles whose inside the footprint reaches by more than `marginDeg`.
     TileRange tiles(double marginDeg) const;

@@ -204,11 +204,37 @@ bool voteTile(const ClassRaster& cr, const std::vector<std::uint8_t>& lut, int l
     std::vector<int> pok(static_cast<std::size_t>(w));
     const std::size_t side = static_cast<std::size_t>(n) + 1;
     bool any = false;
+    // A north-up raster in degrees: the target column of every window column
+    // and the target row of every source row follow from the geotransform.
+    std::vector<int> colCell;
+    if (r.lonLatGrid) {
+        colCell.resize(static_cast<std::size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            const double fc = std::floor((r.gt[0] + (wx0 + i + 0.5) * r.gt[1] - lon) * n + 0.5);
+            colCell[i] = fc >= 0 && fc <= n ? static_cast<int>(fc) : -1;
+        }
+    }
     for (int y = wy0; y < wy1; y += stripRows) {
         const int rows = std::min(stripRows, wy1 - y);
         buf.resize(static_cast<std::size_t>(w) * rows);
         if (GDALRasterIO(band, GF_Read, wx0, y, w, rows, buf.data(), w, rows, GDT_UInt16, 0, 0) != CE_None)
             throw Error("Файл " + inQuotes(r.path()) + " не читается: " + CPLGetLastErrorMsg());
+        if (r.lonLatGrid) {
+            for (int j = 0; j < rows; ++j) {
+                const double fk = std::floor((lat + 1 - (r.gt[3] + (y + j + 0.5) * r.gt[5])) * n + 0.5);
+                if (!(fk >= 0 && fk <= n)) continue;
+                std::uint32_t* rowCounts = counts.data() + static_cast<std::size_t>(fk) * side * kClasses;
+                const std::uint16_t* row = buf.data() + static_cast<std::size_t>(j) * w;
+                for (int i = 0; i < w; ++i) {
+                    const int cc = colCell[i];
+                    const int code = row[i];
+                    if (cc < 0 || (cr.hasNoData && code == cr.noData)) continue;
+                    ++rowCounts[static_cast<std::size_t>(cc) * kClasses + lut[code]];
+                    any = true;
+                }
+            }
+            continue;
+        }
         for (int j = 0; j < rows; ++j) {
             for (int i = 0; i < w; ++i) {
                 px[i] = wx0 + i + 0.5;
