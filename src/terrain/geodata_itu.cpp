@@ -40,7 +40,7 @@ public:
         std::sort(entries.begin(), entries.end());
         for (const fs::path& p : entries) {
             if (fs::is_directory(p, ec)) {
-                folder(p, depth);
+                if (!fs::is_symlink(p, ec)) folder(p, depth);  // no loops through links
             } else if (fs::is_regular_file(p, ec)) {
                 const std::string name = p.filename().string();
                 if (auto w = wanted_.find(lower(name)); w != wanted_.end()) {
