@@ -10,5 +10,7 @@ int cmdArea(int argc, char** argv);     // area --lat --lon --zoom
 int cmdProfile(int argc, char** argv);  // profile FILE.dat --geodata DIR [--area S,N,W,E]
 int cmdLoss(int argc, char** argv);     // loss PROFILE.csv --freq ... --geodata DIR
 int cmdLink(int argc, char** argv);     // link FILE.dat --geodata DIR ...
+int cmdCoverage(int argc, char** argv); // coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif
+int cmdBatch(int argc, char** argv);    // batch LINKS.csv --geodata DIR -o RESULTS.csv
 
 }  // namespace lks::cli

@@ -47,42 +47,15 @@ bool parseToken(const char* b, const char* e, double& v) {
 
 }  // namespace
 
-double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
-                 std::string& buffer) {
-    const int lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
-    const int lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
-    const long cols = lastCol + 1;
-    const long count = (lastRow + 1) * cols;
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer) {
+    ItuGrid g;
+    g.spacingDeg = spacingDeg;
+    g.lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
+    g.lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
+    const long count = static_cast<long>(g.lastRow + 1) * (g.lastCol + 1);
+    g.values.assign(static_cast<std::size_t>(count), 0.0);
 
-    // P.1144 bilinear interpolation: the four nodes around the position
-    if (lonDeg < 0) lonDeg += 360;
-    const double R = (90 - latDeg) / spacingDeg;
-    const double C = lonDeg / spacingDeg;
-    bool located = std::isfinite(R) && std::isfinite(C);
-    double r0 = 0, r1 = 1, c0 = 0, c1 = 1;
-    if (located) {
-        r0 = std::floor(R);
-        r1 = std::ceil(R);
-        if (r1 == r0) r1 = r0 + 1;
-        if (r1 > lastRow) {  // latitude -90° exactly
-            r1 = lastRow;
-            r0 = lastRow - 1;
-        }
-        c0 = std::floor(C);
-        c1 = std::ceil(C);
-        if (c1 == c0) c1 = c0 + 1;
-        // Outside the map (not a valid position): extrapolate from the edge cells.
-        if (r0 < 0) { r0 = 0; r1 = 1; }
-        if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
-        if (c0 < 0) { c0 = 0; c1 = 1; }
-    }
-    const long want[4] = {static_cast<long>(r0) * cols + static_cast<long>(c0),
-                          static_cast<long>(r1) * cols + static_cast<long>(c0),
-                          static_cast<long>(r0) * cols + static_cast<long>(c1),
-                          static_cast<long>(r1) * cols + static_cast<long>(c1)};
-    double node[4] = {0, 0, 0, 0};
-
-    // Every token of the grid must be a number; only four are kept.
+    // Every token of the grid must be a number; a file that ends early leaves 0.
     readWholeFile(path, buffer);
     const char* p = buffer.data();
     const char* end = p + buffer.size();
@@ -92,7 +65,7 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
             if (*p == '\n') ++line;
             ++p;
         }
-        if (p == end) break;  // the file ends early: the rest stays 0
+        if (p == end) break;
         const char* b = p;
         while (p < end && !isSpace(*p)) ++p;
         double v;
@@ -100,12 +73,42 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
             throw Error("Ошибка в файле " + path + ": строка " + std::to_string(line) + ", число №" +
                         std::to_string(index + 1) + " «" + std::string(b, p) + "» не является числом");
         }
-        for (int k = 0; k < 4; ++k)
-            if (want[k] == index) node[k] = v;
+        g.values[static_cast<std::size_t>(index)] = v;
     }
-    if (!located) return std::nan("");
-    return node[0] * (r1 - R) * (c1 - C) + node[1] * (R - r0) * (c1 - C) + node[2] * (r1 - R) * (C - c0) +
-           node[3] * (R - r0) * (C - c0);
+    return g;
+}
+
+double ItuGrid::at(double latDeg, double lonDeg) const {
+    const long cols = lastCol + 1;
+    // P.1144 bilinear interpolation: the four nodes around the position
+    if (lonDeg < 0) lonDeg += 360;
+    const double R = (90 - latDeg) / spacingDeg;
+    const double C = lonDeg / spacingDeg;
+    if (!(std::isfinite(R) && std::isfinite(C))) return std::nan("");
+    double r0 = std::floor(R);
+    double r1 = std::ceil(R);
+    if (r1 == r0) r1 = r0 + 1;
+    if (r1 > lastRow) {  // latitude -90° exactly
+        r1 = lastRow;
+        r0 = lastRow - 1;
+    }
+    double c0 = std::floor(C);
+    double c1 = std::ceil(C);
+    if (c1 == c0) c1 = c0 + 1;
+    // Outside the map (not a valid position): extrapolate from the edge cells.
+    if (r0 < 0) { r0 = 0; r1 = 1; }
+    if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
+    if (c0 < 0) { c0 = 0; c1 = 1; }
+    auto node = [&](double r, double c) {
+        return values[static_cast<std::size_t>(static_cast<long>(r) * cols + static_cast<long>(c))];
+    };
+    return node(r0, c0) * (r1 - R) * (c1 - C) + node(r1, c0) * (R - r0) * (c1 - C) +
+           node(r0, c1) * (r1 - R) * (C - c0) + node(r1, c1) * (R - r0) * (C - c0);
+}
+
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
+                 std::string& buffer) {
+    return readItuGrid(path, spacingDeg, buffer).at(latDeg, lonDeg);
 }
 
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg) {
@@ -128,6 +131,29 @@ GeoMapValues readGeoMaps(double lat, double lon, const std::string& geoDataPath)
     m.subSlope = read("ITU/DN_SubSlope.txt", 1.5);
     m.dNdz01 = read("ITU/dndz_01.txt", 1.5);
     return m;
+}
+
+GeoMaps loadGeoMaps(const std::string& geoDataPath) {
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    GeoMaps m;
+    for (std::size_t k = 0; k < m.grids.size(); ++k)
+        m.grids[k] = readItuGrid(geoDataPath + kGeoMapFiles[k].fileName, kGeoMapFiles[k].spacingDeg, buffer);
+    return m;
+}
+
+GeoMapValues GeoMaps::at(double lat, double lon) const {
+    GeoMapValues v;
+    v.rainPr6 = grids[0].at(lat, lon);
+    v.rainMt = grids[1].at(lat, lon);
+    v.rainBeta = grids[2].at(lat, lon);
+    v.isotherm0Km = grids[3].at(lat, lon);
+    v.surfVapourGm3 = grids[4].at(lat, lon);
+    v.dNMedian = grids[5].at(lat, lon);
+    v.supSlope = grids[6].at(lat, lon);
+    v.subSlope = grids[7].at(lat, lon);
+    v.dNdz01 = grids[8].at(lat, lon);
+    return v;
 }
 
 GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& m, double* dNPct) {

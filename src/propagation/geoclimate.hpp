@@ -1,6 +1,8 @@
 // Geoclimatic values of one calculation run (ITU-R P.2001 §3.1, §3.4, §3.5).
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
 
 #include "link/initial_data.hpp"
 
@@ -50,6 +52,35 @@ struct GridSpec {
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
                  std::string& buffer);
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
+
+// One ITU grid file held in memory, in file order.
+struct ItuGrid {
+    double spacingDeg = 0;
+    int lastRow = 0;  // 180/Δ
+    int lastCol = 0;  // 360/Δ
+    std::vector<double> values;
+    // Bilinear between the four surrounding nodes (P.1144); NaN for a
+    // position that is not finite.
+    double at(double latDeg, double lonDeg) const;
+};
+
+// Reads a whole grid file with the checks of gridValue.
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer);
+
+// The nine files in the order they are read.
+inline constexpr std::array<GridSpec, 9> kGeoMapFiles = {{
+    {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
+    {"ITU/h0.txt", 1.5}, {"ITU/surfwv_50_fixed.txt", 1.5}, {"ITU/DN_Median.txt", 1.5},
+    {"ITU/DN_SupSlope.txt", 1.5}, {"ITU/DN_SubSlope.txt", 1.5}, {"ITU/dndz_01.txt", 1.5},
+}};
+
+// The nine maps read once, for many positions (many links of a batch); the
+// values equal those of readGeoMaps.
+struct GeoMaps {
+    std::array<ItuGrid, 9> grids;  // in the order of kGeoMapFiles
+    GeoMapValues at(double latDeg, double lonDeg) const;
+};
+GeoMaps loadGeoMaps(const std::string& geoDataPath);
 
 // Reads the nine maps at a position (geoDataPath ends with its separator).
 GeoMapValues readGeoMaps(double latDeg, double lonDeg, const std::string& geoDataPath);
