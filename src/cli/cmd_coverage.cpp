@@ -12,7 +12,7 @@
 #include "common/json.hpp"
 #include "files/coverage_files.hpp"
 #include "files/initial_data_file.hpp"
-#include "link/batch.hpp"
+#include "link/run.hpp"
 #include "link/coverage.hpp"
 #include "terrain/hgt_map.hpp"
 
@@ -110,7 +110,7 @@ int cmdCoverage(int argc, char** argv) {
     // the ITU maps and the terrain (whose loader refuses areas over its limits).
     InitialData id;
     readInitialDataFile(args.positional[0], id);
-    checkLinkInputs(id);
+    checkRunInputs(id);
     CoverageRaster raster = coverageLayout(id, rq);
     const GeoClimate gc = geoClim(id, geoDataPath);
 

@@ -13,10 +13,6 @@
 
 namespace lks {
 
-void checkLinkInputs(const InitialData& id) {
-    (void)id;
-}
-
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps) {
     BatchOutcome out;
     // Geoclimatic values at the arithmetic middle of the stations.
@@ -61,7 +57,7 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
             return;
         }
         try {
-            checkLinkInputs(link.id);
+            checkRunInputs(link.id);
             LoadReport report;
             const auto grid = cache.get(link.area, &report);
             o = computeBatchLink(link.id, *grid, maps);

@@ -43,9 +43,6 @@ struct BatchSummary {
     std::set<std::string> missingLandCover;  // tiles taken as water
 };
 
-// Refuses inputs outside the accepted ranges (lks::Error naming the field).
-void checkLinkInputs(const InitialData& id);
-
 // One link over a loaded grid with the maps in memory: the same values as
 // calculationRun's geoclimate, profile and analysis.
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps);

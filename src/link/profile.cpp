@@ -18,6 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSamplesPerKm = 10.0;
 constexpr double kTiny = 1e-9;
 constexpr double kWinterFactor = 0.8;
+constexpr double kEdgeSlack = 1e-6;  // grid steps: rounding at the grid's edge is inside
 
 // Clutter of a land-cover class: vegetation (summer), whether it shrinks in
 // winter, building height.
@@ -81,6 +82,13 @@ long sampleIndex(double km, double stepKm, int n) {
 
 }  // namespace
 
+double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
+    const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
+    const double dLam = lon2 * kDegToRad - lon1 * kDegToRad;
+    return kEarthRadiusKm *
+           std::acos(clampUnit(std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(dLam)));
+}
+
 PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
                        double lon2, const ProfileOptions& options) {
     if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
@@ -136,9 +144,13 @@ PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat
 
         // Terrain and land cover from the grid; without a grid, sea level and water
         std::uint8_t cover = 0;
+        if (!haveGrid) ++p.samplesOutsideArea;
         if (haveGrid) {
             const double r = (lat - grid.gridSouth) * kGridStepsPerDegree;
             const double c = (lon - grid.gridWest) * kGridStepsPerDegree;
+            if (!(r >= -kEdgeSlack && r <= grid.rowSpan + kEdgeSlack && c >= -kEdgeSlack &&
+                  c <= grid.colSpan + kEdgeSlack))
+                ++p.samplesOutsideArea;
             p.terrain[i] = bilinearHeight(grid, r, c);
             cover = nearestCover(grid, r, c);
         }

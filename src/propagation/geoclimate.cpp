@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "common/error.hpp"
 
@@ -15,6 +16,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The real maps are under 1 MB; a file past this limit is not a map.
+constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxQuotedChars = 40;
+
 void readWholeFile(const std::string& path, std::string& text) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     if (!f) throw Error("Файл не найден: " + path);
@@ -22,10 +27,24 @@ void readWholeFile(const std::string& path, std::string& text) {
     char chunk[1 << 16];
     for (;;) {
         std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
+        if (text.size() + got > kMaxMapBytes)
+            throw Error("Файл " + path + " слишком большой: больше " + std::to_string(kMaxMapBytes) +
+                        " байт, это не карта ITU");
         text.append(chunk, got);
         if (got < sizeof chunk) break;
     }
     if (std::ferror(f.get())) throw Error("Ошибка чтения файла: " + path);
+}
+
+// A token as quoted in a message: at most 40 characters (whole UTF-8 sequences).
+std::string quotedToken(std::string_view t) {
+    std::size_t chars = 0, i = 0;
+    while (i < t.size() && chars < kMaxQuotedChars) {
+        ++i;
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+        ++chars;
+    }
+    return "«" + std::string(t.substr(0, i)) + (i < t.size() ? "…" : "") + "»";
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -55,7 +74,7 @@ ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buf
     const long count = static_cast<long>(g.lastRow + 1) * (g.lastCol + 1);
     g.values.assign(static_cast<std::size_t>(count), 0.0);
 
-    // Every token of the grid must be a number; a file that ends early leaves 0.
+    // Every token of the grid must be a number, and the grid complete.
     readWholeFile(path, buffer);
     const char* p = buffer.data();
     const char* end = p + buffer.size();
@@ -65,13 +84,16 @@ ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buf
             if (*p == '\n') ++line;
             ++p;
         }
-        if (p == end) break;
+        if (p == end)
+            throw Error("Файл " + path + " неполный: " + std::to_string(index) + " чисел вместо " +
+                        std::to_string(count));
         const char* b = p;
         while (p < end && !isSpace(*p)) ++p;
         double v;
         if (!parseToken(b, p, v)) {
             throw Error("Ошибка в файле " + path + ": строка " + std::to_string(line) + ", число №" +
-                        std::to_string(index + 1) + " «" + std::string(b, p) + "» не является числом");
+                        std::to_string(index + 1) + " " + quotedToken(std::string_view(b, static_cast<std::size_t>(p - b))) +
+                        " не является числом");
         }
         g.values[static_cast<std::size_t>(index)] = v;
     }

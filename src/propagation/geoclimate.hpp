@@ -46,8 +46,8 @@ struct GridSpec {
 
 // Value of the grid file `path` (a full path) at a position, bilinear
 // between the four surrounding nodes (P.1144). Throws lks::Error when the file
-// is missing or unreadable, or when a token of the grid is not a number;
-// a file that ends early leaves the missing nodes at 0. `buffer` holds the
+// is missing, unreadable or over 64 MiB, when a token of the grid is not a
+// number, or when the file holds fewer numbers than its grid. `buffer` holds the
 // file's text and may be reused between calls to save allocations.
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
                  std::string& buffer);

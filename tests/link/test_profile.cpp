@@ -264,8 +264,26 @@ TEST(Profile, ObstaclesAtTheEndsReachHeight12OnlyAsTerrain) {
     }
 }
 
+// Terrain outside the loaded grid is taken from its edge; the samples that
+// lie outside are counted so that callers can warn.
+TEST(Profile, SamplesOutsideTheLoadedGridAreCounted) {
+    const lks::HeightGrid g = makeGrid();
+    const lks::PathProfile inside = lks::newProfile(g, lks::InitialData{}, 55.0, 37.0, 56.0, 38.0, kLinkOptions);
+    EXPECT_EQ(inside.samplesOutsideArea, 0u);
+    // From 55.9 N to 56.1 N: the northern half leaves the tile.
+    const lks::PathProfile north = lks::newProfile(g, lks::InitialData{}, 55.9, 37.5, 56.1, 37.5, kLinkOptions);
+    const double expected = north.intervals / 2.0;
+    EXPECT_NEAR(static_cast<double>(north.samplesOutsideArea), expected, 1.0);
+    EXPECT_LT(north.samplesOutsideArea, static_cast<std::size_t>(north.intervals));
+    // Across the 180th meridian the whole path lies far from the tile.
+    const lks::PathProfile far = lks::newProfile(g, lks::InitialData{}, 55.5, 179.99, 55.5, -179.99, kLinkOptions);
+    EXPECT_EQ(far.samplesOutsideArea, static_cast<std::size_t>(far.intervals) + 1);
+    EXPECT_NEAR(lks::greatCircleKm(55.5, 179.99, 55.5, -179.99), far.lengthKm, 1e-12);
+}
+
 TEST(Profile, WithoutALoadedGridTheTerrainIsSeaLevelWater) {
     const lks::PathProfile p = lks::newProfile(lks::HeightGrid{}, lks::InitialData{}, 55.2, 37.5, 55.3, 37.6, kLinkOptions);
+    EXPECT_EQ(p.samplesOutsideArea, static_cast<std::size_t>(p.intervals) + 1);
     for (int i = 0; i <= p.intervals; ++i) {
         EXPECT_EQ(p.terrain[i], 0);
         EXPECT_EQ(p.zone12[i], 1);
