@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "link/parallel.hpp"
+#include "link/profile.hpp"
 #include "link/zones.hpp"
 
 namespace lks {
@@ -16,13 +17,6 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
 }  // namespace
-
-double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
-    const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
-    const double dLam = lon2 * kDegToRad - lon1 * kDegToRad;
-    const double c = std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(dLam);
-    return kEarthRadiusKm * std::acos(std::fmax(-1.0, std::fmin(1.0, c)));
-}
 
 CoverageRaster coverageLayout(const InitialData& id, const CoverageRequest& rq) {
     if (rq.station != 1 && rq.station != 2) throw Error("Станция покрытия должна быть 1 или 2.");

@@ -52,9 +52,6 @@ struct CoverageRaster {
     float at(int row, int col) const { return marginDb[static_cast<std::size_t>(row) * width + col]; }
 };
 
-// Great-circle distance on the 6371 km sphere, as the path profile has it.
-double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
-
 // The grid of a request for the station of `id`, margins not yet computed
 // (all kCoverageNoData). Throws lks::Error for a station other than 1 or 2,
 // a radius outside 0 < R ≤ kCoverageMaxRadiusKm, a resolution outside
