@@ -65,10 +65,11 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
         const double lat = r.pixelLat(i);
         float* dst = out.data() + k * r.width;
         std::size_t count = 0;
+        ZoneNodeEvaluator node(r.station, grid, id, gc);
         for (int j = 0; j < r.width; ++j) {
             const double lon = r.pixelLon(j);
             if (!(greatCircleKm(r.centerLat, r.centerLon, lat, lon) <= r.radiusKm)) continue;
-            dst[j] = static_cast<float>(zoneNodeMargin(r.station, grid, id, gc, lat, lon));
+            dst[j] = static_cast<float>(node.margin(lat, lon));
             ++count;
         }
         inside[k] = count;

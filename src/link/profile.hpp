@@ -34,6 +34,18 @@ struct ProfileOptions {
     bool applyObstacles = false;
 };
 
+// What a coverage node needs of a profile without the user's obstacles:
+// the same length, interval count, height12 and zone12 as newProfile gives.
+// The arrays keep their capacity between calls.
+struct PathHeights {
+    double lengthKm = 0;
+    std::int32_t intervals = 0;
+    std::vector<double> height12;
+    std::vector<std::uint8_t> zone12;
+};
+void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                    double lon2, PathHeights& out);
+
 // Great-circle distance between two points, km (spherical Earth, 6371 km).
 double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
 
