@@ -125,7 +125,7 @@ const char* glyph(char c) {
         case '9': return "111101111001111";
         case '-': return "000000111000000";
         case '+': return "000010111010000";
-        case '<': return "001010100010001";
+        case '>': return "100010001010100";
         case '=': return "000111000111000";
         case 'd': return "001001111101111";
         case 'B': return "110101110101110";
