@@ -24,7 +24,7 @@ namespace {
 
 const char* const kBatchHelp =
     "Usage: lks-calc batch LINKS.csv --geodata DIR -o RESULTS.csv [--jobs N]\n"
-    "                      [--shard I/N] [--progress]\n\n"
+    "                      [--shard I/N] [--cache-mb MB] [--progress]\n\n"
     "Computes many links as 'lks-calc link' computes one (geoclimatic values,\n"
     "profile with obstacles, both directions; no margin chart, no zones).\n"
     "LINKS.csv has a header and one link a row: either a column dat with the path of\n"
