@@ -11,5 +11,7 @@ int cmdProfile(int argc, char** argv);  // profile FILE.dat --geodata DIR [--are
 int cmdLoss(int argc, char** argv);     // loss PROFILE.csv --freq ... --geodata DIR
 int cmdLink(int argc, char** argv);     // link FILE.dat --geodata DIR ...
 int cmdGeodata(int argc, char** argv);  // geodata itu|terrain|landcover|check ...
+int cmdCoverage(int argc, char** argv); // coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif
+int cmdBatch(int argc, char** argv);    // batch LINKS.csv --geodata DIR -o RESULTS.csv
 
 }  // namespace lks::cli

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"loss", lks::cli::cmdLoss, "ITU-R P.2001 sub-model 1 loss of a profile given as CSV"},
     {"link", lks::cli::cmdLink, "the whole calculation of a link: profile, losses, margin, zones, report"},
     {"geodata", lks::cli::cmdGeodata, "fill a GeoData folder (ITU maps, terrain, land cover) and check it"},
+    {"coverage", lks::cli::cmdCoverage, "margin raster of a station's coverage: GeoTIFF, KMZ"},
+    {"batch", lks::cli::cmdBatch, "many links from a CSV file, results to a CSV file, shardable"},
 };
 
 void usage(std::ostream& os) {

@@ -18,6 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSamplesPerKm = 10.0;
 constexpr double kTiny = 1e-9;
 constexpr double kWinterFactor = 0.8;
+constexpr double kEdgeSlack = 1e-6;  // grid steps: rounding at the grid's edge is inside
 
 // Clutter of a land-cover class: vegetation (summer), whether it shrinks in
 // winter, building height.
@@ -81,32 +82,136 @@ long sampleIndex(double km, double stepKm, int n) {
 
 }  // namespace
 
-PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
-                       double lon2, const ProfileOptions& options) {
+double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
+    const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
+    const double dLam = lon2 * kDegToRad - lon1 * kDegToRad;
+    return kEarthRadiusKm *
+           std::acos(clampUnit(std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(dLam)));
+}
+
+namespace {
+
+// The great circle from the first end point and the sampling of one path.
+struct PathSampler {
+    double lam1 = 0, sinPhi1 = 0, cosPhi1 = 0;
+    double sinTheta = 0, cosTheta = 0;
+    double lengthKm = 0, stepKm = 0;
+    int n = 0;
+    double winterScale = 1;
+    bool haveGrid = false;
+
+    struct Sample {
+        double lat, lon, terrain, vegetation, buildings;
+        std::uint8_t cover, zone;
+        bool outside;
+    };
+
+    // Sample i: position, terrain, land cover, clutter and zone code.
+    Sample at(const HeightGrid& grid, std::size_t i) const {
+        Sample o{};
+        // Position on the great circle
+        const double a = static_cast<double>(i) * stepKm / kEarthRadiusKm;
+        const double sinA = std::sin(a), cosA = std::cos(a);
+        const double sinPhi = clampUnit(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta);
+        const double y = sinTheta * sinA * cosPhi1;
+        const double x = cosA - sinPhi1 * sinPhi;
+        o.lat = std::asin(sinPhi) * kRadToDeg;
+        o.lon = (std::atan2(y, x) + lam1) * kRadToDeg;
+
+        // Terrain and land cover from the grid; without a grid, sea level and water
+        o.outside = !haveGrid;
+        if (haveGrid) {
+            const double r = (o.lat - grid.gridSouth) * kGridStepsPerDegree;
+            const double c = (o.lon - grid.gridWest) * kGridStepsPerDegree;
+            o.outside = !(r >= -kEdgeSlack && r <= grid.rowSpan + kEdgeSlack && c >= -kEdgeSlack &&
+                          c <= grid.colSpan + kEdgeSlack);
+            o.terrain = bilinearHeight(grid, r, c);
+            o.cover = nearestCover(grid, r, c);
+        }
+
+        // Clutter and radio-climatic zone (P.2001: 1 sea, 4 inland)
+        o.zone = o.cover == 0 ? 1 : 4;
+        if (o.cover < kClutter.size()) {
+            const Clutter& k = kClutter[o.cover];
+            o.vegetation = k.seasonal ? k.vegetationM * winterScale : k.vegetationM;
+            o.buildings = k.buildingsM;
+        }
+        return o;
+    }
+};
+
+struct PathStart {
+    PathSampler sampler;
+    double sinPhi2 = 0, cosPhi2 = 0, sinDLam = 0, cosDLam = 0;
+};
+
+PathStart startPath(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                    double lon2) {
     if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
         throw Error("Недопустимые координаты концов трассы.");
-
-    PathProfile p;
+    PathStart ps;
+    PathSampler& sm = ps.sampler;
     // Great-circle distance
     const double phi1 = lat1 * kDegToRad, lam1 = lon1 * kDegToRad;
     const double phi2 = lat2 * kDegToRad, lam2 = lon2 * kDegToRad;
     const double dLam = lam2 - lam1;
-    const double sinPhi1 = std::sin(phi1), cosPhi1 = std::cos(phi1);
-    const double sinPhi2 = std::sin(phi2), cosPhi2 = std::cos(phi2);
-    const double cosDLam = std::cos(dLam), sinDLam = std::sin(dLam);
-    const double delta = std::acos(clampUnit(sinPhi1 * sinPhi2 + cosPhi1 * cosPhi2 * cosDLam));
-    p.lengthKm = kEarthRadiusKm * delta;
+    sm.lam1 = lam1;
+    sm.sinPhi1 = std::sin(phi1);
+    sm.cosPhi1 = std::cos(phi1);
+    ps.sinPhi2 = std::sin(phi2);
+    ps.cosPhi2 = std::cos(phi2);
+    ps.cosDLam = std::cos(dLam);
+    ps.sinDLam = std::sin(dLam);
+    const double delta = std::acos(clampUnit(sm.sinPhi1 * ps.sinPhi2 + sm.cosPhi1 * ps.cosPhi2 * ps.cosDLam));
+    sm.lengthKm = kEarthRadiusKm * delta;
 
     // About 10 intervals per km
-    const int n = static_cast<int>(roundHalfEven(p.lengthKm * kSamplesPerKm + 1));
-    p.intervals = n;
-    p.stepKm = p.lengthKm / n;
+    sm.n = static_cast<int>(roundHalfEven(sm.lengthKm * kSamplesPerKm + 1));
+    sm.stepKm = sm.lengthKm / sm.n;
 
     // Initial bearing; undefined for coincident or antipodal points
-    const double by = sinDLam * cosPhi2 * cosPhi1;
-    const double bx = sinPhi2 - sinPhi1 * std::cos(delta);
+    const double by = ps.sinDLam * ps.cosPhi2 * sm.cosPhi1;
+    const double bx = ps.sinPhi2 - sm.sinPhi1 * std::cos(delta);
     const double theta = (std::fabs(by) < kTiny && std::fabs(bx) < kTiny) ? 0.0 : std::atan2(by, bx);
-    const double sinTheta = std::sin(theta), cosTheta = std::cos(theta);
+    sm.sinTheta = std::sin(theta);
+    sm.cosTheta = std::cos(theta);
+    sm.winterScale = id.winter() ? kWinterFactor : 1.0;
+    sm.haveGrid = !grid.empty() && grid.rowSpan >= 1 && grid.colSpan >= 1;
+    return ps;
+}
+
+}  // namespace
+
+void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                    double lon2, PathHeights& out) {
+    const PathSampler sm = startPath(grid, id, lat1, lon1, lat2, lon2).sampler;
+    out.lengthKm = sm.lengthKm;
+    out.intervals = sm.n;
+    const std::size_t count = static_cast<std::size_t>(sm.n) + 1;
+    out.height12.resize(count);
+    out.zone12.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PathSampler::Sample smp = sm.at(grid, i);
+        out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
+        out.zone12[i] = smp.zone;
+        if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground
+    }
+}
+
+PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                       double lon2, const ProfileOptions& options) {
+    const PathStart ps = startPath(grid, id, lat1, lon1, lat2, lon2);
+    const PathSampler& sm = ps.sampler;
+    const double sinPhi1 = sm.sinPhi1, cosPhi1 = sm.cosPhi1;
+    const double sinPhi2 = ps.sinPhi2, cosPhi2 = ps.cosPhi2;
+    const double sinDLam = ps.sinDLam, cosDLam = ps.cosDLam;
+    const double s = sm.winterScale;
+
+    PathProfile p;
+    p.lengthKm = sm.lengthKm;
+    const int n = sm.n;
+    p.intervals = n;
+    p.stepKm = sm.stepKm;
 
     const std::size_t count = static_cast<std::size_t>(n) + 1;
     p.sampleLat.assign(count, 0);
@@ -120,37 +225,16 @@ PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat
     p.height21.assign(count, 0);
     p.zone21.assign(count, 0);
 
-    const double s = id.winter() ? kWinterFactor : 1.0;
-    const bool haveGrid = !grid.empty() && grid.rowSpan >= 1 && grid.colSpan >= 1;
     for (std::size_t i = 0; i < count; ++i) {
-        // Position on the great circle
-        const double a = static_cast<double>(i) * p.stepKm / kEarthRadiusKm;
-        const double sinA = std::sin(a), cosA = std::cos(a);
-        const double sinPhi = clampUnit(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta);
-        const double y = sinTheta * sinA * cosPhi1;
-        const double x = cosA - sinPhi1 * sinPhi;
-        const double lat = std::asin(sinPhi) * kRadToDeg;
-        const double lon = (std::atan2(y, x) + lam1) * kRadToDeg;
-        p.sampleLat[i] = lat;
-        p.sampleLon[i] = lon;
-
-        // Terrain and land cover from the grid; without a grid, sea level and water
-        std::uint8_t cover = 0;
-        if (haveGrid) {
-            const double r = (lat - grid.gridSouth) * kGridStepsPerDegree;
-            const double c = (lon - grid.gridWest) * kGridStepsPerDegree;
-            p.terrain[i] = bilinearHeight(grid, r, c);
-            cover = nearestCover(grid, r, c);
-        }
-        p.sampleCover[i] = cover;
-
-        // Clutter and radio-climatic zone (P.2001: 1 sea, 4 inland)
-        p.zone12[i] = cover == 0 ? 1 : 4;
-        if (cover < kClutter.size()) {
-            const Clutter& k = kClutter[cover];
-            p.vegetation[i] = k.seasonal ? k.vegetationM * s : k.vegetationM;
-            p.buildings[i] = k.buildingsM;
-        }
+        const PathSampler::Sample smp = sm.at(grid, i);
+        p.sampleLat[i] = smp.lat;
+        p.sampleLon[i] = smp.lon;
+        if (smp.outside) ++p.samplesOutsideArea;
+        p.terrain[i] = smp.terrain;
+        p.sampleCover[i] = smp.cover;
+        p.zone12[i] = smp.zone;
+        p.vegetation[i] = smp.vegetation;
+        p.buildings[i] = smp.buildings;
     }
 
     if (options.computeAzimuths) {

@@ -1,5 +1,6 @@
 // The sampled great-circle path between two end points.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,12 +24,30 @@ struct PathProfile {
     std::vector<std::uint8_t> zone21;
     double azimuth12 = 0;  // radians; only when computeAzimuths
     double azimuth21 = 0;
+    // Samples outside the loaded grid (terrain taken from its edge); all of
+    // them when no grid is loaded.
+    std::size_t samplesOutsideArea = 0;
 };
 
 struct ProfileOptions {
     bool computeAzimuths = false;
     bool applyObstacles = false;
 };
+
+// What a coverage node needs of a profile without the user's obstacles:
+// the same length, interval count, height12 and zone12 as newProfile gives.
+// The arrays keep their capacity between calls.
+struct PathHeights {
+    double lengthKm = 0;
+    std::int32_t intervals = 0;
+    std::vector<double> height12;
+    std::vector<std::uint8_t> zone12;
+};
+void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+                    double lon2, PathHeights& out);
+
+// Great-circle distance between two points, km (spherical Earth, 6371 km).
+double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
 
 // Samples the path about every 100 m over the loaded grid; reads the season
 // and the obstacle table of `id`.

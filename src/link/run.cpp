@@ -1,9 +1,62 @@
 #include "link/run.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+
 namespace lks {
+
+namespace {
+
+constexpr double kObstacleHeightLimitM = 10000;
+
+std::string rangeText(const FieldRange& r) {
+    std::string s = "допустимо от " + formatGeneral(r.lo);
+    if (r.loOpen) s += " (не включая)";
+    s += " до " + formatGeneral(r.hi);
+    if (r.hiOpen) s += " (не включая)";
+    return s;
+}
+
+}  // namespace
+
+void checkRunInputs(const InitialData& id) {
+    std::string message;
+    const auto add = [&message](const std::string& item) {
+        if (!message.empty()) message += "; ";
+        message += item;
+    };
+    for (const FieldRange& r : fieldRanges()) {
+        const double v = fieldValue(id, r.id);
+        if (inRange(r, v)) continue;
+        std::string name = r.caption;
+        if (r.station != 0) name += " (ст. " + std::to_string(r.station) + ")";
+        add(name + " = " + formatGeneral(v) + ": " + rangeText(r));
+    }
+    // A row takes effect when start < end; its height is added to the profile.
+    const ObstacleTable& t = id.obstacles;
+    for (int row = 0; row < ObstacleTable::kRows; ++row) {
+        const std::string name = "Препятствие " + std::to_string(row + 1);
+        const double values[] = {t.start[row], t.height[row], t.end[row], t.kind[row]};
+        const char* const columns[] = {"начало, км", "высота, м", "конец, км", "№ типа"};
+        bool finite = true;
+        for (int k = 0; k < 4; ++k) {
+            if (std::isfinite(values[k])) continue;
+            add(name + ", " + columns[k] + " = " + formatGeneral(values[k]) + ": допустимо конечное число");
+            finite = false;
+        }
+        if (finite && t.start[row] < t.end[row] && std::fabs(t.height[row]) > kObstacleHeightLimitM)
+            add(name + ", высота, м = " + formatGeneral(t.height[row]) + ": допустимо от " +
+                formatGeneral(-kObstacleHeightLimitM) + " до " + formatGeneral(kObstacleHeightLimitM));
+    }
+    if (!message.empty()) throw Error(message);
+}
 
 RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
                          ZoneGrid& zones, const RunOptions& o) {
+    checkRunInputs(id);
     RunResult run;
     // 1. Geoclimatic values at the middle of the link.
     run.geoClimate = geoClim(id, geoDataPath);

@@ -45,10 +45,15 @@ struct RunResult {
     bool stopped = false;                // margin or a zone stopped; later stages skipped
 };
 
+// Checks every input value the run uses against the range table (non-finite
+// values included) and the rows of the obstacle table that take effect.
+// Throws lks::Error with one message naming each value outside its range.
+void checkRunInputs(const InitialData& id);
+
 // geoClim, the link's profile (azimuths and obstacles), the analysis of both
 // directions, the margin along the path and, when asked for, the zone grid
 // and the zones of station 1 then station 2. A stopped zone leaves its
-// previous margins in `zones`.
+// previous margins in `zones`. Begins with checkRunInputs.
 RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
                          ZoneGrid& zones, const RunOptions& options = {});
 

@@ -26,27 +26,37 @@ void prepareZoneGrid(ZoneGrid& z, const VisibleArea& a) {
     }
 }
 
+ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc)
+    : tx_(station == 1 ? 1 : 2),
+      rx_(station == 1 ? 2 : 1),
+      grid_(grid),
+      id_(id),
+      gc_(gc),
+      budget_(station == 1 ? potential12(id) : potential21(id)) {}
+
+double ZoneNodeEvaluator::margin(double lat, double lon) {
+    // The profile from the transmitting station, without the user's obstacles.
+    profileHeights(grid_, id_, id_.station[tx_].lat, id_.station[tx_].lon, lat, lon, path_);
+    if (!(path_.lengthKm > kZoneNearKm)) return kZoneNearMarginDb;
+
+    const int n = path_.intervals;
+    distances_.resize(static_cast<std::size_t>(n) + 1);
+    const double step = path_.lengthKm / n;
+    for (int k = 0; k <= n; ++k) distances_[k] = k * step;
+    PathInput in;
+    in.distances = distances_;
+    in.heights = path_.height12;
+    in.zones = path_.zone12;
+    in.freqGHz = id_.station[tx_].freqGHz;
+    in.txAntHeightM = id_.station[tx_].antHeightM;
+    in.rxAntHeightM = id_.station[rx_].antHeightM;
+    in.polarization = id_.polarization;
+    return budget_ - all2001(in, gc_).totalDb;
+}
+
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
                       double lat, double lon) {
-    const int tx = station == 1 ? 1 : 2;
-    const int rx = station == 1 ? 2 : 1;
-    const PathProfile p = newProfile(grid, id, id.station[tx].lat, id.station[tx].lon, lat, lon, ProfileOptions{});
-    if (!(p.lengthKm > kZoneNearKm)) return kZoneNearMarginDb;
-
-    const int n = p.intervals;
-    std::vector<double> distances(static_cast<std::size_t>(n) + 1);
-    const double step = p.lengthKm / n;
-    for (int k = 0; k <= n; ++k) distances[k] = k * step;
-    PathInput in;
-    in.distances = distances;
-    in.heights = p.height12;
-    in.zones = p.zone12;
-    in.freqGHz = id.station[tx].freqGHz;
-    in.txAntHeightM = id.station[tx].antHeightM;
-    in.rxAntHeightM = id.station[rx].antHeightM;
-    in.polarization = id.polarization;
-    const double budget = station == 1 ? potential12(id) : potential21(id);
-    return budget - all2001(in, gc).totalDb;
+    return ZoneNodeEvaluator(station, grid, id, gc).margin(lat, lon);
 }
 
 bool commZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,

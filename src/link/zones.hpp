@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/progress.hpp"
+#include "link/profile.hpp"
 #include "link/initial_data.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/height_grid.hpp"
@@ -45,6 +46,23 @@ void prepareZoneGrid(ZoneGrid& zones, const VisibleArea& area);
 // kZoneNearMarginDb within kZoneNearKm without a model run.
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
                       double lat, double lon);
+
+// zoneNodeMargin for many positions from one station, with working arrays
+// kept between calls (one per worker thread). Gives zoneNodeMargin's values.
+class ZoneNodeEvaluator {
+public:
+    ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc);
+    double margin(double lat, double lon);
+
+private:
+    int tx_, rx_;
+    const HeightGrid& grid_;
+    const InitialData& id_;
+    const GeoClimate& gc_;
+    double budget_;
+    PathHeights path_;
+    std::vector<double> distances_;
+};
 
 struct ZoneOptions {
     unsigned threads = 0;                       // 0: every core

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "common/error.hpp"
 
@@ -15,6 +16,10 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The real maps are under 1 MB; a file past this limit is not a map.
+constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxQuotedChars = 40;
+
 void readWholeFile(const std::string& path, std::string& text) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
     if (!f) throw Error("Файл не найден: " + path);
@@ -22,10 +27,24 @@ void readWholeFile(const std::string& path, std::string& text) {
     char chunk[1 << 16];
     for (;;) {
         std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
+        if (text.size() + got > kMaxMapBytes)
+            throw Error("Файл " + path + " слишком большой: больше " + std::to_string(kMaxMapBytes) +
+                        " байт, это не карта ITU");
         text.append(chunk, got);
         if (got < sizeof chunk) break;
     }
     if (std::ferror(f.get())) throw Error("Ошибка чтения файла: " + path);
+}
+
+// A token as quoted in a message: at most 40 characters (whole UTF-8 sequences).
+std::string quotedToken(std::string_view t) {
+    std::size_t chars = 0, i = 0;
+    while (i < t.size() && chars < kMaxQuotedChars) {
+        ++i;
+        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+        ++chars;
+    }
+    return "«" + std::string(t.substr(0, i)) + (i < t.size() ? "…" : "") + "»";
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -47,42 +66,15 @@ bool parseToken(const char* b, const char* e, double& v) {
 
 }  // namespace
 
-double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
-                 std::string& buffer) {
-    const int lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
-    const int lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
-    const long cols = lastCol + 1;
-    const long count = (lastRow + 1) * cols;
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer) {
+    ItuGrid g;
+    g.spacingDeg = spacingDeg;
+    g.lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
+    g.lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
+    const long count = static_cast<long>(g.lastRow + 1) * (g.lastCol + 1);
+    g.values.assign(static_cast<std::size_t>(count), 0.0);
 
-    // P.1144 bilinear interpolation: the four nodes around the position
-    if (lonDeg < 0) lonDeg += 360;
-    const double R = (90 - latDeg) / spacingDeg;
-    const double C = lonDeg / spacingDeg;
-    bool located = std::isfinite(R) && std::isfinite(C);
-    double r0 = 0, r1 = 1, c0 = 0, c1 = 1;
-    if (located) {
-        r0 = std::floor(R);
-        r1 = std::ceil(R);
-        if (r1 == r0) r1 = r0 + 1;
-        if (r1 > lastRow) {  // latitude -90° exactly
-            r1 = lastRow;
-            r0 = lastRow - 1;
-        }
-        c0 = std::floor(C);
-        c1 = std::ceil(C);
-        if (c1 == c0) c1 = c0 + 1;
-        // Outside the map (not a valid position): extrapolate from the edge cells.
-        if (r0 < 0) { r0 = 0; r1 = 1; }
-        if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
-        if (c0 < 0) { c0 = 0; c1 = 1; }
-    }
-    const long want[4] = {static_cast<long>(r0) * cols + static_cast<long>(c0),
-                          static_cast<long>(r1) * cols + static_cast<long>(c0),
-                          static_cast<long>(r0) * cols + static_cast<long>(c1),
-                          static_cast<long>(r1) * cols + static_cast<long>(c1)};
-    double node[4] = {0, 0, 0, 0};
-
-    // Every token of the grid must be a number; only four are kept.
+    // Every token of the grid must be a number, and the grid complete.
     readWholeFile(path, buffer);
     const char* p = buffer.data();
     const char* end = p + buffer.size();
@@ -92,32 +84,59 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
             if (*p == '\n') ++line;
             ++p;
         }
-        if (p == end) break;  // the file ends early: the rest stays 0
+        if (p == end)
+            throw Error("Файл " + path + " неполный: " + std::to_string(index) + " чисел вместо " +
+                        std::to_string(count));
         const char* b = p;
         while (p < end && !isSpace(*p)) ++p;
         double v;
         if (!parseToken(b, p, v)) {
             throw Error("Ошибка в файле " + path + ": строка " + std::to_string(line) + ", число №" +
-                        std::to_string(index + 1) + " «" + std::string(b, p) + "» не является числом");
+                        std::to_string(index + 1) + " " + quotedToken(std::string_view(b, static_cast<std::size_t>(p - b))) +
+                        " не является числом");
         }
-        for (int k = 0; k < 4; ++k)
-            if (want[k] == index) node[k] = v;
+        g.values[static_cast<std::size_t>(index)] = v;
     }
-    if (!located) return std::nan("");
-    return node[0] * (r1 - R) * (c1 - C) + node[1] * (R - r0) * (c1 - C) + node[2] * (r1 - R) * (C - c0) +
-           node[3] * (R - r0) * (C - c0);
+    return g;
+}
+
+double ItuGrid::at(double latDeg, double lonDeg) const {
+    const long cols = lastCol + 1;
+    // P.1144 bilinear interpolation: the four nodes around the position
+    if (lonDeg < 0) lonDeg += 360;
+    const double R = (90 - latDeg) / spacingDeg;
+    const double C = lonDeg / spacingDeg;
+    if (!(std::isfinite(R) && std::isfinite(C))) return std::nan("");
+    double r0 = std::floor(R);
+    double r1 = std::ceil(R);
+    if (r1 == r0) r1 = r0 + 1;
+    if (r1 > lastRow) {  // latitude -90° exactly
+        r1 = lastRow;
+        r0 = lastRow - 1;
+    }
+    double c0 = std::floor(C);
+    double c1 = std::ceil(C);
+    if (c1 == c0) c1 = c0 + 1;
+    // Outside the map (not a valid position): extrapolate from the edge cells.
+    if (r0 < 0) { r0 = 0; r1 = 1; }
+    if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
+    if (c0 < 0) { c0 = 0; c1 = 1; }
+    auto node = [&](double r, double c) {
+        return values[static_cast<std::size_t>(static_cast<long>(r) * cols + static_cast<long>(c))];
+    };
+    return node(r0, c0) * (r1 - R) * (c1 - C) + node(r1, c0) * (R - r0) * (c1 - C) +
+           node(r0, c1) * (r1 - R) * (C - c0) + node(r1, c1) * (R - r0) * (C - c0);
+}
+
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
+                 std::string& buffer) {
+    return readItuGrid(path, spacingDeg, buffer).at(latDeg, lonDeg);
 }
 
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg) {
     std::string buffer;
     return gridValue(path, spacingDeg, latDeg, lonDeg, buffer);
 }
-
-const GridSpec kGeoMapFiles[9] = {
-    {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
-    {"ITU/h0.txt", 1.5},           {"ITU/surfwv_50_fixed.txt", 1.5}, {"ITU/DN_Median.txt", 1.5},
-    {"ITU/DN_SupSlope.txt", 1.5},  {"ITU/DN_SubSlope.txt", 1.5},     {"ITU/dndz_01.txt", 1.5},
-};
 
 void checkGridText(std::string_view text, double spacingDeg, const std::string& name) {
     const long rows = std::lround(180.0 / spacingDeg) + 1;
@@ -166,6 +185,29 @@ GeoMapValues readGeoMaps(double lat, double lon, const std::string& geoDataPath)
     m.subSlope = read("ITU/DN_SubSlope.txt", 1.5);
     m.dNdz01 = read("ITU/dndz_01.txt", 1.5);
     return m;
+}
+
+GeoMaps loadGeoMaps(const std::string& geoDataPath) {
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    GeoMaps m;
+    for (std::size_t k = 0; k < m.grids.size(); ++k)
+        m.grids[k] = readItuGrid(geoDataPath + kGeoMapFiles[k].fileName, kGeoMapFiles[k].spacingDeg, buffer);
+    return m;
+}
+
+GeoMapValues GeoMaps::at(double lat, double lon) const {
+    GeoMapValues v;
+    v.rainPr6 = grids[0].at(lat, lon);
+    v.rainMt = grids[1].at(lat, lon);
+    v.rainBeta = grids[2].at(lat, lon);
+    v.isotherm0Km = grids[3].at(lat, lon);
+    v.surfVapourGm3 = grids[4].at(lat, lon);
+    v.dNMedian = grids[5].at(lat, lon);
+    v.supSlope = grids[6].at(lat, lon);
+    v.subSlope = grids[7].at(lat, lon);
+    v.dNdz01 = grids[8].at(lat, lon);
+    return v;
 }
 
 GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& m, double* dNPct) {

@@ -1,7 +1,9 @@
 // Geoclimatic values of one calculation run (ITU-R P.2001 §3.1, §3.4, §3.5).
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/initial_data.hpp"
 
@@ -45,15 +47,41 @@ struct GridSpec {
 
 // Value of the grid file `path` (a full path) at a position, bilinear
 // between the four surrounding nodes (P.1144). Throws lks::Error when the file
-// is missing or unreadable, or when a token of the grid is not a number;
-// a file that ends early leaves the missing nodes at 0. `buffer` holds the
+// is missing, unreadable or over 64 MiB, when a token of the grid is not a
+// number, or when the file holds fewer numbers than its grid. `buffer` holds the
 // file's text and may be reused between calls to save allocations.
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
                  std::string& buffer);
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
 
-// The nine maps a run reads, in reading order, with their grid spacing.
-extern const GridSpec kGeoMapFiles[9];
+// One ITU grid file held in memory, in file order.
+struct ItuGrid {
+    double spacingDeg = 0;
+    int lastRow = 0;  // 180/Δ
+    int lastCol = 0;  // 360/Δ
+    std::vector<double> values;
+    // Bilinear between the four surrounding nodes (P.1144); NaN for a
+    // position that is not finite.
+    double at(double latDeg, double lonDeg) const;
+};
+
+// Reads a whole grid file with the checks of gridValue.
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer);
+
+// The nine files in the order they are read.
+inline constexpr std::array<GridSpec, 9> kGeoMapFiles = {{
+    {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
+    {"ITU/h0.txt", 1.5}, {"ITU/surfwv_50_fixed.txt", 1.5}, {"ITU/DN_Median.txt", 1.5},
+    {"ITU/DN_SupSlope.txt", 1.5}, {"ITU/DN_SubSlope.txt", 1.5}, {"ITU/dndz_01.txt", 1.5},
+}};
+
+// The nine maps read once, for many positions (many links of a batch); the
+// values equal those of readGeoMaps.
+struct GeoMaps {
+    std::array<ItuGrid, 9> grids;  // in the order of kGeoMapFiles
+    GeoMapValues at(double latDeg, double lonDeg) const;
+};
+GeoMaps loadGeoMaps(const std::string& geoDataPath);
 
 // Checks that `text` is a whole grid of spacing Δ: exactly
 // (180/Δ + 1) x (360/Δ + 1) tokens, every one a number. Throws lks::Error

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kHgtBytes = std::size_t{2} * kTileSamples * kTileSamples;  // 2 884 802
 constexpr std::int16_t kVoid = -32768;
+constexpr std::size_t kMaxMemberBytes = std::size_t{64} << 20;
 
 const char* const kTooLarge = "Слишком большая область для загрузки рельефа: уменьшите масштаб карты.";
 const char* const kCrosses180 = "Область пересекает меридиан 180°: загрузка рельефа невозможна.";
@@ -56,6 +57,11 @@ bool readMember(const std::string& archive, const std::string& member, Wanted wa
     zip_stat_init(&st);
     if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         throw Error("Архив " + quoted(archive) + " повреждён: " + zip_strerror(za.get()) + ".");
+    // The largest real member is about 13 MB: a much larger one is broken,
+    // and is not read.
+    if (st.size > kMaxMemberBytes)
+        throw Error("Файл " + quoted(member) + " в архиве " + quoted(archive) + " повреждён: " +
+                    std::to_string(st.size) + " байт, допустимо не более " + std::to_string(kMaxMemberBytes) + ".");
     const std::size_t need = wanted(static_cast<std::size_t>(st.size));
     if (st.size < need)
         throw Error("Файл " + quoted(member) + " в архиве " + quoted(archive) + " слишком короткий: " +
@@ -63,23 +69,31 @@ bool readMember(const std::string& archive, const std::string& member, Wanted wa
 
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), 0));
     if (!zf) throw Error("Архив " + quoted(archive) + ": не открывается файл " + quoted(member) + ": " + zip_strerror(za.get()) + ".");
+    const auto broken = [&] {
+        return Error("Архив " + quoted(archive) + " повреждён: " + zip_file_strerror(zf.get()) + ".");
+    };
     buf.resize(need);
     std::size_t got = 0;
     while (got < need) {
         const zip_int64_t n = zip_fread(zf.get(), buf.data() + got, need - got);
-        if (n < 0)
-            throw Error("Архив " + quoted(archive) + " повреждён: " + zip_file_strerror(zf.get()) + ".");
+        if (n < 0) throw broken();
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got < need)
         throw Error("Файл " + quoted(member) + " в архиве " + quoted(archive) + " слишком короткий: " +
                     std::to_string(got) + " байт вместо " + std::to_string(need) + ".");
-    if (need == st.size) {
-        // Reaching the end makes the reader check the CRC.
-        std::uint8_t extra;
-        if (zip_fread(zf.get(), &extra, 1) < 0)
-            throw Error("Архив " + quoted(archive) + " повреждён: " + zip_file_strerror(zf.get()) + ".");
+    // The member is read to its end, which makes the reader check its CRC;
+    // the bytes past those used are dropped.
+    std::array<std::uint8_t, 1 << 16> rest;
+    for (std::size_t total = got;;) {
+        const zip_int64_t n = zip_fread(zf.get(), rest.data(), rest.size());
+        if (n < 0) throw broken();
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+        if (total > kMaxMemberBytes)
+            throw Error("Файл " + quoted(member) + " в архиве " + quoted(archive) + " повреждён: больше " +
+                        std::to_string(kMaxMemberBytes) + " байт.");
     }
     return true;
 }

@@ -264,8 +264,26 @@ TEST(Profile, ObstaclesAtTheEndsReachHeight12OnlyAsTerrain) {
     }
 }
 
+// Terrain outside the loaded grid is taken from its edge; the samples that
+// lie outside are counted so that callers can warn.
+TEST(Profile, SamplesOutsideTheLoadedGridAreCounted) {
+    const lks::HeightGrid g = makeGrid();
+    const lks::PathProfile inside = lks::newProfile(g, lks::InitialData{}, 55.0, 37.0, 56.0, 38.0, kLinkOptions);
+    EXPECT_EQ(inside.samplesOutsideArea, 0u);
+    // From 55.9 N to 56.1 N: the northern half leaves the tile.
+    const lks::PathProfile north = lks::newProfile(g, lks::InitialData{}, 55.9, 37.5, 56.1, 37.5, kLinkOptions);
+    const double expected = north.intervals / 2.0;
+    EXPECT_NEAR(static_cast<double>(north.samplesOutsideArea), expected, 1.0);
+    EXPECT_LT(north.samplesOutsideArea, static_cast<std::size_t>(north.intervals));
+    // Across the 180th meridian the whole path lies far from the tile.
+    const lks::PathProfile far = lks::newProfile(g, lks::InitialData{}, 55.5, 179.99, 55.5, -179.99, kLinkOptions);
+    EXPECT_EQ(far.samplesOutsideArea, static_cast<std::size_t>(far.intervals) + 1);
+    EXPECT_NEAR(lks::greatCircleKm(55.5, 179.99, 55.5, -179.99), far.lengthKm, 1e-12);
+}
+
 TEST(Profile, WithoutALoadedGridTheTerrainIsSeaLevelWater) {
     const lks::PathProfile p = lks::newProfile(lks::HeightGrid{}, lks::InitialData{}, 55.2, 37.5, 55.3, 37.6, kLinkOptions);
+    EXPECT_EQ(p.samplesOutsideArea, static_cast<std::size_t>(p.intervals) + 1);
     for (int i = 0; i <= p.intervals; ++i) {
         EXPECT_EQ(p.terrain[i], 0);
         EXPECT_EQ(p.zone12[i], 1);
@@ -275,3 +293,49 @@ TEST(Profile, WithoutALoadedGridTheTerrainIsSeaLevelWater) {
 }
 
 }  // namespace
+
+namespace lks {
+namespace {
+
+// The coverage nodes' profile equals newProfile's without obstacles, bit for
+// bit, over terrain and classes of every kind, inside and outside the grid.
+TEST(ProfileHeights, EqualsNewProfileWithoutObstacles) {
+    HeightGrid g;
+    g.gridSouth = g.gridNorth = 55;
+    g.gridWest = g.gridEast = 37;
+    g.rowSpan = g.colSpan = 1200;
+    g.terrainHeight.resize(1201 * 1201);
+    g.landCover.resize(1201 * 1201);
+    for (std::size_t k = 0; k < g.terrainHeight.size(); ++k) {
+        g.terrainHeight[k] = static_cast<std::int16_t>((k * 2654435761u) % 900 - 50);
+        g.landCover[k] = static_cast<std::uint8_t>((k / 7) % 20);
+    }
+    InitialData id;
+    id.obstacles.start[0] = 0;
+    id.obstacles.end[0] = 50;
+    id.obstacles.height[0] = 30;
+    id.obstacles.kind[0] = 3;  // ignored by both without applyObstacles
+    PathHeights h;
+    const double ends[][4] = {{55.5, 37.5, 55.9, 37.1},   {55.5, 37.5, 55.5, 37.5},  {55.01, 37.99, 55.99, 37.01},
+                              {55.5, 37.5, 56.3, 38.4},   {54.7, 36.6, 55.2, 37.3},  {55.5, 37.5, 55.5004, 37.5003},
+                              {55.3, 37.2, 55.31, 37.9}};
+    for (int season = 0; season <= 1; ++season) {
+        id.season = static_cast<std::uint8_t>(season);
+        for (const auto& e : ends) {
+            for (const HeightGrid* grid : {static_cast<const HeightGrid*>(&g), static_cast<const HeightGrid*>(nullptr)}) {
+                const HeightGrid empty;
+                const HeightGrid& gg = grid ? *grid : empty;
+                const PathProfile p = newProfile(gg, id, e[0], e[1], e[2], e[3], ProfileOptions{});
+                profileHeights(gg, id, e[0], e[1], e[2], e[3], h);
+                EXPECT_EQ(h.lengthKm, p.lengthKm);
+                EXPECT_EQ(h.intervals, p.intervals);
+                EXPECT_EQ(h.height12, p.height12);
+                EXPECT_EQ(h.zone12, p.zone12);
+            }
+        }
+    }
+    EXPECT_THROW(profileHeights(g, id, NAN, 37, 55, 37, h), Error);
+}
+
+}  // namespace
+}  // namespace lks

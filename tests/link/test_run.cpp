@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/error.hpp"
 #include "link/parallel.hpp"
 #include "link/run.hpp"
 #include "link/test_analysis_fixture.hpp"
@@ -142,6 +144,75 @@ TEST(CalculationRun, CoincidentStations) {
     ASSERT_EQ(run.margin.m12.size(), 2u);
     EXPECT_TRUE(std::isfinite(run.margin.m12[0]) && std::isfinite(run.margin.m21[1]));
     for (double m : zones.zoneMargin1) ASSERT_EQ(m, kZoneNearMarginDb);
+}
+
+// Every value the run uses is checked before anything is computed; one
+// message names each value outside its range.
+TEST(CalculationRun, InputsOutsideTheRangeTableStopTheRun) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        void (*mutate)(InitialData&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[](InitialData& d) { d.station[1].freqGHz = 60; }, "Частота, ГГц (ст. 1) = 60: допустимо от 0.03 до 50"},
+        {[](InitialData& d) { d.station[2].freqGHz = 0; }, "Частота, ГГц (ст. 2) = 0: допустимо от 0.03 до 50"},
+        {[](InitialData& d) { d.station[1].freqGHz = std::nan(""); }, "Частота, ГГц (ст. 1) = NaN"},
+        {[](InitialData& d) { d.station[1].lat = 1e300; }, "Широта (ст. 1) = 1E300: допустимо от -72 до 83"},
+        {[](InitialData& d) { d.station[2].lat = 91; }, "Широта (ст. 2) = 91"},
+        {[](InitialData& d) { d.station[2].lon = 180; }, "Долгота (ст. 2) = 180: допустимо от -180 до 180 (не включая)"},
+        {[](InitialData& d) { d.availabilityPct = 101; }, "Доступн., % времени = 101: допустимо от 0.001 до 99.999"},
+        {[](InitialData& d) { d.availabilityPct = -5; }, "Доступн., % времени = -5"},
+        {[](InitialData& d) { d.station[1].antHeightM = 0; }, "Высота ант., м (ст. 1) = 0: допустимо от 0 (не включая) до 8000"},
+        {[](InitialData& d) { d.station[2].antHeightM = -5; }, "Высота ант., м (ст. 2) = -5"},
+        {[](InitialData& d) { d.station[1].txPowerDbm = std::nan(""); }, "Мощн. ПРД, дБм (ст. 1) = NaN: допустимо от 0 до 70"},
+        {[](InitialData& d) { d.station[2].antGainDbi = 1e308; }, "Эфф. КУ ант., дБи (ст. 2) = 1E308"},
+        {[](InitialData& d) { d.station[1].sensitivityDbm = -std::numeric_limits<double>::infinity(); },
+         "Реал. чувств., дБм (ст. 1) = -Inf: допустимо от -150 до -50"},
+        {[](InitialData& d) {
+             d.obstacles.start[2] = 1;
+             d.obstacles.end[2] = 2;
+             d.obstacles.height[2] = std::nan("");
+         },
+         "Препятствие 3, высота, м = NaN"},
+        {[](InitialData& d) {
+             d.obstacles.start[0] = 1;
+             d.obstacles.end[0] = 2;
+             d.obstacles.height[0] = 1e308;
+         },
+         "Препятствие 1, высота, м = 1E308: допустимо от -10000 до 10000"},
+    };
+    HeightGrid g = flatGrid();
+    for (const Case& c : cases) {
+        InitialData id = fixture::link();
+        c.mutate(id);
+        ZoneGrid zones;
+        Recorder rec;
+        try {
+            (void)calculationRun(id, "/nonexistent/", g, zones, rec.options(false, true, true));
+            ADD_FAILURE() << "accepted: " << c.expected;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(rec.calls.empty()) << c.expected;  // nothing drawn, nothing computed
+    }
+
+    // Several values: one message naming each; the spare slot and an unused
+    // obstacle row are not checked.
+    InitialData id = fixture::link();
+    id.station[1].freqGHz = nan;
+    id.station[2].antHeightM = -inf;
+    id.station[0].freqGHz = 1e9;
+    id.obstacles.height[5] = 1e308;  // start = end = 0: no effect
+    try {
+        checkRunInputs(id);
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Частота, ГГц (ст. 1) = NaN: допустимо от 0.03 до 50; "
+                     "Высота ант., м (ст. 2) = -Inf: допустимо от 0 (не включая) до 8000");
+    }
+    EXPECT_NO_THROW(checkRunInputs(fixture::link()));
 }
 
 TEST(RunIndexed, EveryTaskOnceAndErrorsRethrown) {

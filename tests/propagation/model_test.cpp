@@ -8,6 +8,7 @@
 #include <numbers>
 #include <unistd.h>
 #include <string>
+#include <tuple>
 
 #include "common/error.hpp"
 #include "propagation/clear_air.hpp"
@@ -58,10 +59,38 @@ TEST_F(SmallGrid, NodesEdgesAndInterpolation) {
     for (const auto& c : cases) EXPECT_NEAR(gridValue(p, 45, c.lat, c.lon), c.value, 1e-9) << c.lat << " " << c.lon;
 }
 
-TEST_F(SmallGrid, ShortFileLeavesZerosAndBadInputNamesTheFile) {
-    const std::string shortFile = write("short.txt", grid(20));  // rows 0, 1 and two nodes of row 2
-    EXPECT_EQ(gridValue(shortFile, 45, 0, 45), 201);
-    EXPECT_EQ(gridValue(shortFile, 45, 0, 90), 0);
+TEST_F(SmallGrid, ShortFileAndBadInputNameTheFile) {
+    // A cut or empty map is an error naming the count found, never zeros.
+    for (const auto& [name, text, found] : {std::tuple{"short.txt", grid(20), "20 чисел"},
+                                           std::tuple{"empty.txt", std::string(), "0 чисел"},
+                                           std::tuple{"blank.txt", std::string(" \n\n"), "0 чисел"}}) {
+        const std::string file = write(name, text);
+        try {
+            gridValue(file, 45, 0, 45);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(name), std::string::npos) << m;
+            EXPECT_NE(m.find(found), std::string::npos) << m;
+            EXPECT_NE(m.find("45"), std::string::npos) << m;  // the grid's count
+        }
+    }
+    // A huge bad token is quoted by its first 40 characters only.
+    try {
+        gridValue(write("long.txt", "1 2 " + std::string(100000, 'z')), 45, 0, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("«" + std::string(40, 'z') + "…»"), std::string::npos) << m;
+        EXPECT_LT(m.size(), 300u);
+    }
+    // Past 64 MiB a file is not a map: refused without holding it all.
+    try {
+        gridValue(write("huge.txt", grid(45) + std::string(std::size_t{64} << 20, ' ')), 45, 0, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("слишком большой"), std::string::npos) << e.what();
+    }
     const std::string bad = write("bad.txt", "1 2 3\n4 x5 6\n");
     try {
         gridValue(bad, 45, 0, 0);

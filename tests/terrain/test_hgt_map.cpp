@@ -252,6 +252,59 @@ TEST(HgtMap, BrokenArchivesAreErrorsAndLeaveTheCallersGrid) {
     }
 }
 
+// One stored (uncompressed) member, so that a data byte can be changed in place.
+void writeStoredZip(const fs::path& archive, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(archive.parent_path());
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t* src = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+    const zip_int64_t i = zip_file_add(za, name.c_str(), src, ZIP_FL_OVERWRITE);
+    ASSERT_GE(i, 0);
+    ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// The CRC is checked whatever the member's length; a member far larger than
+// any real tile is refused without being read.
+TEST(HgtMap, MembersLongerThanNeededAreStillChecked) {
+    std::vector<std::uint8_t> longer = lks::testtiles::hgtBytes(pattern);
+    longer.push_back(7);  // one byte too long
+
+    GeoDataDir intact;
+    writeStoredZip(intact.root() / "SRTM3" / "N10E010.hgt.zip", "N10E010.hgt", longer);
+    const HeightGrid g = lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), intact.path());
+    EXPECT_EQ(g.height(1200, 0), pattern(0, 0));
+
+    GeoDataDir corrupt;
+    const fs::path archive = corrupt.root() / "SRTM3" / "N10E010.hgt.zip";
+    writeStoredZip(archive, "N10E010.hgt", longer);
+    {
+        std::fstream f(archive, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(100000);
+        const int c = f.get();
+        f.seekp(100000);
+        f.put(static_cast<char>(c ^ 0x40));
+    }
+    try {
+        (void)lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), corrupt.path());
+        ADD_FAILURE() << "a member with a wrong CRC was accepted";
+    } catch (const lks::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("повреждён"), std::string::npos) << e.what();
+    }
+
+    GeoDataDir huge;
+    std::vector<std::uint8_t> big((std::size_t{64} << 20) + 1, 0);
+    lks::testtiles::writeZip(huge.root() / "LCV" / "N10E010.lcv.zip", {{"N10E010.lcv", big}});
+    big = {};
+    try {
+        (void)lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), huge.path());
+        ADD_FAILURE() << "a 64 MiB member was read";
+    } catch (const lks::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("67108865"), std::string::npos) << e.what();
+    }
+}
+
 TEST(HgtMap, AreasThatCannotBeLoadedAreRefusedUpFront) {
     GeoDataDir dir;
     const std::string tooLarge = "Слишком большая область для загрузки рельефа: уменьшите масштаб карты.";

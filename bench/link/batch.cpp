@@ -1,0 +1,57 @@
+// A batch of 1 000 links of about 30 km in one region over real terrain, on
+// 2 workers: ITU maps, tile loads through the shared cache and the links.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "coverage_batch_data.hpp"
+#include "link/batch.hpp"
+#include "terrain/view_area.hpp"
+
+namespace {
+
+std::vector<lks::BatchLink> links(int count) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<double> lat(40.25, 40.75), lon(20.6, 22.4), bearing(0, 2 * M_PI), len(27, 33);
+    std::vector<lks::BatchLink> v;
+    for (int k = 0; k < count; ++k) {
+        lks::BatchLink l;
+        l.id = lks::benchdata::coverageLink();
+        l.name = "link" + std::to_string(k);
+        const double la = lat(rng), lo = lon(rng), b = bearing(rng), d = len(rng) / 111.19;
+        l.id.station[1].lat = la;
+        l.id.station[1].lon = lo;
+        l.id.station[2].lat = la + d * std::cos(b);
+        l.id.station[2].lon = lo + d * std::sin(b) / std::cos(la * M_PI / 180);
+        l.area = lks::visibleArea(10, (la + l.id.station[2].lat) / 2, (lo + l.id.station[2].lon) / 2);
+        v.push_back(std::move(l));
+    }
+    return v;
+}
+
+void BM_Batch(benchmark::State& state) {
+    if (!lks::testdata::haveGeoData() || !lks::testdata::haveSrtm()) {
+        state.SkipWithError("GeoData not found (set LKS_GEODATA)");
+        return;
+    }
+    const std::string path = lks::benchdata::coverageGeoData().string() + "/";
+    const auto input = links(static_cast<int>(state.range(0)));
+    std::size_t loads = 0, failed = 0;
+    for (auto _ : state) {
+        const lks::GeoMaps maps = lks::loadGeoMaps(path);
+        lks::GridCache cache(path, std::size_t{1} << 30);
+        lks::BatchOptions o;
+        o.threads = static_cast<unsigned>(state.range(1));
+        const auto out = lks::runBatch(input, maps, cache, o);
+        loads = cache.loads();
+        failed = 0;
+        for (const auto& r : out) failed += !r.ok;
+    }
+    state.counters["links"] = static_cast<double>(input.size());
+    state.counters["tile_loads"] = static_cast<double>(loads);
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_Batch)->ArgNames({"links", "threads"})->Args({1000, 2})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,152 @@
+// coverage: the margin raster of one station as a GeoTIFF, optionally a KMZ.
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "cli/args.hpp"
+#include "cli/commands.hpp"
+#include "cli/progress_bar.hpp"
+#include "common/error.hpp"
+#include "common/json.hpp"
+#include "files/coverage_files.hpp"
+#include "files/initial_data_file.hpp"
+#include "link/run.hpp"
+#include "link/coverage.hpp"
+#include "terrain/hgt_map.hpp"
+
+namespace lks::cli {
+
+namespace {
+
+const char* const kCoverageHelp =
+    "Usage: lks-calc coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif\n"
+    "                         [--radius-km R] [--resolution-arcsec S] [--kmz OUT.kmz]\n"
+    "                         [--jobs N] [--progress]\n\n"
+    "Computes the margin in dB of the coverage of one station of FILE.dat at every\n"
+    "pixel centre of a WGS 84 grid (EPSG:4326, north-up, S arc-seconds a pixel,\n"
+    "default 3) over the square holding the circle of radius R km (default 30)\n"
+    "around the station, as a coverage-zone node is computed: the station transmits\n"
+    "with its frequency, power, gain and antenna height, the receiver has the other\n"
+    "station's gain, sensitivity and antenna height, the geoclimatic values are the\n"
+    "link's, 10 dB within 1 km. Pixels outside the circle are nodata (-9999).\n"
+    "Writes a Float32 DEFLATE GeoTIFF with the parameters in its metadata and prints\n"
+    "a JSON summary.\n\n"
+    "  --station 1|2           the transmitting station\n"
+    "  --geodata DIR           the GeoData folder (ITU/, SRTM3/, LCV/)\n"
+    "  -o, --output OUT.tif    the GeoTIFF\n"
+    "  --radius-km R           radius of the circle, 0 < R <= 300 (default 30)\n"
+    "  --resolution-arcsec S   pixel size, 0.1 to 3600 arc-seconds (default 3)\n"
+    "  --kmz OUT.kmz           also a KMZ for Google Earth: ground overlay (margin > 0\n"
+    "                          in a colour ramp, transparent elsewhere) and a legend\n"
+    "  --jobs N                worker threads (default: every core)\n"
+    "  --progress              progress bars on stderr\n";
+
+double optionNumber(const Args& a, const std::string& name, double fallback) {
+    return a.has(name) ? a.number(name) : fallback;
+}
+
+void requireFolder(const std::filesystem::path& out, const char* option) {
+    const std::filesystem::path dir = std::filesystem::absolute(out).parent_path();
+    if (!std::filesystem::is_directory(dir))
+        throw UsageError(std::string(option) + ": folder does not exist: " + dir.string());
+    if (std::filesystem::is_directory(out)) throw UsageError(std::string(option) + ": is a folder: " + out.string());
+}
+
+void warnMissingTiles(const LoadReport& report) {
+    if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
+    std::string line = "lks-calc: warning:";
+    if (!report.missingTerrain.empty()) {
+        line += " no terrain tile for";
+        for (const auto& t : report.missingTerrain) line += " " + t;
+        line += " (taken as sea level);";
+    }
+    if (!report.missingLandCover.empty()) {
+        line += " no land-cover tile for";
+        for (const auto& t : report.missingLandCover) line += " " + t;
+        line += " (taken as water);";
+    }
+    line.back() = '\n';
+    std::cerr << line;
+}
+
+}  // namespace
+
+unsigned parseJobs(const Args& args) {
+    if (!args.has("--jobs")) return 0;
+    const double j = args.number("--jobs");
+    if (j != std::floor(j) || j < 1 || j > 1024) throw UsageError("--jobs: an integer from 1 to 1024 expected");
+    return static_cast<unsigned>(j);
+}
+
+int cmdCoverage(int argc, char** argv) {
+    ArgSpec spec;
+    spec.valued = {"--station", "--geodata", "--output", "--radius-km", "--resolution-arcsec", "--kmz", "--jobs"};
+    spec.flags = {"--progress"};
+    spec.aliases = {{"-o", "--output"}};
+    const Args args = parseArgs(argc, argv, 2, spec);
+    if (args.help) {
+        std::cout << kCoverageHelp;
+        return 0;
+    }
+    if (args.positional.size() != 1) throw UsageError("coverage: expected one FILE.dat (see lks-calc coverage --help)");
+    const std::string stationText = args.required("--station");
+    if (stationText != "1" && stationText != "2") throw UsageError("--station must be 1 or 2");
+    std::string geoDataPath = args.required("--geodata");
+    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+    const std::filesystem::path output = args.required("--output");
+    requireFolder(output, "-o");
+    const auto kmz = args.get("--kmz");
+    if (kmz) requireFolder(*kmz, "--kmz");
+    const unsigned jobs = parseJobs(args);
+
+    CoverageRequest rq;
+    rq.station = stationText == "1" ? 1 : 2;
+    rq.radiusKm = optionNumber(args, "--radius-km", 30);
+    rq.resolutionArcsec = optionNumber(args, "--resolution-arcsec", 3);
+
+    // Every input checked before the work: the file, its ranges, the grid,
+    // the ITU maps and the terrain (whose loader refuses areas over its limits).
+    InitialData id;
+    readInitialDataFile(args.positional[0], id);
+    checkRunInputs(id);
+    CoverageRaster raster = coverageLayout(id, rq);
+    const GeoClimate gc = geoClim(id, geoDataPath);
+
+    StderrProgress bar(args.has("--progress"));
+    LoadReport report;
+    const HeightGrid grid = hgtMap(
+        raster.area(), geoDataPath,
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); }, &report);
+    bar.finish();
+    warnMissingTiles(report);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    CoverageOptions co;
+    co.threads = jobs;
+    if (args.has("--progress"))
+        co.progress = [&](std::size_t done, std::size_t total) { return bar.update("Покрытие", done, total); };
+    computeCoverage(grid, id, gc, raster, co);
+    bar.finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    const MetadataList meta = coverageMetadata(raster, id);
+    writeCoverageGeoTiff(output, raster, meta);
+    if (kmz) writeCoverageKmz(*kmz, raster, id, meta);
+
+    JsonWriter w;
+    w.beginObject();
+    w.field("output", output.string());
+    if (kmz) w.field("kmz", *kmz);
+    w.field("station", rq.station).field("radiusKm", raster.radiusKm).field("resolutionArcsec", raster.resolutionArcsec);
+    w.field("width", raster.width).field("height", raster.height);
+    w.field("west", raster.west()).field("north", raster.north()).field("east", raster.east()).field("south", raster.south());
+    w.field("pixelsInCircle", static_cast<std::int64_t>(raster.pixelsInCircle));
+    w.field("computeSeconds", seconds);
+    w.endObject();
+    std::cout << w.str() << "\n";
+    return 0;
+}
+
+}  // namespace lks::cli

@@ -1,0 +1,46 @@
+// The CSV files of a batch of links: the links in (a header, one link a row,
+// either a "dat" column with an initial-data file or the link's columns) and
+// the results out (one row per link with every LinkResults field of both
+// directions and an "error" column).
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/batch.hpp"
+
+namespace lks {
+
+// One record of a CSV text (RFC 4180: commas, double quotes, "" inside quotes).
+std::vector<std::string> splitCsvRecord(std::string_view line);
+// A field quoted when it holds a comma, a quote or a line break.
+std::string csvField(std::string_view text);
+
+// The columns of a link given in the file itself.
+inline constexpr const char* kBatchLinkColumns[] = {
+    "name",  "lat1",  "lon1",    "lat2",    "lon2",    "freq1", "freq2",        "power1",       "power2",
+    "height1", "height2", "gain1", "gain2", "sens1", "sens2", "availability", "polarization", "season"};
+inline constexpr int kBatchDefaultZoom = 10;
+
+struct BatchInput {
+    std::vector<BatchLink> links;   // every data row, in file order
+    std::vector<std::size_t> rows;  // index of each link among the data rows
+};
+
+// Reads the CSV text. Throws lks::Error (nothing to compute) for a text
+// without a header, a header with neither "dat" nor every link column, or a
+// repeated column; a bad row becomes a link with its error set. Relative
+// "dat" paths are taken from `baseDir`. Only the rows whose index modulo
+// shardCount is shardIndex are kept (their "dat" files alone are read).
+BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex = 0,
+                        std::size_t shardCount = 1);
+
+// The header of the results file.
+std::string batchResultsHeader();
+// One results row: the link's index among the data rows, its name, the
+// results (empty when the link failed) and the error text.
+std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
+
+}  // namespace lks

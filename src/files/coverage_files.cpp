@@ -1,0 +1,375 @@
+#include "files/coverage_files.hpp"
+
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
+#include <ogr_srs_api.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
+#include "link/analysis.hpp"
+
+namespace lks {
+
+namespace {
+
+void gdalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { GDALAllRegister(); });
+}
+
+std::string memName(const char* ext) {
+    static std::atomic<unsigned long> counter{0};
+    return "/vsimem/lks-coverage-" + std::to_string(counter.fetch_add(1)) + ext;
+}
+
+[[noreturn]] void gdalFail(const std::string& what) {
+    const char* msg = CPLGetLastErrorMsg();
+    throw Error(what + (msg && *msg ? std::string(": ") + msg : std::string()));
+}
+
+// Takes the bytes of an in-memory GDAL file and removes it with its sidecars.
+std::string takeMemFile(const std::string& name) {
+    vsi_l_offset length = 0;
+    GByte* data = VSIGetMemFileBuffer(name.c_str(), &length, FALSE);
+    std::string bytes;
+    if (data) bytes.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    VSIUnlink(name.c_str());
+    VSIUnlink((name + ".aux.xml").c_str());
+    return bytes;
+}
+
+struct DatasetCloser {
+    GDALDatasetH ds;
+    ~DatasetCloser() {
+        if (ds) GDALClose(ds);
+    }
+};
+
+std::string number(double v) { return formatRoundTrip(v); }
+
+std::string xmlEscape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        switch (c) {
+            case '&': o += "&amp;"; break;
+            case '<': o += "&lt;"; break;
+            case '>': o += "&gt;"; break;
+            case '"': o += "&quot;"; break;
+            default: o += c;
+        }
+    }
+    return o;
+}
+
+// Colour stops of the ramp, dB → RGB.
+struct Stop {
+    double db;
+    std::uint8_t r, g, b;
+};
+constexpr Stop kStops[] = {{0, 215, 25, 28}, {10, 253, 174, 97}, {20, 255, 255, 191},
+                           {30, 26, 150, 65}, {40, 43, 131, 186}};
+constexpr std::uint8_t kOverlayAlpha = 170;
+
+// RGBA bands → PNG through GDAL's PNG driver.
+std::string rgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    gdalInit();
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    GDALDriverH png = GDALGetDriverByName("PNG");
+    if (!mem || !png) throw Error("GDAL: нет драйвера MEM или PNG");
+    DatasetCloser src{GDALCreate(mem, "", width, height, 4, GDT_Byte, nullptr)};
+    if (!src.ds) gdalFail("GDAL: не удается создать изображение");
+    for (int band = 0; band < 4; ++band) {
+        GDALRasterBandH b = GDALGetRasterBand(src.ds, band + 1);
+        if (GDALRasterIO(b, GF_Write, 0, 0, width, height, const_cast<std::uint8_t*>(rgba.data()) + band, width, height,
+                         GDT_Byte, 4, 4 * width) != CE_None)
+            gdalFail("GDAL: ошибка записи изображения");
+    }
+    const std::string name = memName(".png");
+    CPLErrorReset();
+    GDALDatasetH out = GDALCreateCopy(png, name.c_str(), src.ds, FALSE, nullptr, nullptr, nullptr);
+    if (!out) {
+        takeMemFile(name);
+        gdalFail("GDAL: не удается записать PNG");
+    }
+    GDALClose(out);
+    if (CPLGetLastErrorType() >= CE_Failure) {
+        takeMemFile(name);
+        gdalFail("GDAL: не удается записать PNG");
+    }
+    return takeMemFile(name);
+}
+
+// 3 x 5 glyphs of the legend's marks.
+const char* glyph(char c) {
+    switch (c) {
+        case '0': return "111101101101111";
+        case '1': return "010110010010111";
+        case '2': return "111001111100111";
+        case '3': return "111001111001111";
+        case '4': return "101101111001001";
+        case '5': return "111100111001111";
+        case '6': return "111100111101111";
+        case '7': return "111001001010010";
+        case '8': return "111101111101111";
+        case '9': return "111101111001111";
+        case '-': return "000000111000000";
+        case '+': return "000010111010000";
+        case '>': return "100010001010100";
+        case '=': return "000111000111000";
+        case 'd': return "001001111101111";
+        case 'B': return "110101110101110";
+        default: return "000000000000000";
+    }
+}
+
+void putText(std::vector<std::uint8_t>& rgba, int width, int height, int x0, int y0, const std::string& text,
+             int scale) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char* g = glyph(text[k]);
+        for (int gy = 0; gy < 5; ++gy)
+            for (int gx = 0; gx < 3; ++gx) {
+                if (g[gy * 3 + gx] != '1') continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        const int x = x0 + static_cast<int>(k) * 4 * scale + gx * scale + sx;
+                        const int y = y0 + gy * scale + sy;
+                        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+                        p[0] = p[1] = p[2] = 0;
+                        p[3] = 255;
+                    }
+            }
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> marginColour(float m) {
+    if (!(m > 0) || m == kCoverageNoData) return {0, 0, 0, 0};
+    const double v = std::min(static_cast<double>(m), kRampTopDb);
+    for (std::size_t k = 1; k < std::size(kStops); ++k) {
+        if (v <= kStops[k].db) {
+            const Stop& a = kStops[k - 1];
+            const Stop& b = kStops[k];
+            const double t = (v - a.db) / (b.db - a.db);
+            auto mix = [t](std::uint8_t x, std::uint8_t y) {
+                return static_cast<std::uint8_t>(std::lround(x + (y - x) * t));
+            };
+            return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), kOverlayAlpha};
+        }
+    }
+    const Stop& last = kStops[std::size(kStops) - 1];
+    return {last.r, last.g, last.b, kOverlayAlpha};
+}
+
+MetadataList coverageMetadata(const CoverageRaster& r, const InitialData& id) {
+    const int tx = r.station, rx = r.station == 1 ? 2 : 1;
+    const StationParams& t = id.station[tx];
+    const StationParams& q = id.station[rx];
+    MetadataList m;
+    m.emplace_back("LKS_QUANTITY", "margin in dB of the coverage of station " + std::to_string(tx) +
+                                       " (ITU-R P.2001 sub-model 1)");
+    m.emplace_back("LKS_STATION", std::to_string(tx));
+    m.emplace_back("LKS_STATION_NAME", id.stationName[tx]);
+    m.emplace_back("LKS_STATION_LAT", number(t.lat));
+    m.emplace_back("LKS_STATION_LON", number(t.lon));
+    m.emplace_back("LKS_FREQ_GHZ", number(t.freqGHz));
+    m.emplace_back("LKS_TX_POWER_DBM", number(t.txPowerDbm));
+    m.emplace_back("LKS_TX_GAIN_DBI", number(t.antGainDbi));
+    m.emplace_back("LKS_TX_ANT_HEIGHT_M", number(t.antHeightM));
+    m.emplace_back("LKS_RX_GAIN_DBI", number(q.antGainDbi));
+    m.emplace_back("LKS_RX_SENSITIVITY_DBM", number(q.sensitivityDbm));
+    m.emplace_back("LKS_RX_ANT_HEIGHT_M", number(q.antHeightM));
+    m.emplace_back("LKS_POTENTIAL_DB", number(tx == 1 ? potential12(id) : potential21(id)));
+    m.emplace_back("LKS_AVAILABILITY_PCT", number(id.availabilityPct));
+    m.emplace_back("LKS_POLARIZATION", id.polarization);
+    m.emplace_back("LKS_SEASON", id.winter() ? "winter" : "summer");
+    m.emplace_back("LKS_RADIUS_KM", number(r.radiusKm));
+    m.emplace_back("LKS_RESOLUTION_ARCSEC", number(r.resolutionArcsec));
+    m.emplace_back("LKS_NEAR_KM", "1");
+    m.emplace_back("LKS_NEAR_MARGIN_DB", "10");
+    return m;
+}
+
+std::string coverageGeoTiff(const CoverageRaster& r, const MetadataList& metadata) {
+    gdalInit();
+    GDALDriverH drv = GDALGetDriverByName("GTiff");
+    if (!drv) throw Error("GDAL: нет драйвера GTiff");
+    const std::string name = memName(".tif");
+    char** opts = nullptr;
+    opts = CSLSetNameValue(opts, "COMPRESS", "DEFLATE");
+    opts = CSLSetNameValue(opts, "PREDICTOR", "3");
+    opts = CSLSetNameValue(opts, "TILED", "YES");
+    opts = CSLSetNameValue(opts, "BIGTIFF", "IF_SAFER");
+    CPLErrorReset();
+    GDALDatasetH ds = GDALCreate(drv, name.c_str(), r.width, r.height, 1, GDT_Float32, opts);
+    CSLDestroy(opts);
+    if (!ds) gdalFail("GDAL: не удается создать GeoTIFF");
+    bool ok = true;
+    {
+        double gt[6] = {r.west(), r.pixelDeg, 0, r.north(), 0, -r.pixelDeg};
+        ok = ok && GDALSetGeoTransform(ds, gt) == CE_None;
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        ok = ok && OSRImportFromEPSG(srs, 4326) == OGRERR_NONE;
+        OSRSetAxisMappingStrategy(srs, OAMS_TRADITIONAL_GIS_ORDER);
+        ok = ok && GDALSetSpatialRef(ds, srs) == CE_None;
+        OSRDestroySpatialReference(srs);
+        GDALSetMetadataItem(ds, "AREA_OR_POINT", "Area", nullptr);
+        for (const auto& [k, v] : metadata) GDALSetMetadataItem(ds, k.c_str(), v.c_str(), nullptr);
+        GDALRasterBandH b = GDALGetRasterBand(ds, 1);
+        GDALSetDescription(b, "margin_dB");
+        GDALSetRasterUnitType(b, "dB");
+        ok = ok && GDALSetRasterNoDataValue(b, kCoverageNoData) == CE_None;
+        ok = ok && GDALRasterIO(b, GF_Write, 0, 0, r.width, r.height, const_cast<float*>(r.marginDb.data()), r.width,
+                                r.height, GDT_Float32, 0, 0) == CE_None;
+    }
+    GDALClose(ds);
+    if (!ok || CPLGetLastErrorType() >= CE_Failure) {
+        takeMemFile(name);
+        gdalFail("GDAL: ошибка записи GeoTIFF");
+    }
+    return takeMemFile(name);
+}
+
+void writeCoverageGeoTiff(const std::filesystem::path& path, const CoverageRaster& r, const MetadataList& metadata) {
+    writeFileAtomic(path, coverageGeoTiff(r, metadata));
+}
+
+std::string coveragePng(const CoverageRaster& r) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(r.width) * r.height * 4);
+    for (std::size_t k = 0; k < r.marginDb.size(); ++k) {
+        const auto c = marginColour(r.marginDb[k]);
+        std::memcpy(&rgba[k * 4], c.data(), 4);
+    }
+    return rgbaPng(r.width, r.height, rgba);
+}
+
+std::string coverageLegendPng() {
+    // A bar from 0 dB (bottom) to kRampTopDb (top) with a mark every 10 dB.
+    const int width = 96, height = 236, barX = 8, barW = 24, top = 14, barH = 200, scale = 2;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = 220;
+        }
+    for (int y = 0; y < barH; ++y) {
+        const double db = kRampTopDb * (barH - y - 0.5) / barH;
+        auto c = marginColour(static_cast<float>(db));
+        for (int x = barX; x < barX + barW; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(top + y) * width + x) * 4];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    }
+    for (int k = 0; k <= 4; ++k) {
+        const int db = k * 10;
+        const int y = top + barH - k * barH / 4;
+        for (int x = barX + barW; x < barX + barW + 5; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(std::min(y, top + barH - 1)) * width + x) * 4];
+            p[0] = p[1] = p[2] = 0;
+            p[3] = 255;
+        }
+        const std::string label = (k == 4 ? ">=" : "") + std::to_string(db) + (k == 0 ? " dB" : "");
+        putText(rgba, width, height, barX + barW + 8, y - 5, label, scale);
+    }
+    return rgbaPng(width, height, rgba);
+}
+
+std::string coverageKml(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
+    const std::string title = "Зона связи " + std::to_string(r.station) + "-й ст.";
+    std::string desc = "<p>Запас, дБ (ITU-R P.2001): прозрачно, где запас не больше 0 дБ или вне круга " +
+                       number(r.radiusKm) + " км.</p><table>";
+    for (const auto& [k, v] : metadata) desc += "<tr><td>" + xmlEscape(k) + "</td><td>" + xmlEscape(v) + "</td></tr>";
+    desc += "</table>";
+    const StationParams& s = id.station[r.station];
+    std::string k;
+    k += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    k += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
+    k += "  <name>" + xmlEscape(title) + "</name>\n";
+    k += "  <GroundOverlay>\n    <name>" + xmlEscape(title) + "</name>\n";
+    k += "    <description><![CDATA[" + desc + "]]></description>\n";
+    k += "    <Icon><href>margin.png</href></Icon>\n";
+    k += "    <LatLonBox>\n";
+    k += "      <north>" + number(r.north()) + "</north>\n";
+    k += "      <south>" + number(r.south()) + "</south>\n";
+    k += "      <east>" + number(r.east()) + "</east>\n";
+    k += "      <west>" + number(r.west()) + "</west>\n";
+    k += "    </LatLonBox>\n  </GroundOverlay>\n";
+    k += "  <ScreenOverlay>\n    <name>Запас, дБ</name>\n    <Icon><href>legend.png</href></Icon>\n";
+    k += "    <overlayXY x=\"0\" y=\"0\" xunits=\"fraction\" yunits=\"fraction\"/>\n";
+    k += "    <screenXY x=\"10\" y=\"40\" xunits=\"pixels\" yunits=\"pixels\"/>\n";
+    k += "    <size x=\"0\" y=\"0\" xunits=\"pixels\" yunits=\"pixels\"/>\n  </ScreenOverlay>\n";
+    const std::string stationName = id.stationName[r.station].empty() ? std::to_string(r.station) : id.stationName[r.station];
+    k += "  <Placemark>\n    <name>" + xmlEscape(stationName) + "</name>\n";
+    k += "    <Point><coordinates>" + number(s.lon) + "," + number(s.lat) + "</coordinates></Point>\n";
+    k += "  </Placemark>\n</Document>\n</kml>\n";
+    return k;
+}
+
+std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
+    const std::string kml = coverageKml(r, id, metadata);
+    const std::string png = coveragePng(r);
+    const std::string legend = coverageLegendPng();
+
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* archive = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!archive) throw Error("ZIP: не удается создать архив KMZ");
+    zip_source_keep(archive);
+    zip_t* za = zip_open_from_source(archive, ZIP_TRUNCATE, &zerr);
+    if (!za) {
+        zip_source_free(archive);
+        throw Error("ZIP: не удается создать архив KMZ");
+    }
+    auto add = [&](const char* name, const std::string& bytes) {
+        zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+        if (!s || zip_file_add(za, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (s) zip_source_free(s);
+            zip_discard(za);
+            zip_source_free(archive);
+            throw Error(std::string("ZIP: не удается добавить ") + name);
+        }
+    };
+    add("doc.kml", kml);  // first member: the one Google Earth opens
+    add("margin.png", png);
+    add("legend.png", legend);
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        zip_source_free(archive);
+        throw Error("ZIP: ошибка записи архива KMZ");
+    }
+    std::string bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(archive, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(archive) == 0) {
+        bytes.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t got = zip_source_read(archive, bytes.data(), st.size);
+        zip_source_close(archive);
+        if (got != static_cast<zip_int64_t>(st.size)) bytes.clear();
+    }
+    zip_source_free(archive);
+    if (bytes.empty()) throw Error("ZIP: ошибка чтения архива KMZ");
+    return bytes;
+}
+
+void writeCoverageKmz(const std::filesystem::path& path, const CoverageRaster& r, const InitialData& id,
+                      const MetadataList& metadata) {
+    writeFileAtomic(path, coverageKmz(r, id, metadata));
+}
+
+}  // namespace lks

@@ -1,0 +1,86 @@
+#include "link/batch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <numeric>
+
+#include "common/error.hpp"
+#include "link/parallel.hpp"
+#include "link/profile.hpp"
+#include "link/run.hpp"
+
+namespace lks {
+
+BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps) {
+    BatchOutcome out;
+    // Geoclimatic values at the arithmetic middle of the stations.
+    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
+    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
+    out.geoClimate = geoClimFrom(id.availabilityPct, midLat, midLon, maps.at(midLat, midLon));
+    // The link's profile with azimuths and obstacles, then both directions.
+    ProfileOptions po;
+    po.computeAzimuths = true;
+    po.applyObstacles = true;
+    PathProfile profile =
+        newProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
+    out.results = Trace12_21(profile, id, out.geoClimate).results;
+    out.ok = true;
+    return out;
+}
+
+std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const GeoMaps& maps, GridCache& cache,
+                                   const BatchOptions& options, BatchSummary* summary) {
+    std::vector<BatchOutcome> out(links.size());
+    // Links of the same tiles one after the other.
+    std::vector<std::size_t> order(links.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto key = [&](std::size_t k) {
+        const VisibleArea& a = links[k].area;
+        const bool finite = std::isfinite(a.visibleSouth) && std::isfinite(a.visibleNorth) &&
+                            std::isfinite(a.visibleWest) && std::isfinite(a.visibleEast) &&
+                            std::fabs(a.visibleSouth) < 1e6 && std::fabs(a.visibleNorth) < 1e6 &&
+                            std::fabs(a.visibleWest) < 1e6 && std::fabs(a.visibleEast) < 1e6;
+        return std::make_pair(!finite, finite ? tileSpanOf(a) : TileSpan{});
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+
+    std::mutex m;
+    BatchSummary local;
+    auto task = [&](std::size_t k) {
+        const std::size_t idx = order[k];
+        const BatchLink& link = links[idx];
+        BatchOutcome& o = out[idx];
+        if (!link.error.empty()) {
+            o.error = link.error;
+            return;
+        }
+        try {
+            checkRunInputs(link.id);
+            LoadReport report;
+            const auto grid = cache.get(link.area, &report);
+            o = computeBatchLink(link.id, *grid, maps);
+            if (!report.missingTerrain.empty() || !report.missingLandCover.empty()) {
+                std::lock_guard<std::mutex> lock(m);
+                local.missingTerrain.insert(report.missingTerrain.begin(), report.missingTerrain.end());
+                local.missingLandCover.insert(report.missingLandCover.begin(), report.missingLandCover.end());
+            }
+        } catch (const std::bad_alloc&) {
+            o = BatchOutcome{};
+            o.error = "Недостаточно памяти для расчета трассы.";
+        } catch (const std::exception& e) {
+            o = BatchOutcome{};
+            o.error = e.what();
+        }
+    };
+    ParallelOptions po;
+    po.threads = options.threads;
+    po.progress = options.progress;
+    po.cancel = options.cancel;
+    local.stopped = !runIndexed(links.size(), task, po);
+    if (summary) *summary = std::move(local);
+    return out;
+}
+
+}  // namespace lks

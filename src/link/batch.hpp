@@ -1,0 +1,57 @@
+// Many links at once: each computed as the calculation run computes the link
+// (geoclimatic values at the middle, the profile with the obstacles, both
+// directions), on all cores, with the terrain of each area loaded once and
+// the ITU maps read once.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "link/analysis.hpp"
+#include "link/initial_data.hpp"
+#include "propagation/geoclimate.hpp"
+#include "terrain/grid_cache.hpp"
+
+namespace lks {
+
+struct BatchLink {
+    std::string name;
+    InitialData id;
+    VisibleArea area;   // terrain loaded for it (the map view of the link)
+    std::string error;  // refused while reading: not computed
+};
+
+struct BatchOutcome {
+    bool ok = false;
+    GeoClimate geoClimate;
+    LinkResults results;
+    std::string error;  // why the link was refused or failed
+};
+
+struct BatchOptions {
+    unsigned threads = 0;                       // 0: every core
+    ProgressFn progress;                        // (links done, links); false stops
+    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
+};
+
+struct BatchSummary {
+    bool stopped = false;
+    std::set<std::string> missingTerrain;    // tiles taken as sea level
+    std::set<std::string> missingLandCover;  // tiles taken as water
+};
+
+// One link over a loaded grid with the maps in memory: the same values as
+// calculationRun's geoclimate, profile and analysis.
+BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps);
+
+// Every link, in parallel; a refused or failing link gets its message and the
+// others go on. Links of the same tiles are computed together so that the
+// cache loads each area once. Outcomes are in the order of `links`; those
+// not reached after a stop have neither ok nor an error.
+std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const GeoMaps& maps, GridCache& cache,
+                                   const BatchOptions& options = {}, BatchSummary* summary = nullptr);
+
+}  // namespace lks
