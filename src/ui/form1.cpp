@@ -57,6 +57,8 @@ QString degreesText(double v, char pos, char neg) {
 
 QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
 
+const QString kBoxTitle = QStringLiteral("LKS");  // title of the window's message boxes
+
 constexpr double kLongPathKm = 1000.0;  // beyond the range of ITU-R P.2001
 
 const QColor kSilver(192, 192, 192);
@@ -109,13 +111,13 @@ QLabel* newLabel(QWidget* parent, const QString& text, QRect geometry, const cha
 FormDialogs FormDialogs::standard() {
     FormDialogs d;
     d.message = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+        QMessageBox::information(parent, kBoxTitle, text, QMessageBox::Ok);
     };
     d.error = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+        QMessageBox::critical(parent, kBoxTitle, text, QMessageBox::Ok);
     };
     d.confirm = [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+        return QMessageBox::question(parent, kBoxTitle, text,
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     d.inputText = [](QWidget* parent, const QString& caption, const QString& prompt) -> std::optional<QString> {
@@ -652,12 +654,12 @@ void TForm1::ClearAll() {
     MapView1->show();
     // 4.
     GetID();
-    // 6. Centre between the stations at the remembered zoom.
+    // 6. Centre between the stations at the remembered zoom (the zoom first:
+    // at a low zoom the view holds the centre within the world).
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
-    const int zoom = initialData.mapZoom;
+    MapView1->setZoom(initialData.mapZoom);
     MapView1->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
-    MapView1->setZoom(zoom);
     // 7. Markers.
     MapView1->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
     MapView1->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));

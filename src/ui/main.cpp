@@ -1,24 +1,19 @@
 // lks: the desktop window.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <clocale>
 #include <filesystem>
 
 #include "files/config.hpp"
 #include "ui/form1.hpp"
 #include "ui/map_view.hpp"
+#include "ui/qt_translations.hpp"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationDisplayName(QStringLiteral("Линкстар  (LKS) v1.01"));
+    QApplication::setApplicationName(QStringLiteral("LKS"));
     // Qt's own buttons and dialogs in Russian ("Отмена", "Открыть", …).
-    QTranslator qtBase;
-    if (qtBase.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtBase);
+    lks::installQtTranslations();
 
     lks::TForm1 form;
     // The last data of the window and the GeoData folder, when there are.
