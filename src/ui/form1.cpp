@@ -423,6 +423,19 @@ void TForm1::buildCharts() {
     Chart2->setRenderHint(QPainter::Antialiasing);
     Chart2->setAccessibleName(QStringLiteral("Запас вдоль трассы"));
     Chart2->setFrameShape(QFrame::NoFrame);
+
+    // The first fit of the axes lays out their labels and loads the fonts
+    // (over 100 ms); do it now rather than in the middle of the first run.
+    ProfileChartData warm;
+    warm.hgtSeries = {{0, -50}, {27, 350}};
+    warm.h2antSeries = {{27, 0}};
+    fillProfileChart(Chart1->chart(), warm);
+    MarginSeries warmMargin;
+    warmMargin.x = {0, 27};
+    warmMargin.chart12 = {{0, -20}, {27, 60}};
+    fillMarginChart(Chart2->chart(), warmMargin);
+    clearChart(Chart1->chart());
+    clearChart(Chart2->chart());
 }
 
 void TForm1::buildInfoPanel() {
@@ -903,8 +916,10 @@ void TForm1::showAnalysis(const PathAnalysis& a) {
     fillProfileChart(Chart1->chart(), a.chart);
 }
 
-void TForm1::drawZone(int station) {
-    if (!Image1->isHidden()) {
+void TForm1::drawZone(int station, const QImage& picture) {
+    if (!picture.isNull()) {
+        Image1->setPicture(picture);
+    } else if (!Image1->isHidden()) {
         drawZoneMarks(Image1->picture(), zoneGrid, station);
         Image1->update();
     } else {
@@ -960,10 +975,15 @@ void TForm1::Button2Click() {
                 },
                 Qt::QueuedConnection);
         };
+        // The height map and its zone marks are drawn here, off the window's thread.
+        QImage picture;
         o.showHeightMap = [&] {
-            post([this] {
+            picture = lks::showHeightMap(*grid, id);
+            post([this, img = picture] {
                 traceClear();
-                showHeightMap();
+                Image1->setPicture(img);
+                Image1->show();
+                Image1->raise();
                 MapView1->hide();
             });
         };
@@ -983,13 +1003,18 @@ void TForm1::Button2Click() {
         };
         o.drawZone = [&](int station) {
             ZoneGrid z = *zones;
-            post([this, station, z = std::move(z)] {
+            QImage marked;
+            if (o.heightMap) {
+                drawZoneMarks(picture, z, station);
+                marked = picture;
+            }
+            post([this, station, z = std::move(z), marked] {
                 zoneGrid.zoneLatStep = z.zoneLatStep;
                 zoneGrid.zoneLonStep = z.zoneLonStep;
                 zoneGrid.zoneLat = z.zoneLat;
                 zoneGrid.zoneLon = z.zoneLon;
                 zoneGrid.margins(station) = z.margins(station);
-                drawZone(station);
+                drawZone(station, marked);
             });
         };
         o.progress = [&job](RunStage stage, std::size_t done, std::size_t total) {

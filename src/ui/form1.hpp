@@ -5,6 +5,7 @@
 // terrain and the calculation run in worker threads; the window goes on
 // repainting and shows a progress dialog when the work lasts.
 #pragma once
+#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -179,7 +180,9 @@ private:
     void setTerrainState(bool loaded);
     void readOuts(QPoint pixel, bool overPicture);
     void placeStation(Qt::MouseButton button, QPoint pixel, bool onPicture);
-    void drawZone(int station);
+    // One zone's marks: the picture given (marked off the window's thread), or
+    // circles on Image1 when it shows, or lines on the map.
+    void drawZone(int station, const QImage& picture = QImage());
     void showAnalysis(const PathAnalysis& analysis);
 
     // Worker threads and the progress dialog.
