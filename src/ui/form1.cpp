@@ -255,8 +255,8 @@ void TForm1::buildInputGroup() {
     QWidget* g = GroupBox2;
     QFont normal = centralWidget()->font();
 
-    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(122, 20, 10, 20));
-    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(190, 20, 10, 20));
+    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(113, 20, 10, 20));
+    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(183, 20, 10, 20));
     QFont hb = normal;
     hb.setBold(true);
     h1->setFont(hb);
@@ -271,8 +271,8 @@ void TForm1::buildInputGroup() {
         e->installEventFilter(this);
         return e;
     };
-    Edit1 = newEdit("Edit1", QRect(132, 20, 52, 22));
-    Edit2 = newEdit("Edit2", QRect(200, 20, 50, 22));
+    Edit1 = newEdit("Edit1", QRect(122, 20, 58, 22));
+    Edit2 = newEdit("Edit2", QRect(192, 20, 58, 22));
     Edit1->setAccessibleName(QStringLiteral("Название станции 1"));
     Edit2->setAccessibleName(QStringLiteral("Название станции 2"));
 
@@ -296,12 +296,12 @@ void TForm1::buildInputGroup() {
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 26 * k;
         const FieldRange& r1 = fieldRange(rows[k].f1);
-        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 114, 22));
+        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 106, 22));
         const FieldId ids[2] = {rows[k].f1, rows[k].f2};
         const char* names[2] = {rows[k].e1, rows[k].e2};
         for (int s = 0; s < 2; ++s) {
             const FieldRange& r = fieldRange(ids[s]);
-            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 120 : 188, y, 62, 22));
+            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 112 : 182, y, 68, 22));
             e->setToolTip(QString::fromUtf8(r.hint));
             e->setAccessibleName(QString::fromUtf8(r.caption) + QStringLiteral(", станция ") + QString::number(s + 1));
             e->setAccessibleDescription(QString::fromUtf8(r.hint));
@@ -328,7 +328,7 @@ void TForm1::buildInputGroup() {
     const int y9 = y8 + 28;
     const FieldRange& ra = fieldRange(FieldId::Availability);
     newLabel(g, QString::fromUtf8(ra.caption), QRect(6, y9, 170, 22));
-    Edit17 = newEdit("Edit17", QRect(188, y9, 62, 22));
+    Edit17 = newEdit("Edit17", QRect(182, y9, 68, 22));
     Edit17->setToolTip(QString::fromUtf8(ra.hint));
     Edit17->setAccessibleName(QString::fromUtf8(ra.caption));
     Edit17->setAccessibleDescription(QString::fromUtf8(ra.hint));
@@ -484,10 +484,10 @@ void TForm1::buildCommandGroup() {
         return c;
     };
     Button1 = button("Button1", QStringLiteral("Загрузить базы"), QRect(8, 8, 200, 28));
-    CheckBox1 = check("CheckBox1", QStringLiteral("Карта высот"), QRect(6, 48, 108, 20));
-    StaticText1 = newLabel(g, QStringLiteral("Зоны"), QRect(116, 42, 94, 16), "StaticText1");
-    CheckBox2 = check("CheckBox2", QStringLiteral("Связи 1-й ст"), QRect(114, 58, 100, 20));
-    CheckBox3 = check("CheckBox3", QStringLiteral("Связи 2-й ст"), QRect(114, 78, 100, 20));
+    CheckBox1 = check("CheckBox1", QStringLiteral("Карта высот"), QRect(4, 48, 112, 20));
+    StaticText1 = newLabel(g, QStringLiteral("Зоны"), QRect(120, 42, 90, 16), "StaticText1");
+    CheckBox2 = check("CheckBox2", QStringLiteral("Связи 1-й ст"), QRect(118, 58, 96, 20));
+    CheckBox3 = check("CheckBox3", QStringLiteral("Связи 2-й ст"), QRect(118, 78, 96, 20));
     Button2 = button("Button2", QStringLiteral("Рассчитать"), QRect(8, 106, 98, 30));
     Button4 = button("Button4", QStringLiteral("Очистить всё"), QRect(110, 106, 98, 30));
     setTextColor(Button4, kRed);
