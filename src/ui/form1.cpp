@@ -152,6 +152,33 @@ struct TForm1::Job {
     }
 };
 
+// While a worker runs, the window repaints but takes no input (the progress
+// dialog, a window of its own, still does).
+class TForm1::InputBlocker : public QObject {
+public:
+    explicit InputBlocker(TForm1* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return static_cast<QWidget*>(watched)->window() == form_;
+            default: return false;
+        }
+    }
+
+private:
+    TForm1* form_;
+};
+
 // ---------------------------------------------------------------- construction
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shared<HeightGrid>()) {
@@ -167,6 +194,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shar
     progressTimer_->setInterval(50);
     connect(progressTimer_, &QTimer::timeout, this, [this] { pollProgress(); });
     jobClock_ = std::make_unique<QElapsedTimer>();
+    blocker_ = new InputBlocker(this);
 
     // Fixed size, centred on the screen.
     adjustSize();
@@ -177,7 +205,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shar
 TForm1::~TForm1() {
     if (job_) job_->cancel = true;
     if (worker_.joinable()) worker_.join();
-    if (qApp) qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(blocker_);
 }
 
 void TForm1::buildLayout() {
@@ -592,25 +620,7 @@ void TForm1::ComboBox1Change() { initialData.polarization = ComboBox1->currentIn
 void TForm1::ComboBox3Change() { initialData.season = ComboBox3->currentIndex() != 0 ? 1 : 0; }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type t = event->type();
-    if (busy() && watched->isWidgetType()) {
-        // While a worker runs, the window repaints but takes no input (the
-        // progress dialog, a window of its own, still does).
-        switch (t) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::ContextMenu:
-                if (static_cast<QWidget*>(watched)->window() == this) return true;
-                break;
-            default: break;
-        }
-    }
-    if (t == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a popup is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -782,7 +792,7 @@ void TForm1::startJob(const QString& title, std::function<void(Job&)> work) {
     job_ = std::make_shared<Job>();
     job_->setStage(title);
     const std::uint64_t serial = ++jobSerial_;
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(blocker_);
     jobClock_->start();
     progressTimer_->start();
     auto job = job_;
@@ -801,7 +811,7 @@ void TForm1::finishJob() {
     if (worker_.joinable()) worker_.join();
     job_.reset();
     progressTimer_->stop();
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(blocker_);
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();

@@ -187,6 +187,7 @@ private:
 
     // Worker threads and the progress dialog.
     struct Job;
+    class InputBlocker;
     void startJob(const QString& title, std::function<void(Job&)> work);
     void finishJob();
     void pollProgress();
@@ -195,6 +196,7 @@ private:
     std::shared_ptr<Job> job_;
     QProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    InputBlocker* blocker_ = nullptr;
     std::unique_ptr<QElapsedTimer> jobClock_;
     std::uint64_t jobSerial_ = 0;
     bool zoneItemShown_[2] = {false, false};  // Label1/Label2 shown by a zone

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QTest>
 
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
@@ -181,8 +182,11 @@ void TestFormRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QSignalSpy drawn(&form, &TForm1::zoneDrawn);
     form.Button2Click();
     QVERIFY(form.busy());
-    // A second click meanwhile starts nothing.
+    // A second click meanwhile starts nothing; the window takes no clicks.
     form.Button2Click();
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QVERIFY(form.busy());
+    QVERIFY(form.CheckBox2->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() &&
                                  form.progressDialog()->labelText() == QStringLiteral("Зона связи 1-й станции"),
                              60000);
