@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,25 @@ QLabel* newLabel(QWidget* parent, const QString& text, QRect geometry, const cha
     return l;
 }
 
+// Two masts and the link between them.
+QIcon appIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 3));
+    p.drawLine(6, 30, 6, 8);
+    p.drawLine(26, 30, 26, 12);
+    p.setPen(QPen(kRed, 2));
+    p.drawLine(6, 8, 26, 12);
+    p.setBrush(kRed);
+    p.drawEllipse(QPointF(6, 8), 3, 3);
+    p.setBrush(kFuchsia);
+    p.setPen(QPen(kFuchsia, 2));
+    p.drawEllipse(QPointF(26, 12), 3, 3);
+    return QIcon(pm);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- dialogs
@@ -184,6 +204,7 @@ private:
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shared<HeightGrid>()) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
+    setWindowIcon(appIcon());
     buildLayout();
     createMenus();
     connectHandlers();
@@ -933,6 +954,8 @@ void TForm1::drawZone(int station, const QImage& picture) {
         drawZoneMarks(Image1->picture(), zoneGrid, station);
         Image1->update();
     } else {
+        // The new zone replaces the marks of the same station's last zone.
+        MapView1->removeTaggedOverlays(mapOverlayId, zoneLineTag(station));
         const QColor color = station == 1 ? kRed : kFuchsia;
         for (int i = 0; i < kZoneNodes; ++i) {
             for (int j = 0; j < kZoneNodes; ++j) {
@@ -941,7 +964,7 @@ void TForm1::drawZone(int station, const QImage& picture) {
                 const GeoPoint pts[2] = {{lat, lon},
                                          station == 1 ? GeoPoint{lat + zoneGrid.zoneLatStep, lon}
                                                       : GeoPoint{lat, lon + zoneGrid.zoneLonStep}};
-                MapView1->addLine(mapOverlayId, 0, pts, color, 1.0);
+                MapView1->addLine(mapOverlayId, 0, pts, color, 1.0, zoneLineTag(station));
             }
         }
     }

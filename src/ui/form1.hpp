@@ -42,6 +42,8 @@ class PictureView;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
+// Tag of the zone lines of a station (1, 2) among them.
+constexpr int zoneLineTag(int station) { return station; }
 
 // The window's modal questions and messages. Tests replace them with
 // recorders so that nothing ever waits on a modal box.

@@ -134,6 +134,16 @@ void TestFormRun::zonesOnMapAndHeightMap() {
     QCOMPARE(ov.countOwner(mapOverlayId), ov.size());
     QCOMPARE(ov.markerCount(), 2);
     QCOMPARE(ov.lineCount(), 2 + c2);  // path lines of ClearAll and of the run
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), c2);
+
+    // A weaker transmitter: the new zone replaces the old marks; the path lines stack.
+    form.Edit47->setText("10");
+    QVERIFY(run(form));
+    const int weaker = covered(form.zoneGrid, 2);
+    QVERIFY(weaker > 0 && weaker < c2);
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), weaker);
+    QCOMPARE(ov.lineCount(), 3 + weaker);
+    form.Edit47->setText("30");
 
     // Both zones on the height map: circles on the picture, nothing more on the map.
     form.CheckBox1->setChecked(true);
@@ -144,7 +154,7 @@ void TestFormRun::zonesOnMapAndHeightMap() {
     QCOMPARE(drawn[0][0].toInt(), 1);
     QVERIFY(!form.Image1->isHidden());
     QVERIFY(form.MapView1->isHidden());
-    QCOMPARE(ov.lineCount(), 2 + c2 + 1);  // only the run's path line
+    QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
     QCOMPARE(covered(form.zoneGrid, 2), c2);
     QVERIFY(covered(form.zoneGrid, 1) > 0);
     QImage expected = showHeightMap(*form.heightGrid, form.initialData);
