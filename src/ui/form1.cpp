@@ -483,8 +483,8 @@ void TForm1::buildCharts() {
     warmMargin.x = {0, 27};
     warmMargin.chart12 = {{0, -20}, {27, 60}};
     fillMarginChart(Chart2->chart(), warmMargin);
-    clearChart(Chart1->chart());
-    clearChart(Chart2->chart());
+    fillProfileChart(Chart1->chart(), ProfileChartData{});
+    fillMarginChart(Chart2->chart(), MarginSeries{});
 }
 
 void TForm1::buildInfoPanel() {
@@ -674,8 +674,9 @@ QLabel* TForm1::resultLabel(const QString& name) const {
 }
 
 void TForm1::traceClear() {
-    clearChart(Chart1->chart());
-    clearChart(Chart2->chart());
+    // No points, and the axes back to their empty range.
+    fillProfileChart(Chart1->chart(), ProfileChartData{});
+    fillMarginChart(Chart2->chart(), MarginSeries{});
     for (const char* n : {"Label30", "Label31", "Label32", "Label33", "Label34", "Label36", "Label37", "Label39",
                           "Label40", "Label3", "Label11", "Label41", "Label42", "Label12", "Label48", "Label25",
                           "Label49", "Label10", "Label8", "Label9", "Label76", "Label170", "Label171", "Label202",
