@@ -745,6 +745,13 @@ void TForm1::showHeightMap() {
     Image1->raise();
 }
 
+QImage TForm1::mapPicture() const { return Image1->isHidden() ? MapView1->picture() : Image1->picture(); }
+
+// The chart stays in its own view (moving it into another scene would take
+// it out of the window).
+QImage TForm1::profileChartPicture() const { return Chart1->grab().toImage(); }
+QImage TForm1::marginChartPicture() const { return Chart2->grab().toImage(); }
+
 // ---------------------------------------------------------------- read-outs and placing stations
 
 void TForm1::readOuts(QPoint pixel, bool overPicture) {

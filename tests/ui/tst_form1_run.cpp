@@ -92,6 +92,17 @@ void TestFormRun::fullRunShowsTheCoreResults() {
     QVERIFY(c.hgtSeries.size() > 200);  // about ten samples a kilometre
     QVERIFY(!c.hwaSeries.empty());      // the lake of the land cover
 
+    // Pictures for the report: the charts at their size, with the red Fresnel zone and margin curve.
+    for (const QImage& img : {form.profileChartPicture(), form.marginChartPicture()}) {
+        QCOMPARE(img.size(), QSize(482, 328));
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) red += img.pixelColor(x, y) == QColor(255, 0, 0);
+        QVERIFY(red > 100);
+    }
+    QCOMPARE(form.mapPicture().size(), QSize(512, 512));
+    QCOMPARE(form.Chart1->chart()->scene(), form.Chart1->scene());
+
     // A second run gives the same labels and charts, and stacks a second path line.
     const QString dist = form.Label30->text();
     const int lines = form.MapView1->overlays().lineCount();
