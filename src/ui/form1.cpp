@@ -540,6 +540,13 @@ void TForm1::buildCommandGroup() {
     Button2 = button("Button2", QStringLiteral("Рассчитать"), QRect(8, 106, 98, 30));
     Button4 = button("Button4", QStringLiteral("Очистить всё"), QRect(110, 106, 98, 30));
     setTextColor(Button4, kRed);
+    // Disabled captions readable on the aqua background.
+    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(70, 100, 100));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(70, 100, 100));
+        c->setPalette(p);
+    }
     setTabOrder(Edit17, Button1);
     setTabOrder(Button1, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
