@@ -831,6 +831,10 @@ void TForm1::startJob(const QString& title, std::function<void(Job&)> work) {
     qApp->installEventFilter(blocker_);
     jobClock_->start();
     progressTimer_->start();
+    // The dialog at the delay itself, not at the next tick after it.
+    QTimer::singleShot(progressDelayMs, this, [this, serial] {
+        if (serial == jobSerial_) pollProgress();
+    });
     auto job = job_;
     worker_ = std::thread([this, job, serial, work = std::move(work)] {
         work(*job);

@@ -48,6 +48,7 @@ private slots:
     void fullRunShowsTheCoreResults();
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
+    void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
 };
@@ -230,6 +231,34 @@ void TestFormRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QCOMPARE(covered(form.zoneGrid, 2), 0);
     QCOMPARE(form.zoneGrid.zoneMargin2.front(), -3.0);
     QVERIFY(!form.Label1->isVisibleTo(form.GroupBox5));
+}
+
+void TestFormRun::progressDialogOnlyForLongWork() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    TForm1 form;
+    DialogRecorder rec;
+    rec.attach(form);
+    showLink(form, link27km(), geo.path());
+    // Work that outlasts the delay shows the dialog with its stage.
+    form.progressDelayMs = 0;
+    QSignalSpy loaded(&form, &TForm1::loadFinished);
+    form.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() || !loaded.isEmpty(), 30000);
+    QVERIFY(form.progressDialog());
+    QCOMPARE(form.progressDialog()->labelText(), QStringLiteral("Загрузка баз рельефа и покрова"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QVERIFY(loaded[0][0].toBool());
+    QVERIFY(!form.progressDialog());
+    // Work shorter than the delay shows none.
+    form.progressDelayMs = 60000;
+    QSignalSpy finished(&form, &TForm1::runFinished);
+    form.Button2Click();
+    while (finished.isEmpty()) {
+        QVERIFY(!form.progressDialog());
+        QTest::qWait(20);
+    }
+    QVERIFY(rec.errors.isEmpty());
 }
 
 void TestFormRun::longPathAsksFirst() {
