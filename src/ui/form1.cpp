@@ -1099,7 +1099,15 @@ void TForm1::Button2Click() {
                     return;
                 }
                 const bool completed = !result->stopped;
+                const std::size_t outside = result->profile.samplesOutsideArea;
                 lastRun = std::move(result);
+                // The profile takes the edge of the loaded grid beyond it: say so.
+                if (outside > 0 && dialogs.message)
+                    dialogs.message(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
+                                                         "высоты %1 точек профиля взяты с края области, "
+                                                         "результаты неточны.\nЗагрузите базы для области, "
+                                                         "охватывающей всю трассу.")
+                                              .arg(outside));
                 emit runFinished(completed);
             },
             Qt::QueuedConnection);

@@ -51,6 +51,7 @@ private slots:
     void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
+    void pathLeavingTheLoadedAreaIsReported();
 };
 
 void TestFormRun::fullRunShowsTheCoreResults() {
@@ -317,6 +318,28 @@ void TestFormRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
     QCOMPARE(form.Edit7->text(), QStringLiteral("53.497000"));
     QVERIFY(form.Button2->isEnabled());  // the state stays: loaded
     QVERIFY(!form.busy());
+}
+
+// A station typed in beyond the loaded area: the run goes on over the edge of
+// the grid, and the window says that the profile left the area.
+void TestFormRun::pathLeavingTheLoadedAreaIsReported() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo(false);
+    TForm1 form;
+    DialogRecorder rec;
+    rec.attach(form);
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QCOMPARE(rec.messages.size(), 1);  // the missing land cover
+    QVERIFY(run(form));
+    QCOMPARE(rec.messages.size(), 1);  // inside the area: nothing to say
+    QCOMPARE(form.lastRun->profile.samplesOutsideArea, std::size_t{0});
+    form.Edit8->setText("54.3");  // station 2 north of the loaded tiles
+    QVERIFY(run(form));
+    QVERIFY(form.lastRun->profile.samplesOutsideArea > 0);
+    QCOMPARE(rec.messages.size(), 2);
+    QVERIFY(rec.messages.back().contains(QStringLiteral("за пределы загруженной области")));
+    QVERIFY(rec.errors.isEmpty());
 }
 
 QTEST_MAIN(TestFormRun)
