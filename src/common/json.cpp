@@ -4,10 +4,13 @@
 #include <cstdio>
 
 #include "common/numbers.hpp"
+#include "common/text.hpp"
 
 namespace lks {
 
-std::string jsonEscape(std::string_view s) {
+std::string jsonEscape(std::string_view text) {
+    // Invalid UTF-8 (a name in another code page) would make the document invalid.
+    const std::string s = validUtf8(text);
     std::string o;
     o.reserve(s.size() + 2);
     o += '"';

@@ -1,5 +1,6 @@
 // A small JSON writer for lks-calc: numbers in the shortest form that reads
-// back to the same double, texts escaped, UTF-8 passed through.
+// back to the same double, texts escaped, valid UTF-8 passed through and
+// invalid sequences replaced by U+FFFD.
 #pragma once
 #include <cstdint>
 #include <span>
