@@ -91,7 +91,10 @@ int cmdArea(int argc, char** argv) {
     }
     if (!a.positional.empty()) throw UsageError("area: unexpected argument " + a.positional.front());
     const int zoom = parseZoom(a);
-    const VisibleArea area = visibleArea(zoom, a.number("--lat"), a.number("--lon"));
+    const double lat = a.number("--lat"), lon = a.number("--lon");
+    if (!(lat >= -90 && lat <= 90)) throw UsageError("option --lat: a latitude from -90 to 90 expected");
+    if (!(lon >= -180 && lon <= 180)) throw UsageError("option --lon: a longitude from -180 to 180 expected");
+    const VisibleArea area = visibleArea(zoom, lat, lon);
     JsonWriter w;
     w.beginObject();
     writeArea(w, area);
