@@ -275,6 +275,9 @@ int cmdLink(int argc, char** argv) {
         w.endObject();
     }
     w.endObject();
+    if (w.nonFiniteCount() > 0)
+        throw Error("расчет дал " + std::to_string(w.nonFiniteCount()) +
+                    " нечисловых значений: исходные данные вне области модели");
 
     if (geoJsonPath) writeFileAtomic(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
 

@@ -204,6 +204,9 @@ int cmdLoss(int argc, char** argv) {
     w.key("intermediate");
     writeIntermediate(w, x);
     w.endObject();
+    if (w.nonFiniteCount() > 0)
+        return fail("loss: the model gave " + std::to_string(w.nonFiniteCount()) +
+                    " non-finite values: the input lies outside the model's range");
     std::cout << w.str() << "\n";
     return 0;
 }

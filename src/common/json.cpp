@@ -61,7 +61,12 @@ JsonWriter& JsonWriter::key(std::string_view k) {
 
 JsonWriter& JsonWriter::value(double v) {
     separator();
-    out_ += std::isfinite(v) ? formatRoundTrip(v) : std::string("null");
+    if (std::isfinite(v)) {
+        out_ += formatRoundTrip(v);
+    } else {
+        ++nonFinite_;
+        out_ += nonFiniteAsText_ ? jsonEscape(formatRoundTrip(v)) : std::string("null");
+    }
     return *this;
 }
 JsonWriter& JsonWriter::value(std::int64_t v) { separator(); out_ += std::to_string(v); return *this; }

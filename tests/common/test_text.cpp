@@ -1,6 +1,7 @@
 // Texts from outside made safe for messages and JSON.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/json.hpp"
@@ -28,6 +29,16 @@ TEST(Text, InvalidUtf8IsReplacedOncePerInvalidPart) {
 
     // JSON: the document stays valid UTF-8.
     EXPECT_EQ(lks::jsonEscape("A\xFF\"\x01"), "\"A" + fffd + "\\\"\\u0001\"");
+
+    // Non-finite numbers are counted: null by default, texts when asked.
+    lks::JsonWriter w;
+    w.beginArray().value(1.5).value(std::nan("")).value(-INFINITY).endArray();
+    EXPECT_EQ(w.str(), "[1.5,null,null]");
+    EXPECT_EQ(w.nonFiniteCount(), 2u);
+    lks::JsonWriter t;
+    t.setNonFiniteAsText(true);
+    t.beginArray().value(std::nan("")).value(INFINITY).endArray();
+    EXPECT_EQ(t.str(), "[\"NaN\",\"Infinity\"]");
 }
 
 TEST(Text, MessagesQuoteAtMostFortyCharacters) {

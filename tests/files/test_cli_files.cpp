@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
@@ -98,6 +99,17 @@ TEST(CliFiles, DevicesFifosAndForeignBytes) {
     ASSERT_EQ(show.status, 0);
     EXPECT_NE(show.out.find("\"stationName\":[\"\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << show.out;
     EXPECT_EQ(show.out.find('\xCF'), std::string::npos);
+
+    // Non-finite values of a file are shown as texts, never as null.
+    d.stationName[1] = "A";
+    d.availabilityPct = std::numeric_limits<double>::quiet_NaN();
+    d.station[1].lat = -std::numeric_limits<double>::infinity();
+    lks::writeInitialDataFile(dat, d);
+    const CalcRun nan = runCalc("show '" + dat.string() + "'");
+    ASSERT_EQ(nan.status, 0);
+    EXPECT_EQ(nan.out.find("null"), std::string::npos) << nan.out;
+    EXPECT_NE(nan.out.find("\"availabilityPct\":\"NaN\""), std::string::npos) << nan.out;
+    EXPECT_NE(nan.out.find("\"lat\":\"-Infinity\""), std::string::npos) << nan.out;
 
     // The map view's centre: latitudes ±90, longitudes ±180.
     for (const char* bad : {"--lat 91 --lon 0", "--lat 1e300 --lon 0", "--lat 0 --lon 181", "--lat 0 --lon -1e308"})

@@ -220,6 +220,29 @@ TEST(LinkCommand, SamplesOutsideTheLoadedAreaAreReported) {
     fs::remove(dat);
 }
 
+// Map values that drive the model out of its range never give exit 0 with
+// null in the output.
+TEST(LinkCommand, NonFiniteResultsAreAnError) {
+    LKS_REQUIRE_GEODATA();
+    const fs::path geo = fs::temp_directory_path() / ("lks-link-maps-" + std::to_string(::getpid()));
+    fs::remove_all(geo);
+    fs::create_directories(geo / "ITU");
+    for (const auto& e : fs::directory_iterator(lks::testdata::geoDataDir() / "ITU"))
+        if (e.path().filename() != "DN_Median.txt") fs::create_symlink(e.path(), geo / "ITU" / e.path().filename());
+    {
+        std::ofstream map(geo / "ITU" / "DN_Median.txt");
+        for (int i = 0; i < 121 * 241; ++i) map << "-1e308 ";
+    }
+    const fs::path dat = geo / "mmv.dat";
+    ASSERT_EQ(run("preset ММВ -o " + quoted(dat)).status, 0);
+    const Full r = runFull("link " + quoted(dat) + " --geodata " + quoted(geo) + " --zones-geojson " + quoted(geo / "z.json"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+    EXPECT_NE(r.err.find("нечисловых"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(geo / "z.json"));
+    fs::remove_all(geo);
+}
+
 TEST(LinkCommand, BadUsage) {
     EXPECT_EQ(run("link").status, 2);
     EXPECT_EQ(run("link /nonexistent.dat --geodata /tmp").status, 2);
