@@ -26,6 +26,7 @@ void writeStation(JsonWriter& j, const StationParams& s) {
 
 std::string initialDataJson(const InitialData& d) {
     JsonWriter j;
+    j.setNonFiniteAsText(true);  // the file as it is: "NaN", "Infinity"
     j.beginObject();
     j.field("mapProvider", std::string_view(d.mapProvider));
     j.field("mapZoom", static_cast<std::int64_t>(d.mapZoom));

@@ -14,10 +14,12 @@
 #include "common/error.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
 #include "link/qt/link_charts.hpp"
+#include "link/profile.hpp"
 #include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
 #include "link/qt/zone_marks.hpp"
@@ -33,7 +35,7 @@ namespace {
 
 const char* const kLinkHelp =
     "Usage: lks-calc link FILE.dat --geodata DIR [--area S,N,W,E] [--zones 1|2|12]\n"
-    "                     [--report BASE] [--zones-geojson FILE] [--progress]\n\n"
+    "                     [--report BASE] [--zones-geojson FILE] [--progress] [--allow-long]\n\n"
     "Runs the whole calculation of the link in FILE.dat, as the window's \"Рассчитать\":\n"
     "loads the terrain and land-cover tiles of the area (default: the 512 x 512 map view\n"
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
@@ -46,7 +48,17 @@ const char* const kLinkHelp =
     "  --report BASE         write BASE.htm with BASE-0.jpg (height map with zones),\n"
     "                        BASE-1.jpg (profile chart) and BASE-2.jpg (margin chart)\n"
     "  --zones-geojson FILE  covered zone nodes as a GeoJSON FeatureCollection\n"
-    "  --progress            progress bars on stderr (tiles, margin, zones)\n";
+    "  --progress            progress bars on stderr (tiles, margin, zones)\n"
+    "  --allow-long          compute paths longer than 1000 km (P.2001 is meant for\n"
+    "                        paths up to about 1000 km; the margin takes minutes)\n\n"
+    "Every input value is checked against the ranges of the input fields first, and\n"
+    "the output files before the calculation; the JSON is printed once every asked-for\n"
+    "file is written. Profile samples outside the loaded area (terrain taken from its\n"
+    "edge, e.g. a link across the 180th meridian) give a warning on stderr and are\n"
+    "counted in profile.samplesOutsideArea. Exit status 2 on any bad input.\n";
+
+// Longer paths are refused without --allow-long.
+constexpr double kMaxPathKm = 1000;
 
 // A bar on stderr, redrawn only when its percentage changes.
 class ProgressBar {
@@ -134,12 +146,10 @@ void writeZoneMargins(JsonWriter& w, const char* key, const std::vector<double>&
     w.endArray();
 }
 
-void writeTextFile(const std::string& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw Error("Не удается создать файл " + path);
-    f << text;
-    f.close();
-    if (!f) throw Error("Ошибка записи файла " + path);
+// Qt's own diagnostics (e.g. about XDG_RUNTIME_DIR) stay off stderr, which
+// carries only lks-calc's one-line messages and warnings.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "lks-calc: %s\n", msg.toLocal8Bit().constData());
 }
 
 void warnMissing(const LoadReport& report) {
@@ -164,7 +174,7 @@ void warnMissing(const LoadReport& report) {
 int cmdLink(int argc, char** argv) {
     ArgSpec spec;
     spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson"};
-    spec.flags = {"--progress"};
+    spec.flags = {"--progress", "--allow-long"};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
         std::cout << kLinkHelp;
@@ -186,6 +196,25 @@ int cmdLink(int argc, char** argv) {
 
     InitialData id;
     readInitialDataFile(args.positional[0], id);
+    checkRunInputs(id);
+    const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
+    if (pathKm > kMaxPathKm && !args.has("--allow-long"))
+        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kMaxPathKm) +
+                    " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
+
+    // Output files are checked before anything is computed.
+    std::string reportAbsolute;
+    if (reportBase) {
+        if (reportBase->empty()) throw UsageError("--report: an empty base name");
+        std::error_code ec;
+        reportAbsolute = std::filesystem::absolute(*reportBase, ec).string();  // the links need the full path
+        if (ec) throw Error("Не удалось записать отчет \"" + *reportBase + "\": " + ec.message());
+        checkReportTargets(reportAbsolute);
+    }
+    if (geoJsonPath) {
+        if (geoJsonPath->empty()) throw UsageError("--zones-geojson: an empty file name");
+        checkWritableTarget(*geoJsonPath);
+    }
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
@@ -217,6 +246,9 @@ int cmdLink(int argc, char** argv) {
     }
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
+    if (run.profile.samplesOutsideArea > 0)
+        std::cerr << "lks-calc: warning: " << run.profile.samplesOutsideArea << " of " << run.profile.terrain.size()
+                  << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
 
     JsonWriter w;
     w.beginObject();
@@ -226,7 +258,8 @@ int cmdLink(int argc, char** argv) {
     w.endObject();
     w.key("geoClimate");
     writeGeoClimate(w, run.geoClimate);
-    w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals).endObject();
+    w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
+    w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
     writeLinkResults(w, run.analysis.results);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
@@ -242,18 +275,20 @@ int cmdLink(int argc, char** argv) {
         w.endObject();
     }
     w.endObject();
-    std::cout << w.str() << "\n";
+    if (w.nonFiniteCount() > 0)
+        throw Error("расчет дал " + std::to_string(w.nonFiniteCount()) +
+                    " нечисловых значений: исходные данные вне области модели");
 
-    if (geoJsonPath) writeTextFile(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
+    if (geoJsonPath) writeFileAtomic(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
 
     if (reportBase) {
         // The pictures are drawn offscreen; no window is opened.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietQtMessages);
         int qargc = 1;
         char* qargv[] = {argv[0], nullptr};
         QApplication app(qargc, qargv);
-        // The links of the document need the full path.
-        const std::string base = std::filesystem::absolute(*reportBase).string();
+        const std::string& base = reportAbsolute;
         ReportPictures pictures;
         pictures.map = showHeightMap(grid, id);
         for (int station = 1; station <= 2; ++station)
@@ -264,6 +299,8 @@ int cmdLink(int argc, char** argv) {
         pictures.margin = renderChart(marginChart.get());
         writeReport(base, id, run.analysis.results, pictures, todayReportDate());
     }
+    // Printed only once every asked-for file is written.
+    std::cout << w.str() << "\n";
     return 0;
 }
 

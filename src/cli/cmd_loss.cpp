@@ -1,4 +1,5 @@
 // loss: ITU-R P.2001 sub-model 1 on a profile given as CSV
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "common/error.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
+#include "link/initial_data.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/p2001.hpp"
 #include "propagation/p2001_detail.hpp"
@@ -37,6 +39,10 @@ const char* kLossHelp =
     "  --geodata DIR         the GeoData folder (holding ITU/)\n\n"
     "Prints JSON: the loss terms, geoClimate and intermediate values.\n"
     "Exit status 2 on bad options, a bad CSV line or a missing map file.\n";
+
+// P.2001 is a model for paths up to about 1000 km.
+constexpr double kMaxPathKm = 1000;
+constexpr double kMaxTerrainM = 10000;
 
 struct ProfileCsv {
     std::vector<double> distances, heights;
@@ -84,6 +90,11 @@ ProfileCsv readProfileCsv(const std::string& path) {
             if (!num) throw Error(where + names[k] + " '" + std::string(trimmed(cells[k])) + "' is not a number");
             v[k] = *num;
         }
+        if (!(v[0] >= 0 && v[0] <= kMaxPathKm))
+            throw Error(where + "distance_km must lie between 0 and " + formatGeneral(kMaxPathKm));
+        if (!(std::fabs(v[1]) <= kMaxTerrainM))
+            throw Error(where + "height_m must lie between -" + formatGeneral(kMaxTerrainM) + " and " +
+                        formatGeneral(kMaxTerrainM));
         if (!(v[2] >= 0 && v[2] <= 255 && v[2] == static_cast<int>(v[2])))
             throw Error(where + "zone must be a whole number from 0 to 255");
         if (!p.distances.empty() && v[0] < p.distances.back())
@@ -156,11 +167,14 @@ int cmdLoss(int argc, char** argv) {
     const double lat = a.number("--lat"), lon = a.number("--lon");
     const std::string pol = a.required("--pol");
     std::string geoData = a.required("--geodata");
-    if (!(freq > 0)) return fail("loss: --freq must be above 0 GHz");
+    // The ranges of the window's input fields.
+    if (!inRange(FieldId::Freq1, freq)) return fail("loss: --freq must lie between 0.03 and 50 GHz");
+    if (!inRange(FieldId::AntHeight1, htx) || !inRange(FieldId::AntHeight1, hrx))
+        return fail("loss: --htx and --hrx must lie above 0 and at most 8000 m");
     if (pol != "V" && pol != "H") return fail("loss: --pol must be V or H");
-    if (!(avail > 0 && avail < 100)) return fail("loss: --availability must lie between 0 and 100 %");
+    if (!inRange(FieldId::Availability, avail)) return fail("loss: --availability must lie between 0.001 and 99.999 %");
     if (!(lat >= -90 && lat <= 90)) return fail("loss: --lat must lie between -90 and 90");
-    if (!(lon >= -180 && lon <= 360)) return fail("loss: --lon must lie between -180 and 360");
+    if (!(lon >= -180 && lon <= 180)) return fail("loss: --lon must lie between -180 and 180");
     if (!geoData.empty() && geoData.back() != '/' && geoData.back() != '\\') geoData += '/';
 
     ProfileCsv prof;
@@ -190,6 +204,9 @@ int cmdLoss(int argc, char** argv) {
     w.key("intermediate");
     writeIntermediate(w, x);
     w.endObject();
+    if (w.nonFiniteCount() > 0)
+        return fail("loss: the model gave " + std::to_string(w.nonFiniteCount()) +
+                    " non-finite values: the input lies outside the model's range");
     std::cout << w.str() << "\n";
     return 0;
 }

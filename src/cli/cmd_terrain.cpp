@@ -9,7 +9,9 @@
 #include "common/json.hpp"
 #include "common/numbers.hpp"
 #include "files/initial_data_file.hpp"
+#include "common/error.hpp"
 #include "link/profile.hpp"
+#include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
 #include "terrain/view_area.hpp"
 
@@ -91,7 +93,10 @@ int cmdArea(int argc, char** argv) {
     }
     if (!a.positional.empty()) throw UsageError("area: unexpected argument " + a.positional.front());
     const int zoom = parseZoom(a);
-    const VisibleArea area = visibleArea(zoom, a.number("--lat"), a.number("--lon"));
+    const double lat = a.number("--lat"), lon = a.number("--lon");
+    if (!(lat >= -90 && lat <= 90)) throw UsageError("option --lat: a latitude from -90 to 90 expected");
+    if (!(lon >= -180 && lon <= 180)) throw UsageError("option --lon: a longitude from -180 to 180 expected");
+    const VisibleArea area = visibleArea(zoom, lat, lon);
     JsonWriter w;
     w.beginObject();
     writeArea(w, area);
@@ -112,6 +117,7 @@ int cmdProfile(int argc, char** argv) {
 
     InitialData id;
     readInitialDataFile(a.positional.front(), id);
+    checkProfileInputs(id);
     const StationParams& s1 = id.station[1];
     const StationParams& s2 = id.station[2];
 
@@ -136,7 +142,13 @@ int cmdProfile(int argc, char** argv) {
     w.key("zone12").array(p.zone12);
     w.key("height12").array(p.height12);
     w.field("azimuth12", p.azimuth12).field("azimuth21", p.azimuth21);
+    w.field("samplesOutsideArea", static_cast<std::int64_t>(p.samplesOutsideArea));
     w.endObject();
+    if (p.samplesOutsideArea > 0)
+        std::cerr << "lks-calc: warning: " << p.samplesOutsideArea << " of " << p.terrain.size()
+                  << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
+    if (w.nonFiniteCount() > 0)
+        throw Error("profile: " + std::to_string(w.nonFiniteCount()) + " non-finite values in the profile");
     std::cout << w.str() << "\n";
     return 0;
 }

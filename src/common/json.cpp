@@ -4,10 +4,13 @@
 #include <cstdio>
 
 #include "common/numbers.hpp"
+#include "common/text.hpp"
 
 namespace lks {
 
-std::string jsonEscape(std::string_view s) {
+std::string jsonEscape(std::string_view text) {
+    // Invalid UTF-8 (a name in another code page) would make the document invalid.
+    const std::string s = validUtf8(text);
     std::string o;
     o.reserve(s.size() + 2);
     o += '"';
@@ -58,7 +61,12 @@ JsonWriter& JsonWriter::key(std::string_view k) {
 
 JsonWriter& JsonWriter::value(double v) {
     separator();
-    out_ += std::isfinite(v) ? formatRoundTrip(v) : std::string("null");
+    if (std::isfinite(v)) {
+        out_ += formatRoundTrip(v);
+    } else {
+        ++nonFinite_;
+        out_ += nonFiniteAsText_ ? jsonEscape(formatRoundTrip(v)) : std::string("null");
+    }
     return *this;
 }
 JsonWriter& JsonWriter::value(std::int64_t v) { separator(); out_ += std::to_string(v); return *this; }

@@ -1,6 +1,8 @@
 // A small JSON writer for lks-calc: numbers in the shortest form that reads
-// back to the same double, texts escaped, UTF-8 passed through.
+// back to the same double, texts escaped, valid UTF-8 passed through and
+// invalid sequences replaced by U+FFFD.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,7 +20,7 @@ public:
     JsonWriter& endArray();
     JsonWriter& key(std::string_view k);
 
-    JsonWriter& value(double v);          // non-finite values are written as null
+    JsonWriter& value(double v);          // non-finite values are written as null (or as text, below)
     JsonWriter& value(std::int64_t v);
     JsonWriter& value(int v) { return value(static_cast<std::int64_t>(v)); }
     JsonWriter& value(bool v);
@@ -36,11 +38,19 @@ public:
 
     const std::string& str() const { return out_; }
 
+    // Non-finite numbers written as the texts "NaN", "Infinity", "-Infinity"
+    // instead of null (for showing a file as it is).
+    void setNonFiniteAsText(bool on) { nonFiniteAsText_ = on; }
+    // How many non-finite numbers were written.
+    std::size_t nonFiniteCount() const { return nonFinite_; }
+
 private:
     void separator();
     std::string out_;
     std::vector<bool> first_;  // per open container: no member written yet
     bool afterKey_ = false;
+    bool nonFiniteAsText_ = false;
+    std::size_t nonFinite_ = 0;
 };
 
 std::string jsonEscape(std::string_view s);

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -43,16 +44,25 @@ std::FILE* createTemporary(const fs::path& target, fs::path& tmp) {
     fail(target, "не удалось создать временный файл \"" + tmp.string() + "\" (" + errnoText(lastErr) + ")");
 }
 
-}  // namespace
-
-void writeFileAtomic(const fs::path& targetIn, std::string_view bytes) {
-    fs::path target = targetIn;
+// The file a symbolic link points to; the name itself otherwise.
+fs::path resolvedTarget(const fs::path& target) {
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
         fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
+        if (!ec) return resolved;
     }
+    return target;
+}
 
+// A written temporary waiting to be renamed over its target.
+struct Pending {
+    fs::path target;
+    fs::path tmp;
+};
+
+Pending writeTemporary(const fs::path& targetIn, std::string_view bytes) {
+    checkWritableTarget(targetIn);
+    const fs::path target = resolvedTarget(targetIn);
     fs::path tmp;
     std::FILE* f = createTemporary(target, tmp);
     auto abandon = [&](const std::string& what) {
@@ -74,11 +84,62 @@ void writeFileAtomic(const fs::path& targetIn, std::string_view bytes) {
     if (closed != 0) abandon("ошибка записи (" + errnoText(errno) + ")");
 
     // The replacement keeps the permissions of the file it replaces.
+    std::error_code ec;
     auto st = fs::status(target, ec);
     if (!ec && fs::is_regular_file(st)) fs::permissions(tmp, st.permissions(), ec);
+    return {target, tmp};
+}
 
-    fs::rename(tmp, target, ec);
-    if (ec) abandon("не удалось заменить файл (" + ec.message() + ")");
+void renameOver(const Pending& p) {
+    // Checked again just before: a device or a folder is never replaced.
+    std::error_code ec;
+    const auto st = fs::symlink_status(p.target, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+        throw Error("Не удалось записать файл \"" + p.target.string() + "\": это не обычный файл");
+    fs::rename(p.tmp, p.target, ec);
+    if (ec) fail(p.target, "не удалось заменить файл (" + ec.message() + ")");
+}
+
+}  // namespace
+
+void checkWritableTarget(const fs::path& target) {
+    if (target.empty()) throw Error("Не задано имя файла для записи");
+    std::error_code ec;
+    const auto st = fs::status(target, ec);  // follows a symbolic link
+    if (fs::exists(st)) {
+        if (!fs::is_regular_file(st))
+            throw Error("Не удалось записать файл \"" + target.string() + "\": " +
+                        (fs::is_directory(st) ? "это папка" : "это не обычный файл"));
+        return;
+    }
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec))
+        throw Error("Не удалось записать файл \"" + target.string() + "\": нет папки \"" + dir.string() + "\"");
+}
+
+void writeFileAtomic(const fs::path& targetIn, std::string_view bytes) {
+    const Pending p = writeTemporary(targetIn, bytes);
+    try {
+        renameOver(p);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(p.tmp, ec);
+        throw;
+    }
+}
+
+void writeFilesAtomic(std::span<const FileToWrite> files) {
+    for (const FileToWrite& f : files) checkWritableTarget(f.target);
+    std::vector<Pending> pending;
+    std::size_t renamed = 0;
+    try {
+        for (const FileToWrite& f : files) pending.push_back(writeTemporary(f.target, f.bytes));
+        for (; renamed < pending.size(); ++renamed) renameOver(pending[renamed]);
+    } catch (...) {
+        std::error_code ec;
+        for (std::size_t i = 0; i < pending.size(); ++i) fs::remove(i < renamed ? pending[i].target : pending[i].tmp, ec);
+        throw;
+    }
 }
 
 }  // namespace lks

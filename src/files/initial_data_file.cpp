@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/numbers.hpp"
+#include "common/text.hpp"
 #include "files/atomic_write.hpp"
 
 namespace lks {
@@ -199,7 +200,7 @@ private:
 InvalidNumberError::InvalidNumberError(const std::string& file, int line, const std::string& token)
     : Error("Файл \"" + file + "\", строка " + std::to_string(line) + ": " +
             (token.empty() ? std::string("нет числа (конец файла)")
-                           : "неверный формат числа \"" + token + "\"")),
+                           : "неверный формат числа \"" + clippedForMessage(token) + "\"")),
       file_(file),
       line_(line) {}
 
@@ -214,8 +215,15 @@ void readInitialDataFile(const std::filesystem::path& path, InitialData& d) {
     if (std::filesystem::is_directory(path, ec)) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Real files are about 2 KB: anything past the limit is not one (and a
+    // device such as /dev/zero never ends).
+    std::string text(kMaxInitialDataBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) throw FileOpenError("Не удалось прочитать файл \"" + name + "\"");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxInitialDataBytes)
+        throw FileOpenError("Файл \"" + name + "\" слишком большой (больше " + std::to_string(kMaxInitialDataBytes) +
+                            " байт): это не файл исходных данных");
     readInitialData(text, d, name);
 }
 

@@ -2,6 +2,7 @@
 // CR LF after every line, numbers in the 24-character scientific format.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 namespace lks {
 
 inline constexpr int kInitialDataLines = 69;
+// Larger files are refused unread (a real one is about 2 KB).
+inline constexpr std::size_t kMaxInitialDataBytes = std::size_t{1} << 20;
 
 // Message of the window when a file cannot be opened for reading.
 inline constexpr const char* kMsgFileDamaged = "Файл поврежден";
@@ -40,7 +43,8 @@ private:
 // in errors. A Ctrl-Z (code 26) ends the text.
 void readInitialData(std::string_view text, InitialData& d, const std::string& fileName);
 
-// Reads a file as above; FileOpenError when it cannot be opened (nothing read).
+// Reads a file as above; FileOpenError when it cannot be opened or is larger
+// than kMaxInitialDataBytes (nothing read).
 void readInitialDataFile(const std::filesystem::path& path, InitialData& d);
 
 // The open command's data part: the obstacle table is cleared first, then

@@ -22,13 +22,18 @@ std::string rangeText(const FieldRange& r) {
 
 }  // namespace
 
-void checkRunInputs(const InitialData& id) {
+namespace {
+
+void checkInputs(const InitialData& id, bool coordinatesOnly) {
     std::string message;
     const auto add = [&message](const std::string& item) {
         if (!message.empty()) message += "; ";
         message += item;
     };
     for (const FieldRange& r : fieldRanges()) {
+        const bool coordinate = r.id == FieldId::Lat1 || r.id == FieldId::Lat2 || r.id == FieldId::Lon1 ||
+                                r.id == FieldId::Lon2;
+        if (coordinatesOnly && !coordinate) continue;
         const double v = fieldValue(id, r.id);
         if (inRange(r, v)) continue;
         std::string name = r.caption;
@@ -53,6 +58,12 @@ void checkRunInputs(const InitialData& id) {
     }
     if (!message.empty()) throw Error(message);
 }
+
+}  // namespace
+
+void checkRunInputs(const InitialData& id) { checkInputs(id, false); }
+
+void checkProfileInputs(const InitialData& id) { checkInputs(id, true); }
 
 RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
                          ZoneGrid& zones, const RunOptions& o) {

@@ -51,6 +51,9 @@ struct RunResult {
 // values included) and the rows of the obstacle table that take effect.
 // Throws lks::Error with one message naming each value outside its range.
 void checkRunInputs(const InitialData& id);
+// The same for the values a profile alone uses: the four coordinates and
+// the obstacles.
+void checkProfileInputs(const InitialData& id);
 
 // geoClim, the link's profile (azimuths and obstacles), the analysis of both
 // directions, the margin along the path and, when asked for, the zone grid

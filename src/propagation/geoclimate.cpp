@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
+#include "common/text.hpp"
 
 namespace lks {
 
@@ -18,7 +19,6 @@ struct FileCloser {
 
 // The real maps are under 1 MB; a file past this limit is not a map.
 constexpr std::size_t kMaxMapBytes = std::size_t{64} << 20;
-constexpr std::size_t kMaxQuotedChars = 40;
 
 void readWholeFile(const std::string& path, std::string& text) {
     std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
@@ -34,17 +34,6 @@ void readWholeFile(const std::string& path, std::string& text) {
         if (got < sizeof chunk) break;
     }
     if (std::ferror(f.get())) throw Error("Ошибка чтения файла: " + path);
-}
-
-// A token as quoted in a message: at most 40 characters (whole UTF-8 sequences).
-std::string quotedToken(std::string_view t) {
-    std::size_t chars = 0, i = 0;
-    while (i < t.size() && chars < kMaxQuotedChars) {
-        ++i;
-        while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
-        ++chars;
-    }
-    return "«" + std::string(t.substr(0, i)) + (i < t.size() ? "…" : "") + "»";
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -92,7 +81,8 @@ ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buf
         double v;
         if (!parseToken(b, p, v)) {
             throw Error("Ошибка в файле " + path + ": строка " + std::to_string(line) + ", число №" +
-                        std::to_string(index + 1) + " " + quotedToken(std::string_view(b, static_cast<std::size_t>(p - b))) +
+                        std::to_string(index + 1) + " «" +
+                        clippedForMessage(std::string_view(b, static_cast<std::size_t>(p - b))) + "»" +
                         " не является числом");
         }
         g.values[static_cast<std::size_t>(index)] = v;

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <filesystem>
+#include <limits>
 
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
@@ -71,4 +75,44 @@ TEST(CliFiles, BadInputExitsWithStatus2) {
     EXPECT_EQ(runCalc("preset КВ -o x.dat 2>/dev/null").status, 2);
     EXPECT_EQ(runCalc("preset МВ 2>/dev/null").status, 2);  // no -o
     EXPECT_EQ(runCalc("show --help").status, 0);
+}
+
+// Hostile files: a device is never replaced nor read to its end, names in
+// another code page still give valid JSON.
+TEST(CliFiles, DevicesFifosAndForeignBytes) {
+    TempDir dir;
+    const auto fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(runCalc("preset МВ -o '" + fifo.string() + "' 2>/dev/null").status, 2);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const CalcRun zero = runCalc("show /dev/zero 2>&1");
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_NE(zero.out.find("/dev/zero"), std::string::npos) << zero.out;
+
+    lks::InitialData d;
+    lks::applyPreset(d, 0);
+    d.stationName[1] = "\xCF\xF0\xE8\xEC\xE5\xF0";  // "Пример" in cp1251
+    const auto dat = dir.path() / "cp1251.dat";
+    lks::writeInitialDataFile(dat, d);
+    const CalcRun show = runCalc("show '" + dat.string() + "'");
+    ASSERT_EQ(show.status, 0);
+    EXPECT_NE(show.out.find("\"stationName\":[\"\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find('\xCF'), std::string::npos);
+
+    // Non-finite values of a file are shown as texts, never as null.
+    d.stationName[1] = "A";
+    d.availabilityPct = std::numeric_limits<double>::quiet_NaN();
+    d.station[1].lat = -std::numeric_limits<double>::infinity();
+    lks::writeInitialDataFile(dat, d);
+    const CalcRun nan = runCalc("show '" + dat.string() + "'");
+    ASSERT_EQ(nan.status, 0);
+    EXPECT_EQ(nan.out.find("null"), std::string::npos) << nan.out;
+    EXPECT_NE(nan.out.find("\"availabilityPct\":\"NaN\""), std::string::npos) << nan.out;
+    EXPECT_NE(nan.out.find("\"lat\":\"-Infinity\""), std::string::npos) << nan.out;
+
+    // The map view's centre: latitudes ±90, longitudes ±180.
+    for (const char* bad : {"--lat 91 --lon 0", "--lat 1e300 --lon 0", "--lat 0 --lon 181", "--lat 0 --lon -1e308"})
+        EXPECT_EQ(runCalc(std::string("area --zoom 10 ") + bad + " 2>/dev/null").status, 2) << bad;
+    EXPECT_EQ(runCalc("area --zoom 10 --lat 90 --lon -180").status, 0);
 }

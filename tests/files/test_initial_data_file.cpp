@@ -14,6 +14,7 @@
 
 using namespace lks;
 using lks::test::TempDir;
+using lks::test::writeBytes;
 
 namespace {
 
@@ -266,6 +267,41 @@ TEST(InitialDataFile, OpeningClearsObstaclesEvenWhenTheFileIsMissing) {
     EXPECT_EQ(d.mapProvider, "OpenStreetMap Standard");
     EXPECT_THROW(readInitialDataFile(dir.path() / "missing.dat", d), FileOpenError);
     EXPECT_THROW(readInitialDataFile(dir.path(), d), FileOpenError);
+}
+
+// Messages stay short whatever the input, and files far larger than a real
+// one are refused unread (a device that never ends included).
+TEST(InitialDataFile, HostileInputGivesShortMessages) {
+    InitialData preset;
+    applyPreset(preset, 3);
+    auto v = lines(preset);
+    v[9] = std::string(45, 'x') + std::string(100000, 'y') + "\xFF";
+    try {
+        readText(join(v));
+        FAIL() << "no error";
+    } catch (const InvalidNumberError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("\"" + std::string(40, 'x') + "…\""), std::string::npos) << m.substr(0, 200);
+        EXPECT_LT(m.size(), 200u);
+    }
+
+    TempDir dir;
+    const auto big = dir.path() / "big.dat";
+    writeBytes(big, join(lines(preset)) + std::string(kMaxInitialDataBytes, ' '));
+    InitialData d = awkward();
+    try {
+        readInitialDataFile(big, d);
+        FAIL() << "no error";
+    } catch (const FileOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("big.dat"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(d.mapProvider, awkward().mapProvider);  // nothing read
+    EXPECT_FALSE(openInitialDataFile(big, d));
+    if (std::filesystem::exists("/dev/zero")) EXPECT_THROW(readInitialDataFile("/dev/zero", d), FileOpenError);
+    // A file of exactly the limit is read.
+    writeBytes(big, join(lines(preset)) + std::string(kMaxInitialDataBytes - join(lines(preset)).size(), ' '));
+    EXPECT_NO_THROW(readInitialDataFile(big, d));
 }
 
 TEST(InitialDataFile, ProposedSaveName) {

@@ -213,6 +213,13 @@ TEST(CalculationRun, InputsOutsideTheRangeTableStopTheRun) {
                      "Высота ант., м (ст. 2) = -Inf: допустимо от 0 (не включая) до 8000");
     }
     EXPECT_NO_THROW(checkRunInputs(fixture::link()));
+
+    // A profile alone needs only the coordinates and the obstacles.
+    InitialData coords = fixture::link();
+    coords.station[1].freqGHz = 0;
+    EXPECT_NO_THROW(checkProfileInputs(coords));
+    coords.station[2].lon = std::nan("");
+    EXPECT_THROW(checkProfileInputs(coords), Error);
 }
 
 TEST(RunIndexed, EveryTaskOnceAndErrorsRethrown) {

@@ -7,6 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
+#include <iterator>
+#include <vector>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_data.hpp"
 
@@ -30,6 +36,46 @@ Result run(const std::string& args) {
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// stdout and stderr apart.
+struct Full {
+    int status = -1;
+    std::string out, err;
+};
+
+Full runFull(const std::string& args, const std::string& env = "") {
+    const fs::path errFile = fs::temp_directory_path() / ("lks-link-err-" + std::to_string(::getpid()));
+    const std::string cmd = env + " '" + LKS_CALC_EXE + "' " + args + " 2>'" + errFile.string() + "'";
+    Full r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[65536];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e(errFile, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    fs::remove(errFile);
+    return r;
+}
+
+// The initial-data file of a preset with line `line` (1-based) replaced.
+void writeDat(const fs::path& dat, int line, const std::string& text) {
+    ASSERT_EQ(std::system(("'" + std::string(LKS_CALC_EXE) + "' preset ММВ -o '" + dat.string() + "'").c_str()), 0);
+    std::ifstream in(dat, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    in.close();
+    lines.at(static_cast<std::size_t>(line - 1)) = text + "\r";
+    std::ofstream out(dat, std::ios::binary | std::ios::trunc);
+    for (const auto& l : lines) out << l << "\n";
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
@@ -82,6 +128,119 @@ TEST(LinkCommand, PresetWithBothZonesAndReport) {
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out.find("\"zones\""), std::string::npos);
     fs::remove(dat2);
+}
+
+// Values outside the input ranges and paths past 1000 km are refused before
+// anything is loaded: one line on stderr, nothing on stdout.
+TEST(LinkCommand, BadInputsAreRefusedBeforeTheRun) {
+    const fs::path dat = fs::temp_directory_path() / ("lks-link-bad-" + std::to_string(::getpid()) + ".dat");
+    const struct { int line; const char* text; const char* message; } cases[] = {
+        {7, "60", "Частота, ГГц (ст. 1) = 60: допустимо от 0.03 до 50"},
+        {3, "1e300", "Широта (ст. 1) = 1E300"},
+        {18, "Nan", "Доступн., % времени = NaN"},
+        {11, "-5", "Высота ант., м (ст. 1) = -5"},
+        {5, "-60", "км больше 1000 км"},  // about 12 700 km
+    };
+    for (const auto& c : cases) {
+        writeDat(dat, c.line, c.text);
+        const Full r = runFull("link '" + dat.string() + "' --geodata /nonexistent");
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    fs::remove(dat);
+}
+
+// Output files are checked before the calculation; a failure never leaves a
+// result on stdout nor touches what is there.
+TEST(LinkCommand, OutputFilesCheckedFirstAndExistingFilesKept) {
+    LKS_REQUIRE_GEODATA();
+    const fs::path dir = fs::temp_directory_path() / ("lks-link-out-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "r.htm");
+    const fs::path dat = dir / "mmv.dat";
+    ASSERT_EQ(run("preset ММВ -o " + quoted(dat)).status, 0);
+    const std::string link = "link " + quoted(dat) + " --geodata " + quoted(lks::testdata::geoDataDir());
+
+    std::ofstream(dir / "r-1.jpg") << "old picture";
+    std::ofstream(dir / "z.json") << "old zones";
+    const Full folder = runFull(link + " --report " + quoted(dir / "r") + " --zones-geojson " + quoted(dir / "z.json"));
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_TRUE(folder.out.empty());
+    EXPECT_NE(folder.err.find("r.htm"), std::string::npos) << folder.err;
+    EXPECT_EQ(readFile(dir / "r-1.jpg"), "old picture");
+    EXPECT_EQ(readFile(dir / "z.json"), "old zones");
+    EXPECT_FALSE(fs::exists(dir / "r-0.jpg"));
+
+    const Full empty = runFull(link + " --report ''");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_TRUE(empty.out.empty());
+    EXPECT_EQ(empty.err.find("filesystem"), std::string::npos) << empty.err;
+
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const Full fifo = runFull(link + " --zones 1 --zones-geojson " + quoted(dir / "pipe"));
+    EXPECT_EQ(fifo.status, 2);
+    EXPECT_TRUE(fifo.out.empty());
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+    const Full noFolder = runFull(link + " --zones-geojson " + quoted(dir / "no" / "z.json"));
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_TRUE(noFolder.out.empty());
+
+    // A good report: Qt's diagnostics stay off stderr.
+    fs::remove(dir / "r.htm");
+    const Full good = runFull(link + " --report " + quoted(dir / "r"), "env -u XDG_RUNTIME_DIR");
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.err.find("XDG_RUNTIME_DIR"), std::string::npos) << good.err;
+    EXPECT_NE(readFile(dir / "r-1.jpg"), "old picture");
+    EXPECT_EQ(dir.string().find(".tmp"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    fs::remove_all(dir);
+}
+
+// A path leaving the loaded area takes the edge's terrain: a warning and the
+// count of such samples.
+TEST(LinkCommand, SamplesOutsideTheLoadedAreaAreReported) {
+    LKS_REQUIRE_GEODATA();
+    const fs::path dat = fs::temp_directory_path() / ("lks-link-edge-" + std::to_string(::getpid()) + ".dat");
+    ASSERT_EQ(run("preset ММВ -o " + quoted(dat)).status, 0);
+    const std::string link = "link " + quoted(dat) + " --geodata " + quoted(lks::testdata::geoDataDir());
+    // Station 2 (36.998 E) lies west of the tiles of this area (from 37 E).
+    const Full r = runFull(link + " --area 54.85,54.9,37.0,37.05");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("outside the loaded area"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("\"samplesOutsideArea\":0"), std::string::npos);
+    EXPECT_NE(r.out.find("\"samplesOutsideArea\":"), std::string::npos);
+    const Full inside = runFull(link);
+    ASSERT_EQ(inside.status, 0);
+    EXPECT_NE(inside.out.find("\"samplesOutsideArea\":0}"), std::string::npos);
+    EXPECT_EQ(inside.err.find("outside the loaded area"), std::string::npos) << inside.err;
+    fs::remove(dat);
+}
+
+// Map values that drive the model out of its range never give exit 0 with
+// null in the output.
+TEST(LinkCommand, NonFiniteResultsAreAnError) {
+    LKS_REQUIRE_GEODATA();
+    const fs::path geo = fs::temp_directory_path() / ("lks-link-maps-" + std::to_string(::getpid()));
+    fs::remove_all(geo);
+    fs::create_directories(geo / "ITU");
+    for (const auto& e : fs::directory_iterator(lks::testdata::geoDataDir() / "ITU"))
+        if (e.path().filename() != "DN_Median.txt") fs::create_symlink(e.path(), geo / "ITU" / e.path().filename());
+    {
+        std::ofstream map(geo / "ITU" / "DN_Median.txt");
+        for (int i = 0; i < 121 * 241; ++i) map << "-1e308 ";
+    }
+    const fs::path dat = geo / "mmv.dat";
+    ASSERT_EQ(run("preset ММВ -o " + quoted(dat)).status, 0);
+    const Full r = runFull("link " + quoted(dat) + " --geodata " + quoted(geo) + " --zones-geojson " + quoted(geo / "z.json"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+    EXPECT_NE(r.err.find("нечисловых"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(geo / "z.json"));
+    fs::remove_all(geo);
 }
 
 TEST(LinkCommand, BadUsage) {

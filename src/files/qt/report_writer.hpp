@@ -13,9 +13,15 @@ struct ReportPictures {
     QImage margin;   // B + "-2.jpg": the margin chart
 };
 
+// Throws lks::Error unless the four files of the report for base B can be
+// written: an empty B, a folder or a device under one of the names, a
+// missing folder.
+void checkReportTargets(const std::string& base);
+
 // Writes B-0.jpg, B-1.jpg, B-2.jpg (the codec's default quality) and B.htm,
-// replacing files of the same names. Throws lks::Error naming the file that
-// could not be written; files written before it stay.
+// replacing files of the same names, all four through temporary files: on
+// any failure no file of this report is left half written, the old ones
+// stay, and lks::Error names the file and the cause.
 void writeReport(const std::string& base, const InitialData& id, const LinkResults& results,
                  const ReportPictures& pictures, const ReportDate& date);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "common/error.hpp"
 #include "files/qt/report_writer.hpp"
@@ -52,6 +53,40 @@ TEST(ReportWriter, FourFilesBesideTheBaseName) {
 TEST(ReportWriter, UnwritableFolderIsAnError) {
     InitialData id;
     EXPECT_THROW(writeReport("/nonexistent-folder/sub/r", id, LinkResults{}, pictures(), {1, 1, 2026}), Error);
+}
+
+// A report that cannot be written whole leaves no file of its own and the old
+// report as it was; a folder under one of the names is refused up front.
+TEST(ReportWriter, FailureLeavesTheOldReportAndNoPartialFile) {
+    const fs::path dir = fs::temp_directory_path() / ("lks-report-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string base = (dir / "r").string();
+    {
+        std::ofstream(base + ".htm") << "old report";
+        std::ofstream(base + "-1.jpg") << "old picture";
+    }
+    InitialData id;
+    ReportPictures broken = pictures();
+    broken.margin = QImage();  // picture 2 cannot be encoded
+    try {
+        writeReport(base, id, LinkResults{}, broken, {1, 1, 2026});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("r-2.jpg"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readAll(base + ".htm"), "old report");
+    EXPECT_EQ(readAll(base + "-1.jpg"), "old picture");
+    EXPECT_FALSE(fs::exists(base + "-0.jpg"));
+
+    fs::remove(base + ".htm");
+    fs::create_directory(base + ".htm");
+    EXPECT_THROW(writeReport(base, id, LinkResults{}, pictures(), {1, 1, 2026}), Error);
+    EXPECT_EQ(readAll(base + "-1.jpg"), "old picture");
+    EXPECT_FALSE(fs::exists(base + "-0.jpg"));
+    EXPECT_THROW(writeReport("", id, LinkResults{}, pictures(), {1, 1, 2026}), Error);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
 }
 
 }  // namespace
