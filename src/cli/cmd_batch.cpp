@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/args.hpp"
+#include "cli/cli_common.hpp"
 #include "cli/commands.hpp"
 #include "cli/progress_bar.hpp"
 #include "common/error.hpp"
@@ -79,8 +80,7 @@ int cmdBatch(int argc, char** argv) {
         return 0;
     }
     if (args.positional.size() != 1) throw UsageError("batch: expected one LINKS.csv (see lks-calc batch --help)");
-    std::string geoDataPath = args.required("--geodata");
-    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+    const std::string geoDataPath = geoDataOption(args);
     const std::filesystem::path output = args.required("--output");
     {
         const auto dir = std::filesystem::absolute(output).parent_path();

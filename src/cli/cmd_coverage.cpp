@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/args.hpp"
+#include "cli/cli_common.hpp"
 #include "cli/commands.hpp"
 #include "cli/progress_bar.hpp"
 #include "common/error.hpp"
@@ -54,23 +55,6 @@ void requireFolder(const std::filesystem::path& out, const char* option) {
     if (std::filesystem::is_directory(out)) throw UsageError(std::string(option) + ": is a folder: " + out.string());
 }
 
-void warnMissingTiles(const LoadReport& report) {
-    if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
-    std::string line = "lks-calc: warning:";
-    if (!report.missingTerrain.empty()) {
-        line += " no terrain tile for";
-        for (const auto& t : report.missingTerrain) line += " " + t;
-        line += " (taken as sea level);";
-    }
-    if (!report.missingLandCover.empty()) {
-        line += " no land-cover tile for";
-        for (const auto& t : report.missingLandCover) line += " " + t;
-        line += " (taken as water);";
-    }
-    line.back() = '\n';
-    std::cerr << line;
-}
-
 }  // namespace
 
 unsigned parseJobs(const Args& args) {
@@ -93,8 +77,7 @@ int cmdCoverage(int argc, char** argv) {
     if (args.positional.size() != 1) throw UsageError("coverage: expected one FILE.dat (see lks-calc coverage --help)");
     const std::string stationText = args.required("--station");
     if (stationText != "1" && stationText != "2") throw UsageError("--station must be 1 or 2");
-    std::string geoDataPath = args.required("--geodata");
-    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+    const std::string geoDataPath = geoDataOption(args);
     const std::filesystem::path output = args.required("--output");
     requireFolder(output, "-o");
     const auto kmz = args.get("--kmz");

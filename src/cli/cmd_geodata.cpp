@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/args.hpp"
+#include "cli/cli_common.hpp"
 #include "cli/commands.hpp"
 #include "common/numbers.hpp"
 #include "files/atomic_write.hpp"
@@ -44,24 +45,9 @@ const char* const kHelp =
 
 const char* const kStateName[] = {"ok", "missing", "broken"};
 
-VisibleArea parseAreaText(const std::string& text) {
-    std::vector<double> v;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', pos);
-        const auto d = parseStrict(std::string_view(text).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-        if (!d) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
-        v.push_back(*d);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
-    if (v.size() != 4) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
-    return VisibleArea{v[1], v[0], v[2], v[3]};
-}
-
 std::optional<TileRange> areaOption(const Args& a) {
     if (!a.has("--area")) return std::nullopt;
-    return tilesOfArea(parseAreaText(*a.get("--area")));
+    return tilesOfArea(parseArea(*a.get("--area")));
 }
 
 ProgressFn progressOption(const Args& a, const std::string& label) {

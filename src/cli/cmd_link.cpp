@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cli/args.hpp"
+#include "cli/cli_common.hpp"
+#include "cli/progress_bar.hpp"
 #include "cli/commands.hpp"
 #include "cli/json_out.hpp"
 #include "common/error.hpp"
@@ -60,59 +62,6 @@ const char* const kLinkHelp =
 // Longer paths are refused without --allow-long.
 constexpr double kMaxPathKm = 1000;
 
-// A bar on stderr, redrawn only when its percentage changes.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
-    ~ProgressBar() { finish(); }
-    bool update(const std::string& label, std::size_t done, std::size_t total) {
-        if (!enabled_) return true;
-        const int pct = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-        if (label != label_) {
-            finish();
-            label_ = label;
-        } else if (pct == pct_) {
-            return true;
-        }
-        pct_ = pct;
-        const int fill = pct * 30 / 100;
-        std::fprintf(stderr, "\r%-22s [%s%s] %3d%%", label_.c_str(), std::string(fill, '#').c_str(),
-                     std::string(30 - fill, ' ').c_str(), pct);
-        std::fflush(stderr);
-        return true;
-    }
-    void finish() {
-        if (enabled_ && !label_.empty()) std::fputc('\n', stderr);
-        label_.clear();
-        pct_ = -1;
-    }
-
-private:
-    bool enabled_;
-    std::string label_;
-    int pct_ = -1;
-};
-
-VisibleArea parseArea(const std::string& text) {
-    std::vector<double> v;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-        auto d = parseStrict(item);
-        if (!d) throw UsageError("--area: not a number: " + item);
-        v.push_back(*d);
-    }
-    if (v.size() != 4) throw UsageError("--area needs four numbers S,N,W,E");
-    VisibleArea a;
-    a.visibleSouth = v[0];
-    a.visibleNorth = v[1];
-    a.visibleWest = v[2];
-    a.visibleEast = v[3];
-    if (!(a.visibleSouth < a.visibleNorth) || !(a.visibleWest < a.visibleEast))
-        throw UsageError("--area: S must be below N and W below E");
-    return a;
-}
-
 void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
     w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
 }
@@ -152,23 +101,6 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     if (type == QtFatalMsg) std::fprintf(stderr, "lks-calc: %s\n", msg.toLocal8Bit().constData());
 }
 
-void warnMissing(const LoadReport& report) {
-    if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
-    std::string line = "lks-calc: warning:";
-    if (!report.missingTerrain.empty()) {
-        line += " no terrain tile for";
-        for (const auto& t : report.missingTerrain) line += " " + t;
-        line += " (taken as sea level);";
-    }
-    if (!report.missingLandCover.empty()) {
-        line += " no land-cover tile for";
-        for (const auto& t : report.missingLandCover) line += " " + t;
-        line += " (taken as water);";
-    }
-    line.back() = '\n';
-    std::cerr << line;
-}
-
 }  // namespace
 
 int cmdLink(int argc, char** argv) {
@@ -181,8 +113,7 @@ int cmdLink(int argc, char** argv) {
         return 0;
     }
     if (args.positional.size() != 1) throw UsageError("link: expected one FILE.dat (see lks-calc link --help)");
-    std::string geoDataPath = args.required("--geodata");
-    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+    const std::string geoDataPath = geoDataOption(args);
 
     bool zone1 = false, zone2 = false;
     if (auto z = args.get("--zones")) {
@@ -221,14 +152,14 @@ int cmdLink(int argc, char** argv) {
                                  : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
                                                (id.station[1].lon + id.station[2].lon) / 2);
 
-    ProgressBar bar(args.has("--progress"));
+    StderrProgress bar(args.has("--progress"));
     LoadReport loadReport;
     HeightGrid grid = hgtMap(
         area, geoDataPath,
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
         &loadReport);
     bar.finish();
-    warnMissing(loadReport);
+    warnMissingTiles(loadReport);
 
     ZoneGrid zones;
     RunOptions options;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/args.hpp"
+#include "cli/cli_common.hpp"
 #include "cli/commands.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
@@ -39,48 +40,11 @@ int parseZoom(const Args& a) {
     return static_cast<int>(z);
 }
 
-VisibleArea parseArea(const std::string& text) {
-    std::vector<double> v;
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', pos);
-        const auto d = parseStrict(std::string_view(text).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
-        if (!d) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
-        v.push_back(*d);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
-    if (v.size() != 4) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
-    VisibleArea a;
-    a.visibleSouth = v[0];
-    a.visibleNorth = v[1];
-    a.visibleWest = v[2];
-    a.visibleEast = v[3];
-    return a;
-}
-
 void writeArea(JsonWriter& w, const VisibleArea& a) {
     w.field("visibleNorth", a.visibleNorth)
         .field("visibleSouth", a.visibleSouth)
         .field("visibleWest", a.visibleWest)
         .field("visibleEast", a.visibleEast);
-}
-
-void warnMissing(const LoadReport& r, const std::string& geoDataPath) {
-    if (r.missingTerrain.empty() && r.missingLandCover.empty()) return;
-    std::string line = "lks-calc: warning: tile archives missing under " + geoDataPath + ":";
-    if (!r.missingTerrain.empty()) {
-        line += " SRTM3";
-        for (const auto& t : r.missingTerrain) line += " " + t;
-        line += " (taken as sea level)";
-        if (!r.missingLandCover.empty()) line += ";";
-    }
-    if (!r.missingLandCover.empty()) {
-        line += " LCV";
-        for (const auto& t : r.missingLandCover) line += " " + t;
-        line += " (taken as water)";
-    }
-    std::cerr << line << "\n";
 }
 
 }  // namespace
@@ -112,8 +76,7 @@ int cmdProfile(int argc, char** argv) {
         return 0;
     }
     if (a.positional.size() != 1) throw UsageError("profile: one initial-data file expected (see lks-calc profile --help)");
-    std::string geoDataPath = a.required("--geodata");
-    if (geoDataPath.empty() || geoDataPath.back() != '/') geoDataPath += '/';
+    const std::string geoDataPath = geoDataOption(a);
 
     InitialData id;
     readInitialDataFile(a.positional.front(), id);
@@ -127,7 +90,7 @@ int cmdProfile(int argc, char** argv) {
                                  : visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
     LoadReport report;
     const HeightGrid grid = hgtMap(area, geoDataPath, {}, &report);
-    warnMissing(report, geoDataPath);
+    warnMissingTiles(report);
 
     const PathProfile p = newProfile(grid, id, s1.lat, s1.lon, s2.lat, s2.lon, {true, true});
     JsonWriter w;

@@ -1,0 +1,58 @@
+#include "cli/cli_common.hpp"
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "common/numbers.hpp"
+
+namespace lks::cli {
+
+VisibleArea parseArea(const std::string& text) {
+    std::vector<double> v;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', pos);
+        const std::string_view item =
+            std::string_view(text).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        const auto d = parseStrict(item);
+        if (!d) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+        v.push_back(*d);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    if (v.size() != 4) throw UsageError("option --area: four numbers S,N,W,E expected: " + text);
+    VisibleArea a;
+    a.visibleSouth = v[0];
+    a.visibleNorth = v[1];
+    a.visibleWest = v[2];
+    a.visibleEast = v[3];
+    if (!(a.visibleSouth < a.visibleNorth) || !(a.visibleWest < a.visibleEast))
+        throw UsageError("option --area: S must be below N and W below E: " + text);
+    return a;
+}
+
+std::string geoDataOption(const Args& args) {
+    std::string path = args.required("--geodata");
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+void warnMissingTiles(const LoadReport& report) {
+    if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
+    std::string line = "lks-calc: warning:";
+    if (!report.missingTerrain.empty()) {
+        line += " no terrain tile for";
+        for (const auto& t : report.missingTerrain) line += " " + t;
+        line += " (taken as sea level);";
+    }
+    if (!report.missingLandCover.empty()) {
+        line += " no land-cover tile for";
+        for (const auto& t : report.missingLandCover) line += " " + t;
+        line += " (taken as water);";
+    }
+    line.back() = '\n';
+    std::cerr << line;
+}
+
+}  // namespace lks::cli

@@ -1,0 +1,21 @@
+// Pieces shared by the lks-calc commands: the --area option, the GeoData
+// folder option and the warning about missing tile archives.
+#pragma once
+#include <string>
+
+#include "cli/args.hpp"
+#include "terrain/height_grid.hpp"
+#include "terrain/hgt_map.hpp"
+
+namespace lks::cli {
+
+// "S,N,W,E" in degrees, each a number; S below N and W below E.
+VisibleArea parseArea(const std::string& text);
+
+// --geodata with its final separator.
+std::string geoDataOption(const Args& args);
+
+// One line on stderr naming the missing archives and what they are taken as.
+void warnMissingTiles(const LoadReport& report);
+
+}  // namespace lks::cli
