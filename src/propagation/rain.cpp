@@ -190,11 +190,15 @@ double rainExceedance(const RainExceedance& rc, double A) {
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
     const double aPow = std::pow(A, rc.invAlpha);
-    double s = 0;
+    // The exponents of all classes first (a loop the compiler vectorises),
+    // then the sum in class order.
+    double e[kRainHeights];
     for (int m = 0; m < rc.count; ++m) {
         const double R = aPow * rc.rateScale[m];
-        s += rc.prob[m] * std::exp(-kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R));
+        e[m] = -kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R);
     }
+    double s = 0;
+    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * std::exp(e[m]);
     return 100 * s;
 }
 
