@@ -106,36 +106,49 @@ struct PathSampler {
         bool outside;
     };
 
-    // Sample i: position, terrain, land cover, clutter and zone code.
-    Sample at(const HeightGrid& grid, std::size_t i) const {
-        Sample o{};
-        // Position on the great circle
+    // Position of sample i on the great circle, degrees.
+    void position(std::size_t i, double& lat, double& lon) const {
         const double a = static_cast<double>(i) * stepKm / kEarthRadiusKm;
         const double sinA = std::sin(a), cosA = std::cos(a);
         const double sinPhi = clampUnit(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta);
         const double y = sinTheta * sinA * cosPhi1;
         const double x = cosA - sinPhi1 * sinPhi;
-        o.lat = std::asin(sinPhi) * kRadToDeg;
-        o.lon = (std::atan2(y, x) + lam1) * kRadToDeg;
+        lat = std::asin(sinPhi) * kRadToDeg;
+        lon = (std::atan2(y, x) + lam1) * kRadToDeg;
+    }
 
-        // Terrain and land cover from the grid; without a grid, sea level and water
-        o.outside = !haveGrid;
-        if (haveGrid) {
-            const double r = (o.lat - grid.gridSouth) * kGridStepsPerDegree;
-            const double c = (o.lon - grid.gridWest) * kGridStepsPerDegree;
-            o.outside = !(r >= -kEdgeSlack && r <= grid.rowSpan + kEdgeSlack && c >= -kEdgeSlack &&
-                          c <= grid.colSpan + kEdgeSlack);
-            o.terrain = bilinearHeight(grid, r, c);
-            o.cover = nearestCover(grid, r, c);
-        }
+    // Fractional row and column of a position in the grid.
+    static void gridPosition(const HeightGrid& grid, double lat, double lon, double& r, double& c) {
+        r = (lat - grid.gridSouth) * kGridStepsPerDegree;
+        c = (lon - grid.gridWest) * kGridStepsPerDegree;
+    }
 
-        // Clutter and radio-climatic zone (P.2001: 1 sea, 4 inland)
+    // Clutter and radio-climatic zone (P.2001: 1 sea, 4 inland) of a land-cover class.
+    void clutter(Sample& o) const {
         o.zone = o.cover == 0 ? 1 : 4;
         if (o.cover < kClutter.size()) {
             const Clutter& k = kClutter[o.cover];
             o.vegetation = k.seasonal ? k.vegetationM * winterScale : k.vegetationM;
             o.buildings = k.buildingsM;
         }
+    }
+
+    // Sample i: position, terrain, land cover, clutter and zone code.
+    Sample at(const HeightGrid& grid, std::size_t i) const {
+        Sample o{};
+        position(i, o.lat, o.lon);
+
+        // Terrain and land cover from the grid; without a grid, sea level and water
+        o.outside = !haveGrid;
+        if (haveGrid) {
+            double r, c;
+            gridPosition(grid, o.lat, o.lon, r, c);
+            o.outside = !(r >= -kEdgeSlack && r <= grid.rowSpan + kEdgeSlack && c >= -kEdgeSlack &&
+                          c <= grid.colSpan + kEdgeSlack);
+            o.terrain = bilinearHeight(grid, r, c);
+            o.cover = nearestCover(grid, r, c);
+        }
+        clutter(o);
         return o;
     }
 };
@@ -190,8 +203,30 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     const std::size_t count = static_cast<std::size_t>(sm.n) + 1;
     out.height12.resize(count);
     out.zone12.resize(count);
+    if (!sm.haveGrid) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const PathSampler::Sample smp = sm.at(grid, i);
+            out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
+            out.zone12[i] = smp.zone;
+            if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground
+        }
+        return;
+    }
+    // The same samples as `at` in two passes: the positions first, then the
+    // grid reads, which no longer wait on one another.
+    out.gridRow.resize(count);
+    out.gridCol.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const PathSampler::Sample smp = sm.at(grid, i);
+        double lat, lon;
+        sm.position(i, lat, lon);
+        PathSampler::gridPosition(grid, lat, lon, out.gridRow[i], out.gridCol[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        PathSampler::Sample smp{};
+        const double r = out.gridRow[i], c = out.gridCol[i];
+        smp.terrain = bilinearHeight(grid, r, c);
+        smp.cover = nearestCover(grid, r, c);
+        sm.clutter(smp);
         out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
         out.zone12[i] = smp.zone;
         if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "propagation/profile_loops.hpp"
+
 namespace lks {
 
 namespace {
@@ -83,27 +85,32 @@ BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
     const auto& di = g.distances;
     const auto& hi = g.heights;
     double stim = -10000;
-    for (int i = 1; i <= n - 2; ++i) {
-        const double s = (hi[i] + 500 * cp * di[i] * (d - di[i]) - hts) / di[i];
-        if (s > stim) stim = s;
-    }
+    detail::forEachPoint(
+        1, n - 2, [&](int i) { return (hi[i] + 500 * cp * di[i] * (d - di[i]) - hts) / di[i]; },
+        [&](int, double s) {
+            if (s > stim) stim = s;
+        });
     const double str = (hrs - hts) / d;
     BullingtonLoss r;
     if (str > stim) {
         r.los = true;
         double nuMax = -10000;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double nu = (hi[i] + 500 * cp * di[i] * (d - di[i]) - (hts * (d - di[i]) + hrs * di[i]) / d) *
-                              fresnelRoot(0.002 * d / (lambda * di[i] * (d - di[i])));
-            if (nu > nuMax) nuMax = nu;
-        }
+        detail::forEachPoint2(
+            1, n - 2,
+            [&](int i) { return hi[i] + 500 * cp * di[i] * (d - di[i]) - (hts * (d - di[i]) + hrs * di[i]) / d; },
+            [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
+            [&](int, double h, double x) {
+                const double nu = h * fresnelRoot(x);
+                if (nu > nuMax) nuMax = nu;
+            });
         r.lucDb = knifeEdgeLoss(nuMax);
     } else {
         double srim = -10000;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double s = (hi[i] + 500 * cp * di[i] * (d - di[i]) - hrs) / (d - di[i]);
-            if (s > srim) srim = s;
-        }
+        detail::forEachPoint(
+            1, n - 2, [&](int i) { return (hi[i] + 500 * cp * di[i] * (d - di[i]) - hrs) / (d - di[i]); },
+            [&](int, double s) {
+                if (s > srim) srim = s;
+            });
         const double dbp = (hrs - hts + srim * d) / (stim + srim);
         double nub = (hts + stim * dbp - (hts * (d - dbp) + hrs * dbp) / d) *
                      fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
@@ -121,27 +128,31 @@ BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double hte
     const double d = g.pathKm, lambda = g.wavelengthM;
     const auto& di = g.distances;
     double stim = -10000;
-    for (int i = 1; i <= n - 2; ++i) {
-        const double s = 500 * (d - di[i]) / ap - htep / di[i];
-        if (s > stim) stim = s;
-    }
+    detail::forEachPoint(
+        1, n - 2, [&](int i) { return 500 * (d - di[i]) / ap - htep / di[i]; },
+        [&](int, double s) {
+            if (s > stim) stim = s;
+        });
     const double str = (hrep - htep) / d;
     BullingtonLoss r;
     if (str > stim) {
         r.los = true;
         double nuMax = -10000;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double nu = (500 * di[i] * (d - di[i]) / ap - (htep * (d - di[i]) + hrep * di[i]) / d) *
-                              fresnelRoot(0.002 * d / (lambda * di[i] * (d - di[i])));
-            if (nu > nuMax) nuMax = nu;
-        }
+        detail::forEachPoint2(
+            1, n - 2, [&](int i) { return 500 * di[i] * (d - di[i]) / ap - (htep * (d - di[i]) + hrep * di[i]) / d; },
+            [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
+            [&](int, double h, double x) {
+                const double nu = h * fresnelRoot(x);
+                if (nu > nuMax) nuMax = nu;
+            });
         r.lucDb = knifeEdgeLoss(nuMax);
     } else {
         double srim = -10000;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double s = 500 * di[i] / ap - hrep / (d - di[i]);
-            if (s > srim) srim = s;
-        }
+        detail::forEachPoint(
+            1, n - 2, [&](int i) { return 500 * di[i] / ap - hrep / (d - di[i]); },
+            [&](int, double s) {
+                if (s > srim) srim = s;
+            });
         const double dbp = (hrep - htep + srim * d) / (stim + srim);
         double nub = (htep + stim * dbp - (htep * (d - dbp) + hrep * dbp) / d) *
                      fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "propagation/profile_loops.hpp"
+
 namespace lks {
 
 namespace {
@@ -27,21 +29,24 @@ void classifyPath(PathGeometry& g, double ae) {
     const auto& hi = g.heights;
     double thetaTim = -10000;
     int itim = 1;
-    for (int i = 1; i <= n - 2; ++i) {
-        const double t = (hi[i] - hts) / di[i] - 500 * di[i] / ae;
-        if (t > thetaTim) { thetaTim = t; itim = i; }
-    }
+    detail::forEachPoint(
+        1, n - 2, [&](int i) { return (hi[i] - hts) / di[i] - 500 * di[i] / ae; },
+        [&](int i, double t) {
+            if (t > thetaTim) { thetaTim = t; itim = i; }
+        });
     const double thetaTr = (hrs - hts) / d - 500 * d / ae;
     if (thetaTr > thetaTim) {
         g.losPath = true;
         double nuMax = -10000;
         int im = 1;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double x = 0.002 * d / (g.wavelengthM * di[i] * (d - di[i]));
-            const double nu = (hi[i] + 500 * di[i] * (d - di[i]) / ae - (hts * (d - di[i]) + hrs * di[i]) / d) *
-                              std::sqrt(x > 0 ? x : 0);
-            if (nu > nuMax) { nuMax = nu; im = i; }
-        }
+        const double lambda = g.wavelengthM;
+        detail::forEachPoint2(
+            1, n - 2, [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
+            [&](int i) { return hi[i] + 500 * di[i] * (d - di[i]) / ae - (hts * (d - di[i]) + hrs * di[i]) / d; },
+            [&](int i, double x, double h) {
+                const double nu = h * std::sqrt(x > 0 ? x : 0);
+                if (nu > nuMax) { nuMax = nu; im = i; }
+            });
         g.txHorizonIdx = g.rxHorizonIdx = im;
         g.txHorizonKm = di[im];
         g.rxHorizonKm = d - g.txHorizonKm;
@@ -54,10 +59,11 @@ void classifyPath(PathGeometry& g, double ae) {
         g.txElevMrad = thetaTim;
         double thetaRim = -10000;
         int irim = 1;
-        for (int i = 1; i <= n - 2; ++i) {
-            const double t = (hi[i] - hrs) / (d - di[i]) - 500 * (d - di[i]) / ae;
-            if (t > thetaRim) { thetaRim = t; irim = i; }
-        }
+        detail::forEachPoint(
+            1, n - 2, [&](int i) { return (hi[i] - hrs) / (d - di[i]) - 500 * (d - di[i]) / ae; },
+            [&](int i, double t) {
+                if (t > thetaRim) { thetaRim = t; irim = i; }
+            });
         g.rxHorizonIdx = irim;
         g.rxHorizonKm = d - di[irim];
         g.rxElevMrad = thetaRim;
@@ -79,11 +85,18 @@ void smoothSurface(PathGeometry& g) {
     const double hstip = (2 * s1 * d - s2) / (d * d);
     const double hsrip = (s2 - s1 * d) / (d * d);
     double hobs = -10000, aobt = -10000, aobr = -10000;
-    for (int i = 1; i <= n - 2; ++i) {
-        const double H = hi[i] - (hts * (d - di[i]) + hrs * di[i]) / d;
-        hobs = std::max(hobs, H);
-        aobt = std::max(aobt, H / di[i]);
-        aobr = std::max(aobr, H / (d - di[i]));
+    constexpr int kB = detail::kProfileBlock;
+    double hb[kB], tb[kB], rb[kB];  // H, H / di, H / (d - di) of a block of points
+    for (int b = 1; b <= n - 2; b += kB) {
+        const int m = std::min(kB, n - 2 - b + 1);
+        for (int k = 0; k < m; ++k) hb[k] = hi[b + k] - (hts * (d - di[b + k]) + hrs * di[b + k]) / d;
+        for (int k = 0; k < m; ++k) tb[k] = hb[k] / di[b + k];
+        for (int k = 0; k < m; ++k) rb[k] = hb[k] / (d - di[b + k]);
+        for (int k = 0; k < m; ++k) {
+            hobs = std::max(hobs, hb[k]);
+            aobt = std::max(aobt, tb[k]);
+            aobr = std::max(aobr, rb[k]);
+        }
     }
     double hstp = hstip, hsrp = hsrip;
     if (hobs > 0) {

@@ -1,6 +1,7 @@
 #include "propagation/rain.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -49,25 +50,38 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
     return s + m * lf + c;
 }
 
+// meltingLayer at the middles of the twelve 100 m slices of the melting
+// layer, dh = 100 (0.5 - s) for s = 1 ... 12: the values of the slices a path
+// crosses whole, worked out once.
+const std::array<double, 13>& meltingLayerSlices() {
+    static const std::array<double, 13> slices = [] {
+        std::array<double, 13> t{};
+        for (int s = 1; s <= 12; ++s) t[s] = meltingLayer(100 * (0.5 - s));
+        return t;
+    }();
+    return slices;
+}
+
 // P.2001 C.2: path-averaged multiplier of a path crossing the melting layer
 double meltingLayerPathFactor(double hrain, double hlo, double hhi) {
     const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
     const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
     if (slo == shi) return meltingLayer(0.5 * (hlo + hhi) - hrain);
+    const std::array<double, 13>& middle = meltingLayerSlices();
     double G = 0;
     for (int s = std::max(shi, 1); s <= std::min(slo, 12); ++s) {
-        double dh, q;
+        double m, q;
         if (s == slo) {
-            dh = 0.5 * (hlo - hrain - 100 * (s - 1));
+            m = meltingLayer(0.5 * (hlo - hrain - 100 * (s - 1)));
             q = (hrain - 100 * (s - 1) - hlo) / (hhi - hlo);
         } else if (s == shi) {
-            dh = 0.5 * (hhi - hrain - 100 * s);
+            m = meltingLayer(0.5 * (hhi - hrain - 100 * s));
             q = (hhi - (hrain - 100 * s)) / (hhi - hlo);
         } else {
-            dh = 100 * (0.5 - s);
+            m = middle[s];  // meltingLayer(100 * (0.5 - s))
             q = 100 / (hhi - hlo);
         }
-        G += q * meltingLayer(dh);
+        G += q * m;
     }
     if (slo > 12) G += (hrain - 1200 - hlo) / (hhi - hlo);
     return G;
@@ -190,11 +204,15 @@ double rainExceedance(const RainExceedance& rc, double A) {
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
     const double aPow = std::pow(A, rc.invAlpha);
-    double s = 0;
+    // The exponents of all classes first (a loop the compiler vectorises),
+    // then the sum in class order.
+    double e[kRainHeights];
     for (int m = 0; m < rc.count; ++m) {
         const double R = aPow * rc.rateScale[m];
-        s += rc.prob[m] * std::exp(-kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R));
+        e[m] = -kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R);
     }
+    double s = 0;
+    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * std::exp(e[m]);
     return 100 * s;
 }
 
