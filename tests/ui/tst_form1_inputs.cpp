@@ -96,14 +96,14 @@ void TestFormInputs::leavingAFieldWithTheKeyboard() {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.Edit39->setFocus();
     QTRY_VERIFY(form.Edit39->hasFocus());
-    form.Edit39->selectAll();
+    form.Edit39->clear();  // a late focus event may drop a selection: start empty
     QTest::keyClicks(form.Edit39, "0.02");
     QTest::keyClick(form.Edit39, Qt::Key_Tab);
     // Blanked, and the focus comes back without a message.
     QCOMPARE(form.Edit39->text(), QStringLiteral(" "));
-    QTRY_VERIFY(form.Edit39->hasFocus());
     QCOMPARE(form.initialData.station[1].freqGHz, 0.02);
-    form.Edit39->selectAll();
+    QTRY_VERIFY(form.Edit39->hasFocus());
+    form.Edit39->clear();  // a late focus event may drop a selection: start empty
     QTest::keyClicks(form.Edit39, "0.152");
     QTest::keyClick(form.Edit39, Qt::Key_Tab);
     QTRY_VERIFY(form.Edit46->hasFocus());
