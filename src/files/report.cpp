@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
 
 namespace lks {
 
@@ -150,12 +151,8 @@ std::string reportHtml(const InitialData& id, const LinkResults& r, const std::s
 }
 
 void writeReportHtml(const std::string& base, const std::string& html) {
-    const std::string path = reportHtmlPath(base);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) throw Error("Не удается создать файл " + path);
-    f.write(html.data(), static_cast<std::streamsize>(html.size()));
-    f.close();
-    if (!f) throw Error("Ошибка записи файла " + path);
+    // Through a temporary file: a failed write leaves no half-written document.
+    writeFileAtomic(reportHtmlPath(base), html);
 }
 
 }  // namespace lks

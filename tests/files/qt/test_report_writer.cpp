@@ -54,5 +54,26 @@ TEST(ReportWriter, UnwritableFolderIsAnError) {
     EXPECT_THROW(writeReport("/nonexistent-folder/sub/r", id, LinkResults{}, pictures(), {1, 1, 2026}), Error);
 }
 
+// A picture that cannot be written stops the report before the document:
+// an older document of the same name stays whole, and no temporary file is
+// left beside it.
+TEST(ReportWriter, FailedPictureLeavesTheOldDocumentWhole) {
+    const fs::path dir = fs::temp_directory_path() / "lks report fail test";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "r-2.jpg" / "blocker");  // a folder where picture 2 goes
+    const std::string base = (dir / "r").string();
+    {
+        std::ofstream old(base + ".htm", std::ios::binary);
+        old << "old report\r\n";
+    }
+    InitialData id;
+    EXPECT_THROW(writeReport(base, id, LinkResults{}, pictures(), {1, 1, 2026}), Error);
+    EXPECT_EQ(readAll(base + ".htm"), "old report\r\n");
+    EXPECT_TRUE(fs::exists(base + "-1.jpg"));  // written before the failure
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace lks
