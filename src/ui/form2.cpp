@@ -41,17 +41,17 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
     const QString name = QStringLiteral("\"%1\"").arg(QString::fromUtf8(product::kProductName));
     Label1 = makeLabel(this, "Label1", name + QLatin1Char('\n') + QString::fromUtf8(product::kVersionLine),
-                       QRect(96, 4, 475, 72),
-                       QStringLiteral("color: green; font-weight: bold; font-size: 28px;"));
+                       QRect(96, 4, 475, 70),
+                       QStringLiteral("color: green; font-weight: bold; font-size: 24px;"));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
     Label3 = makeLabel(this, "Label3",
                        QStringLiteral("Программа для расчета наземных радиоканалов и зон покрытия\n"
                                       "в диапазоне от 30 МГц до 50 ГГц."),
-                       QRect(8, 80, 563, 44), QStringLiteral("color: blue; font-weight: bold; font-size: 15px;"));
+                       QRect(8, 78, 563, 40), QStringLiteral("color: blue; font-weight: bold; font-size: 13px;"));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    Label4 = makeLabel(this, "Label4", QString::fromUtf8(product::kNoticeLine), QRect(8, 126, 563, 20),
+    Label4 = makeLabel(this, "Label4", QString::fromUtf8(product::kNoticeLine), QRect(8, 120, 563, 20),
                        QStringLiteral("color: green; font-weight: bold; font-size: 11px;"));
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     Label4->setWordWrap(true);
@@ -59,7 +59,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     Label6 = makeLabel(this, "Label6",
                        QStringLiteral("На основе Рекомендаций МСЭ-R:\n"
                                       "P.2001-5 (08/2023) - подмодель нормального распространения."),
-                       QRect(8, 150, 563, 60), QStringLiteral("color: black; font-weight: bold; font-size: 20px;"));
+                       QRect(8, 146, 563, 56), QStringLiteral("color: black; font-weight: bold; font-size: 14px;"));
     Label6->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     Label6->setWordWrap(true);
 

@@ -49,15 +49,16 @@ TForm3::TForm3(ObstacleTable& table, QWidget* parent) : QDialog(parent), table_(
                                        "3 - рельеф."),
                         this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 4, 320, 90);
-    Label1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    Label1->setGeometry(8, 2, 320, 96);
+    Label1->setWordWrap(true);
+    Label1->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12px;"));
     Label1->setAccessibleName(QStringLiteral("Введите данные препятствий (начиная от станции 1). "
                                              "№ типа препятствия: 1 - растительность, 2 - строения, 3 - рельеф."));
 
     StringGrid1 = new QTableWidget(ObstacleTable::kRows, kCols, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setAccessibleName(QStringLiteral("Таблица препятствий"));
-    StringGrid1->setGeometry(8, 96, 320, 224);
+    StringGrid1->setGeometry(8, 100, 320, 224);
     QStringList headers;
     for (const char* h : kHeaders) headers << QString::fromUtf8(h);
     StringGrid1->setHorizontalHeaderLabels(headers);
@@ -68,7 +69,11 @@ TForm3::TForm3(ObstacleTable& table, QWidget* parent) : QDialog(parent), table_(
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setFixedWidth(23);
     StringGrid1->horizontalHeader()->setFixedHeight(20);
-    const int widths[kCols] = {64, 64, 64, 50};
+    // A little wider than 64/64/64/50 so that the headers fit the font in use.
+    const int widths[kCols] = {70, 70, 70, 56};
+    QFont headerFont = StringGrid1->horizontalHeader()->font();
+    headerFont.setPixelSize(11);
+    StringGrid1->horizontalHeader()->setFont(headerFont);
     for (int c = 0; c < kCols; ++c) StringGrid1->setColumnWidth(c, widths[c]);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setTabKeyNavigation(true);
@@ -84,7 +89,7 @@ TForm3::TForm3(ObstacleTable& table, QWidget* parent) : QDialog(parent), table_(
     Button1 = new QPushButton(QStringLiteral("Готово"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAccessibleName(Button1->text());
-    Button1->setGeometry(128, 326, 80, 28);
+    Button1->setGeometry(128, 329, 80, 28);
     Button1->setStyleSheet(QStringLiteral("QPushButton { background-color: #00c000; font-weight: bold; }"));
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

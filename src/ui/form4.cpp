@@ -42,19 +42,19 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     f.setBold(true);
     setFont(f);
 
-    auto* l1 = caption(this, QStringLiteral("Частота, ГГц"), QRect(8, 4, 96, 20));
+    auto* l1 = caption(this, QStringLiteral("Частота, ГГц"), QRect(8, 4, 92, 20));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(8, 26, 90, 26);
+    Edit1->setGeometry(8, 26, 84, 26);
     Edit1->setToolTip(QStringLiteral("от 0.03 до 1000 ГГц"));
     Edit1->setAccessibleName(l1->text());
     Edit1->setAccessibleDescription(Edit1->toolTip());
     l1->setBuddy(Edit1);
 
-    auto* l2 = caption(this, QStringLiteral("Расстояние, км"), QRect(104, 4, 120, 20));
+    auto* l2 = caption(this, QStringLiteral("Расстояние, км"), QRect(100, 4, 120, 20));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(104, 26, 90, 26);
+    Edit2->setGeometry(100, 26, 84, 26);
     Edit2->setToolTip(QStringLiteral("от 0.01 до 1000 км"));
     Edit2->setAccessibleName(l2->text());
     Edit2->setAccessibleDescription(Edit2->toolTip());
@@ -63,13 +63,13 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     Button1 = new QPushButton(QStringLiteral("Расчет"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setAccessibleName(Button1->text());
-    Button1->setGeometry(200, 25, 64, 28);
+    Button1->setGeometry(190, 25, 62, 28);
     Button1->setAutoDefault(false);
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(270, 14, 138, 50);
-    Label3->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 30px;"));
+    Label3->setGeometry(256, 14, 154, 50);
+    Label3->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px;"));
     Label3->setAccessibleName(QStringLiteral("Ослабление, дБ"));
 
     onFieldExit(Edit1, [this] { Edit1Exit(); });
