@@ -23,6 +23,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
 
     // 6. Both directions. 7. Margin along the path.
     run.analysis = Trace12_21(run.profile, id, run.geoClimate);
+    if (o.analysed) o.analysed(run.analysis);
     const auto stopRequested = [&] { return o.cancel && o.cancel->load(); };
     MarginOptions mo;
     mo.threads = o.threads;
@@ -37,6 +38,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
         run.stopped = true;
         return run;
     }
+    if (o.margined) o.margined(run.margin);
 
     // 8. Without a zone the run ends here.
     if (!o.zone1 && !o.zone2) return run;

@@ -32,6 +32,8 @@ struct RunOptions {
     std::function<void()> showMap;                // stage 3 without it
     std::function<void()> drawPathLine;           // stage 4
     std::function<VisibleArea()> visibleArea;     // stage 9: the view's area afresh (default: the grid's)
+    std::function<void(const PathAnalysis&)> analysed;  // after stage 6: labels and the profile chart
+    std::function<void(const MarginSeries&)> margined;  // after stage 7: the margin chart
     std::function<void(int station)> drawZone;    // after each computed zone
 };
 

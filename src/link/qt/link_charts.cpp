@@ -18,7 +18,7 @@ namespace lks {
 namespace {
 
 struct SeriesStyle {
-    const ChartSeries* points;
+    const char* name;    // objectName of the series
     const char* legend;  // nullptr: no legend entry
     QColor color;
     int width;
@@ -26,21 +26,45 @@ struct SeriesStyle {
     bool circles;
 };
 
+const SeriesStyle kProfileStyles[] = {
+    {"hgtSeries", "Профиль трассы", QColor(128, 128, 128), 2, Qt::SolidLine, false},
+    {"fh1Series", "Зона Френеля f1", QColor(255, 0, 0), 2, Qt::SolidLine, false},
+    {"fh2Series", nullptr, QColor(255, 0, 0), 2, Qt::SolidLine, false},
+    {"fl1Series", "Зона Френеля f2", QColor(255, 0, 255), 2, Qt::SolidLine, false},
+    {"fl2Series", nullptr, QColor(255, 0, 255), 2, Qt::SolidLine, false},
+    {"h1antSeries", nullptr, QColor(0, 0, 0), 5, Qt::SolidLine, false},
+    {"h2antSeries", nullptr, QColor(0, 0, 0), 5, Qt::SolidLine, false},
+    {"hLOSSeries", nullptr, QColor(0, 0, 0), 2, Qt::DashLine, false},
+    {"hlcSeries", "Растительность", QColor(0, 255, 0), 2, Qt::SolidLine, false},
+    {"hblSeries", "Строения", QColor(128, 0, 0), 2, Qt::SolidLine, false},
+    {"hwaSeries", nullptr, QColor(0, 0, 255), 3, Qt::SolidLine, true},
+};
+
+const SeriesStyle kMarginStyles[] = {
+    {"Chart2LineSeries1", nullptr, QColor(255, 0, 0), 3, Qt::SolidLine, false},
+    {"Chart2LineSeries2", nullptr, QColor(255, 0, 255), 3, Qt::SolidLine, false},
+};
+
 QLineSeries* addSeries(QChart* chart, const SeriesStyle& s) {
     auto* series = new QLineSeries(chart);
-    QList<QPointF> pts;
-    pts.reserve(static_cast<qsizetype>(s.points->size()));
-    for (const ChartPoint& p : *s.points) pts.append(QPointF(p.x, p.y));
-    series->replace(pts);
-    QPen pen(s.color, s.width, s.style);
-    series->setPen(pen);
+    series->setObjectName(QString::fromLatin1(s.name));
+    series->setPen(QPen(s.color, s.width, s.style));
     if (s.legend) series->setName(QString::fromUtf8(s.legend));
     if (s.circles) {
         series->setPointsVisible(true);
         series->setMarkerSize(5);
     }
     chart->addSeries(series);
+    if (!s.legend)
+        for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
     return series;
+}
+
+void setPoints(QAbstractSeries* series, const ChartSeries& points) {
+    QList<QPointF> pts;
+    pts.reserve(static_cast<qsizetype>(points.size()));
+    for (const ChartPoint& p : points) pts.append(QPointF(p.x, p.y));
+    static_cast<QXYSeries*>(series)->replace(pts);
 }
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
@@ -51,30 +75,11 @@ double roundStep(double raw) {
     return 10 * p;
 }
 
-// Axes from 0 to the path length and over the values, with round ticks.
-void addAxes(QChart* chart, const QString& titleX, const QString& titleY, double lengthKm) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (QAbstractSeries* s : chart->series()) {
-        for (const QPointF& p : static_cast<QXYSeries*>(s)->points()) {
-            if (!std::isfinite(p.y())) continue;
-            lo = std::min(lo, p.y());
-            hi = std::max(hi, p.y());
-        }
-    }
-    if (!(lo <= hi)) lo = 0, hi = 1;
-    if (hi - lo < 1e-6) lo -= 1, hi += 1;
+void addAxes(QChart* chart, const QString& titleX, const QString& titleY) {
     auto* ax = new QValueAxis(chart);
     auto* ay = new QValueAxis(chart);
     ax->setTitleText(titleX);
     ay->setTitleText(titleY);
-    // Distance axis over the path exactly, ticks at round distances.
-    const double span = lengthKm > 0 ? lengthKm : 1;
-    ax->setRange(0, span);
-    ax->setTickType(QValueAxis::TicksDynamic);
-    ax->setTickAnchor(0);
-    ax->setTickInterval(roundStep(span / 5));
-    ay->setRange(lo, hi);
-    ay->applyNiceNumbers();
     ax->setLabelFormat("%g");
     ay->setLabelFormat("%g");
     QFont f = ax->titleFont();
@@ -89,6 +94,33 @@ void addAxes(QChart* chart, const QString& titleX, const QString& titleY, double
     }
 }
 
+// Axes from 0 to the path length and over the values, with round ticks.
+void fitAxes(QChart* chart, double lengthKm) {
+    const auto xs = chart->axes(Qt::Horizontal);
+    const auto ys = chart->axes(Qt::Vertical);
+    if (xs.isEmpty() || ys.isEmpty()) return;
+    auto* ax = static_cast<QValueAxis*>(xs.front());
+    auto* ay = static_cast<QValueAxis*>(ys.front());
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (QAbstractSeries* s : chart->series()) {
+        for (const QPointF& p : static_cast<QXYSeries*>(s)->points()) {
+            if (!std::isfinite(p.y())) continue;
+            lo = std::min(lo, p.y());
+            hi = std::max(hi, p.y());
+        }
+    }
+    if (!(lo <= hi)) lo = 0, hi = 1;
+    if (hi - lo < 1e-6) lo -= 1, hi += 1;
+    // Distance axis over the path exactly, ticks at round distances.
+    const double span = lengthKm > 0 && std::isfinite(lengthKm) ? lengthKm : 1;
+    ax->setRange(0, span);
+    ax->setTickType(QValueAxis::TicksDynamic);
+    ax->setTickAnchor(0);
+    ax->setTickInterval(roundStep(span / 5));
+    ay->setRange(lo, hi);
+    ay->applyNiceNumbers();
+}
+
 QChart* newChart() {
     auto* chart = new QChart();
     chart->setBackgroundBrush(Qt::white);
@@ -100,31 +132,11 @@ QChart* newChart() {
 
 }  // namespace
 
-QChart* makeProfileChart(const ProfileChartData& d) {
+QChart* newProfileChart() {
     QChart* chart = newChart();
-    const QColor grey(128, 128, 128), red(255, 0, 0), fuchsia(255, 0, 255), lime(0, 255, 0), maroon(128, 0, 0),
-        blue(0, 0, 255), plain(0, 0, 0);
-    const SeriesStyle styles[] = {
-        {&d.hgtSeries, "Профиль трассы", grey, 2, Qt::SolidLine, false},
-        {&d.fh1Series, "Зона Френеля f1", red, 2, Qt::SolidLine, false},
-        {&d.fh2Series, nullptr, red, 2, Qt::SolidLine, false},
-        {&d.fl1Series, "Зона Френеля f2", fuchsia, 2, Qt::SolidLine, false},
-        {&d.fl2Series, nullptr, fuchsia, 2, Qt::SolidLine, false},
-        {&d.h1antSeries, nullptr, plain, 5, Qt::SolidLine, false},
-        {&d.h2antSeries, nullptr, plain, 5, Qt::SolidLine, false},
-        {&d.hLOSSeries, nullptr, plain, 2, Qt::DashLine, false},
-        {&d.hlcSeries, "Растительность", lime, 2, Qt::SolidLine, false},
-        {&d.hblSeries, "Строения", maroon, 2, Qt::SolidLine, false},
-        {&d.hwaSeries, nullptr, blue, 3, Qt::SolidLine, true},
-    };
-    for (const auto& s : styles) {
-        QLineSeries* series = addSeries(chart, s);
-        if (!s.legend)
-            for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
-    }
-    double length = 0;
-    if (!d.h2antSeries.empty()) length = d.h2antSeries.front().x;
-    addAxes(chart, kChartAxisX, kProfileAxisY, length);
+    for (const auto& s : kProfileStyles) addSeries(chart, s);
+    addAxes(chart, kChartAxisX, kProfileAxisY);
+    fitAxes(chart, 0);
     QLegend* legend = chart->legend();
     legend->setAlignment(Qt::AlignTop);
     QFont f = legend->font();
@@ -136,13 +148,47 @@ QChart* makeProfileChart(const ProfileChartData& d) {
     return chart;
 }
 
-QChart* makeMarginChart(const MarginSeries& m) {
-    QChart* chart = newChart();
-    addSeries(chart, {&m.chart12, nullptr, QColor(255, 0, 0), 3, Qt::SolidLine, false});
-    addSeries(chart, {&m.chart21, nullptr, QColor(255, 0, 255), 3, Qt::SolidLine, false});
-    chart->legend()->hide();
-    addAxes(chart, kChartAxisX, kMarginAxisY, m.x.empty() ? 0 : m.x.back());
+void fillProfileChart(QChart* chart, const ProfileChartData& d) {
+    const ChartSeries* data[] = {&d.hgtSeries,   &d.fh1Series,   &d.fh2Series,  &d.fl1Series,
+                                 &d.fl2Series,   &d.h1antSeries, &d.h2antSeries, &d.hLOSSeries,
+                                 &d.hlcSeries,   &d.hblSeries,   &d.hwaSeries};
+    const auto series = chart->series();
+    for (int k = 0; k < 11 && k < series.size(); ++k) setPoints(series[k], *data[k]);
+    fitAxes(chart, d.h2antSeries.empty() ? 0 : d.h2antSeries.front().x);
+}
+
+QChart* makeProfileChart(const ProfileChartData& data) {
+    QChart* chart = newProfileChart();
+    fillProfileChart(chart, data);
     return chart;
+}
+
+QChart* newMarginChart() {
+    QChart* chart = newChart();
+    for (const auto& s : kMarginStyles) addSeries(chart, s);
+    chart->legend()->hide();
+    addAxes(chart, kChartAxisX, kMarginAxisY);
+    fitAxes(chart, 0);
+    return chart;
+}
+
+void fillMarginChart(QChart* chart, const MarginSeries& m) {
+    const auto series = chart->series();
+    if (series.size() >= 2) {
+        setPoints(series[0], m.chart12);
+        setPoints(series[1], m.chart21);
+    }
+    fitAxes(chart, m.x.empty() ? 0 : m.x.back());
+}
+
+QChart* makeMarginChart(const MarginSeries& m) {
+    QChart* chart = newMarginChart();
+    fillMarginChart(chart, m);
+    return chart;
+}
+
+void clearChart(QChart* chart) {
+    for (QAbstractSeries* s : chart->series()) static_cast<QXYSeries*>(s)->clear();
 }
 
 QImage renderChart(QChart* chart, QSize size) {

@@ -23,10 +23,20 @@ inline const QString kProfileAxisY = QStringLiteral("Высота, м");
 inline const QString kChartAxisX = QStringLiteral("Расстояние 1-2, км");
 inline const QString kMarginAxisY = QStringLiteral("Запас , дБ");
 
-// The chart `Chart1` with its eleven series filled from the analysis. The
-// caller owns the chart.
+// One set-up for the window and the report. The series carry their names as
+// objectName ("hgtSeries" … "hwaSeries", "Chart2LineSeries1", "Chart2LineSeries2").
+// The chart `Chart1`: eleven empty series with their pens and legend, axis titles.
+QChart* newProfileChart();
+// Replaces the points of the eleven series and fits the axes.
+void fillProfileChart(QChart* chart, const ProfileChartData& data);
+// The chart `Chart2`: two empty series.
+QChart* newMarginChart();
+void fillMarginChart(QChart* chart, const MarginSeries& margin);
+// Empties every series of a chart.
+void clearChart(QChart* chart);
+
+// New and filled at once (the report's pictures). The caller owns the chart.
 QChart* makeProfileChart(const ProfileChartData& data);
-// The chart `Chart2` with its two series.
 QChart* makeMarginChart(const MarginSeries& margin);
 
 // Draws a chart offscreen at the given size on a white background.
