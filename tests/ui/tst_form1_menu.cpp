@@ -175,6 +175,9 @@ void TestFormMenu::startUpInAnEmptyFolder() {
     QCOMPARE(form.ComboBox3->currentText(), QStringLiteral("Лето"));
     QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("H"));
     for (QLabel* l : {form.Label74, form.Label81, form.Label1, form.Label2}) QVERIFY(l->isHidden());
+    // Zoom 0 is clamped by the view and taken back into the data.
+    QVERIFY(form.MapView1->zoom() >= 1);
+    QCOMPARE(form.initialData.mapZoom, form.MapView1->zoom());
     QVERIFY(!QFile::exists("geoData.cfg"));  // nothing chosen, nothing written
 }
 
