@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -110,8 +111,11 @@ void writeText(const QString& path, const std::string& text) {
 class TestFormMenu : public QObject {
     Q_OBJECT
 private slots:
+    // No test asks the real tile servers: the discard port refuses at once.
+    void initTestCase() { qputenv("LKS_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png"); }
     void menuAsListed();
     void startUpInAnEmptyFolder();
+    void startUpChoosingGeoDataInTheSettings();
     void startUpWithConfigurationAndCloseWritesItBack();
     void presetThenCloseThenReadBack();
     void closeWhenLksCfgCannotBeWritten();
@@ -124,6 +128,7 @@ private slots:
     void toolDialogsAreModalAndObstaclesFilled();
     void helpOpensTheGuideOnlyWhenPresent();
     void reportAndGeoJsonAfterARun();
+    void reportOfAPresetTakesTheMapPicture();
 };
 
 void TestFormMenu::menuAsListed() {
@@ -179,6 +184,36 @@ void TestFormMenu::startUpInAnEmptyFolder() {
     QVERIFY(form.MapView1->zoom() >= 1);
     QCOMPARE(form.initialData.mapZoom, form.MapView1->zoom());
     QVERIFY(!QFile::exists("geoData.cfg"));  // nothing chosen, nothing written
+}
+
+// "Выбрать" a folder, "Сохранить": geoData.cfg holds it and the map's
+// cache lies in it; the next start asks nothing about GeoData.
+void TestFormMenu::startUpChoosingGeoDataInTheSettings() {
+    WorkingFolder wf;
+    PromptRecorder rec;
+    QDir().mkpath("Data/GeoData");
+    rec.onModal = [&](QDialog* d) {
+        rec.fileAnswers = {wf.path("Data/GeoData")};
+        d->findChild<QPushButton*>("Button1")->click();
+        d->findChild<QPushButton*>("Button2")->click();
+        return d->result();
+    };
+    {
+        TForm1 form;
+        attach(form, rec);
+        form.FormCreate();
+        QCOMPARE(rec.modalShown, QStringList{"Form7"});
+        QCOMPARE(QString::fromStdString(form.geoDataPath), wf.path("Data/GeoData") + "/");
+        QCOMPARE(form.MapView1->cachePath(), wf.path("Data/GeoData") + "/Cache/");
+    }
+    QCOMPARE(QString::fromStdString(readGeoDataConfig("geoData.cfg")), wf.path("Data/GeoData") + "/");
+    rec.messages.clear();
+    rec.modalShown.clear();
+    TForm1 again;
+    attach(again, rec);
+    again.FormCreate();
+    QCOMPARE(rec.infos(), QStringList{"Файл поврежден"});  // only lks.cfg is missing
+    QVERIFY(rec.modalShown.isEmpty());
 }
 
 void TestFormMenu::startUpWithConfigurationAndCloseWritesItBack() {
@@ -542,6 +577,39 @@ void TestFormMenu::reportAndGeoJsonAfterARun() {
     const int asked = int(rec.fileQuestions.size());
     form.MenuItemGeoJsonClick();
     QCOMPARE(int(rec.fileQuestions.size()), asked);
+}
+
+// Without "Карта высот" picture 0 is the map view's own picture.
+void TestFormMenu::reportOfAPresetTakesTheMapPicture() {
+    if (!testdata::haveGeoData()) QSKIP("ITU maps not found (set LKS_GEODATA)");
+    WorkingFolder wf;
+    RealGeoData geo(false);
+    PromptRecorder rec;
+    TForm1 form;
+    attach(form, rec);
+    form.geoDataPath = geo.path();
+    form.show();
+    action(form, "MenuItem10")->trigger();  // "ММВ"
+    QVERIFY(load(form));
+    QVERIFY(run(form));
+    QVERIFY(!form.CheckBox1->isChecked());
+    rec.fileAnswers = {wf.path("mmv")};
+    action(form, "MenuItem14")->trigger();
+    QVERIFY2(rec.errors().isEmpty(), qPrintable(rec.errors().join("|")));
+    const QImage map(wf.path("mmv-0.jpg"));
+    QCOMPARE(map.size(), QSize(512, 512));
+    // The red path line of the map view is in the picture.
+    const QImage own = form.MapView1->picture().convertToFormat(QImage::Format_RGB32);
+    int redOwn = 0, redJpeg = 0;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const QColor a = own.pixelColor(x, y), b = map.pixelColor(x, y);
+            redOwn += a.red() > 200 && a.green() < 60 && a.blue() < 60;
+            redJpeg += b.red() > 180 && b.green() < 90 && b.blue() < 90;
+        }
+    QVERIFY(redOwn > 100);
+    QVERIFY(redJpeg > redOwn / 2);
+    QVERIFY(readAll(wf.path("mmv.htm")).find("ММВ1") != std::string::npos);
 }
 
 QTEST_MAIN(TestFormMenu)
