@@ -8,7 +8,7 @@
 namespace lks {
 
 void Prompts::information(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("LKS"), text, QMessageBox::Ok, parent);
     box.setAccessibleName(text);
     box.exec();
 }
