@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,25 @@ QLabel* newLabel(QWidget* parent, const QString& text, QRect geometry, const cha
     return l;
 }
 
+// Two masts and the link between them.
+QIcon appIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 3));
+    p.drawLine(6, 30, 6, 8);
+    p.drawLine(26, 30, 26, 12);
+    p.setPen(QPen(kRed, 2));
+    p.drawLine(6, 8, 26, 12);
+    p.setBrush(kRed);
+    p.drawEllipse(QPointF(6, 8), 3, 3);
+    p.setBrush(kFuchsia);
+    p.setPen(QPen(kFuchsia, 2));
+    p.drawEllipse(QPointF(26, 12), 3, 3);
+    return QIcon(pm);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- dialogs
@@ -152,11 +172,39 @@ struct TForm1::Job {
     }
 };
 
+// While a worker runs, the window repaints but takes no input (the progress
+// dialog, a window of its own, still does).
+class TForm1::InputBlocker : public QObject {
+public:
+    explicit InputBlocker(TForm1* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return static_cast<QWidget*>(watched)->window() == form_;
+            default: return false;
+        }
+    }
+
+private:
+    TForm1* form_;
+};
+
 // ---------------------------------------------------------------- construction
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shared<HeightGrid>()) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
+    setWindowIcon(appIcon());
     buildLayout();
     createMenus();
     connectHandlers();
@@ -167,6 +215,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shar
     progressTimer_->setInterval(50);
     connect(progressTimer_, &QTimer::timeout, this, [this] { pollProgress(); });
     jobClock_ = std::make_unique<QElapsedTimer>();
+    blocker_ = new InputBlocker(this);
 
     // Fixed size, centred on the screen.
     adjustSize();
@@ -177,7 +226,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shar
 TForm1::~TForm1() {
     if (job_) job_->cancel = true;
     if (worker_.joinable()) worker_.join();
-    if (qApp) qApp->removeEventFilter(this);
+    if (qApp) qApp->removeEventFilter(blocker_);
 }
 
 void TForm1::buildLayout() {
@@ -255,8 +304,8 @@ void TForm1::buildInputGroup() {
     QWidget* g = GroupBox2;
     QFont normal = centralWidget()->font();
 
-    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(122, 20, 10, 20));
-    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(190, 20, 10, 20));
+    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(113, 20, 10, 20));
+    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(183, 20, 10, 20));
     QFont hb = normal;
     hb.setBold(true);
     h1->setFont(hb);
@@ -271,8 +320,8 @@ void TForm1::buildInputGroup() {
         e->installEventFilter(this);
         return e;
     };
-    Edit1 = newEdit("Edit1", QRect(132, 20, 52, 22));
-    Edit2 = newEdit("Edit2", QRect(200, 20, 50, 22));
+    Edit1 = newEdit("Edit1", QRect(122, 20, 58, 22));
+    Edit2 = newEdit("Edit2", QRect(192, 20, 58, 22));
     Edit1->setAccessibleName(QStringLiteral("Название станции 1"));
     Edit2->setAccessibleName(QStringLiteral("Название станции 2"));
 
@@ -296,12 +345,12 @@ void TForm1::buildInputGroup() {
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 26 * k;
         const FieldRange& r1 = fieldRange(rows[k].f1);
-        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 114, 22));
+        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 106, 22));
         const FieldId ids[2] = {rows[k].f1, rows[k].f2};
         const char* names[2] = {rows[k].e1, rows[k].e2};
         for (int s = 0; s < 2; ++s) {
             const FieldRange& r = fieldRange(ids[s]);
-            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 120 : 188, y, 62, 22));
+            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 112 : 182, y, 68, 22));
             e->setToolTip(QString::fromUtf8(r.hint));
             e->setAccessibleName(QString::fromUtf8(r.caption) + QStringLiteral(", станция ") + QString::number(s + 1));
             e->setAccessibleDescription(QString::fromUtf8(r.hint));
@@ -328,7 +377,7 @@ void TForm1::buildInputGroup() {
     const int y9 = y8 + 28;
     const FieldRange& ra = fieldRange(FieldId::Availability);
     newLabel(g, QString::fromUtf8(ra.caption), QRect(6, y9, 170, 22));
-    Edit17 = newEdit("Edit17", QRect(188, y9, 62, 22));
+    Edit17 = newEdit("Edit17", QRect(182, y9, 68, 22));
     Edit17->setToolTip(QString::fromUtf8(ra.hint));
     Edit17->setAccessibleName(QString::fromUtf8(ra.caption));
     Edit17->setAccessibleDescription(QString::fromUtf8(ra.hint));
@@ -423,6 +472,19 @@ void TForm1::buildCharts() {
     Chart2->setRenderHint(QPainter::Antialiasing);
     Chart2->setAccessibleName(QStringLiteral("Запас вдоль трассы"));
     Chart2->setFrameShape(QFrame::NoFrame);
+
+    // The first fit of the axes lays out their labels and loads the fonts
+    // (over 100 ms); do it now rather than in the middle of the first run.
+    ProfileChartData warm;
+    warm.hgtSeries = {{0, -50}, {27, 350}};
+    warm.h2antSeries = {{27, 0}};
+    fillProfileChart(Chart1->chart(), warm);
+    MarginSeries warmMargin;
+    warmMargin.x = {0, 27};
+    warmMargin.chart12 = {{0, -20}, {27, 60}};
+    fillMarginChart(Chart2->chart(), warmMargin);
+    clearChart(Chart1->chart());
+    clearChart(Chart2->chart());
 }
 
 void TForm1::buildInfoPanel() {
@@ -471,10 +533,10 @@ void TForm1::buildCommandGroup() {
         return c;
     };
     Button1 = button("Button1", QStringLiteral("Загрузить базы"), QRect(8, 8, 200, 28));
-    CheckBox1 = check("CheckBox1", QStringLiteral("Карта высот"), QRect(6, 48, 108, 20));
-    StaticText1 = newLabel(g, QStringLiteral("Зоны"), QRect(116, 42, 94, 16), "StaticText1");
-    CheckBox2 = check("CheckBox2", QStringLiteral("Связи 1-й ст"), QRect(114, 58, 100, 20));
-    CheckBox3 = check("CheckBox3", QStringLiteral("Связи 2-й ст"), QRect(114, 78, 100, 20));
+    CheckBox1 = check("CheckBox1", QStringLiteral("Карта высот"), QRect(4, 48, 112, 20));
+    StaticText1 = newLabel(g, QStringLiteral("Зоны"), QRect(120, 42, 90, 16), "StaticText1");
+    CheckBox2 = check("CheckBox2", QStringLiteral("Связи 1-й ст"), QRect(118, 58, 96, 20));
+    CheckBox3 = check("CheckBox3", QStringLiteral("Связи 2-й ст"), QRect(118, 78, 96, 20));
     Button2 = button("Button2", QStringLiteral("Рассчитать"), QRect(8, 106, 98, 30));
     Button4 = button("Button4", QStringLiteral("Очистить всё"), QRect(110, 106, 98, 30));
     setTextColor(Button4, kRed);
@@ -579,25 +641,7 @@ void TForm1::ComboBox1Change() { initialData.polarization = ComboBox1->currentIn
 void TForm1::ComboBox3Change() { initialData.season = ComboBox3->currentIndex() != 0 ? 1 : 0; }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type t = event->type();
-    if (busy() && watched->isWidgetType()) {
-        // While a worker runs, the window repaints but takes no input (the
-        // progress dialog, a window of its own, still does).
-        switch (t) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::ContextMenu:
-                if (static_cast<QWidget*>(watched)->window() == this) return true;
-                break;
-            default: break;
-        }
-    }
-    if (t == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a popup is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -769,7 +813,7 @@ void TForm1::startJob(const QString& title, std::function<void(Job&)> work) {
     job_ = std::make_shared<Job>();
     job_->setStage(title);
     const std::uint64_t serial = ++jobSerial_;
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(blocker_);
     jobClock_->start();
     progressTimer_->start();
     auto job = job_;
@@ -788,7 +832,7 @@ void TForm1::finishJob() {
     if (worker_.joinable()) worker_.join();
     job_.reset();
     progressTimer_->stop();
-    qApp->removeEventFilter(this);
+    qApp->removeEventFilter(blocker_);
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();
@@ -903,11 +947,15 @@ void TForm1::showAnalysis(const PathAnalysis& a) {
     fillProfileChart(Chart1->chart(), a.chart);
 }
 
-void TForm1::drawZone(int station) {
-    if (!Image1->isHidden()) {
+void TForm1::drawZone(int station, const QImage& picture) {
+    if (!picture.isNull()) {
+        Image1->setPicture(picture);
+    } else if (!Image1->isHidden()) {
         drawZoneMarks(Image1->picture(), zoneGrid, station);
         Image1->update();
     } else {
+        // The new zone replaces the marks of the same station's last zone.
+        MapView1->removeTaggedOverlays(mapOverlayId, zoneLineTag(station));
         const QColor color = station == 1 ? kRed : kFuchsia;
         for (int i = 0; i < kZoneNodes; ++i) {
             for (int j = 0; j < kZoneNodes; ++j) {
@@ -916,7 +964,7 @@ void TForm1::drawZone(int station) {
                 const GeoPoint pts[2] = {{lat, lon},
                                          station == 1 ? GeoPoint{lat + zoneGrid.zoneLatStep, lon}
                                                       : GeoPoint{lat, lon + zoneGrid.zoneLonStep}};
-                MapView1->addLine(mapOverlayId, 0, pts, color, 1.0);
+                MapView1->addLine(mapOverlayId, 0, pts, color, 1.0, zoneLineTag(station));
             }
         }
     }
@@ -960,10 +1008,15 @@ void TForm1::Button2Click() {
                 },
                 Qt::QueuedConnection);
         };
+        // The height map and its zone marks are drawn here, off the window's thread.
+        QImage picture;
         o.showHeightMap = [&] {
-            post([this] {
+            picture = lks::showHeightMap(*grid, id);
+            post([this, img = picture] {
                 traceClear();
-                showHeightMap();
+                Image1->setPicture(img);
+                Image1->show();
+                Image1->raise();
                 MapView1->hide();
             });
         };
@@ -983,13 +1036,18 @@ void TForm1::Button2Click() {
         };
         o.drawZone = [&](int station) {
             ZoneGrid z = *zones;
-            post([this, station, z = std::move(z)] {
+            QImage marked;
+            if (o.heightMap) {
+                drawZoneMarks(picture, z, station);
+                marked = picture;
+            }
+            post([this, station, z = std::move(z), marked] {
                 zoneGrid.zoneLatStep = z.zoneLatStep;
                 zoneGrid.zoneLonStep = z.zoneLonStep;
                 zoneGrid.zoneLat = z.zoneLat;
                 zoneGrid.zoneLon = z.zoneLon;
                 zoneGrid.margins(station) = z.margins(station);
-                drawZone(station);
+                drawZone(station, marked);
             });
         };
         o.progress = [&job](RunStage stage, std::size_t done, std::size_t total) {

@@ -5,6 +5,7 @@
 // terrain and the calculation run in worker threads; the window goes on
 // repainting and shows a progress dialog when the work lasts.
 #pragma once
+#include <QImage>
 #include <QMainWindow>
 #include <QPoint>
 #include <QString>
@@ -48,6 +49,8 @@ class TForm6;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
+// Tag of the zone lines of a station (1, 2) among them.
+constexpr int zoneLineTag(int station) { return station; }
 
 // The window's modal questions and messages. Tests replace them with
 // recorders so that nothing ever waits on a modal box.
@@ -186,11 +189,14 @@ private:
     void setTerrainState(bool loaded);
     void readOuts(QPoint pixel, bool overPicture);
     void placeStation(Qt::MouseButton button, QPoint pixel, bool onPicture);
-    void drawZone(int station);
+    // One zone's marks: the picture given (marked off the window's thread), or
+    // circles on Image1 when it shows, or lines on the map.
+    void drawZone(int station, const QImage& picture = QImage());
     void showAnalysis(const PathAnalysis& analysis);
 
     // Worker threads and the progress dialog.
     struct Job;
+    class InputBlocker;
     void startJob(const QString& title, std::function<void(Job&)> work);
     void finishJob();
     void pollProgress();
@@ -199,6 +205,7 @@ private:
     std::shared_ptr<Job> job_;
     QProgressDialog* progress_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    InputBlocker* blocker_ = nullptr;
     std::unique_ptr<QElapsedTimer> jobClock_;
     std::uint64_t jobSerial_ = 0;
     bool zoneItemShown_[2] = {false, false};  // Label1/Label2 shown by a zone

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     // file given on the command line (a file manager opening a .dat file).
     QGuiApplication::setDesktopFileName(QStringLiteral("lks"));
     QApplication::setWindowIcon(lks::appIcon());
+    form.setWindowIcon(lks::appIcon());  // the same picture as the desktop entry's icon
     form.FormCreate();
     form.createDialogs();
     form.show();

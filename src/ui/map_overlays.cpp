@@ -44,11 +44,12 @@ void MapOverlayList::insert(Item item) {
 }
 
 bool MapOverlayList::addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color,
-                             double widthMm) {
+                             double widthMm, int tag) {
     if (points.size() < 2 || !(widthMm > 0) || !std::isfinite(widthMm)) return false;
     Item it;
     it.kind = Kind::Line;
     it.ownerId = ownerId;
+    it.tag = tag;
     it.zOrder = zOrder;
     it.color = color;
     it.widthMm = widthMm;
@@ -90,6 +91,19 @@ int MapOverlayList::removeOwner(int ownerId) {
 
 int MapOverlayList::lineCount() const {
     return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const Item& it) { return it.kind == Kind::Line; }));
+}
+
+int MapOverlayList::removeTagged(int ownerId, int tag) {
+    if (tag == 0) return 0;
+    const auto before = items_.size();
+    std::erase_if(items_, [ownerId, tag](const Item& it) { return it.ownerId == ownerId && it.tag == tag; });
+    return static_cast<int>(before - items_.size());
+}
+
+int MapOverlayList::countTagged(int ownerId, int tag) const {
+    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [ownerId, tag](const Item& it) {
+        return it.ownerId == ownerId && it.tag == tag;
+    }));
 }
 
 int MapOverlayList::countOwner(int ownerId) const {

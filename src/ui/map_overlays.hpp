@@ -18,13 +18,18 @@ namespace lks {
 class MapOverlayList {
 public:
     // False (and nothing added) for fewer than two points, a point that is not
-    // a number or a width that is not a positive number.
-    bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm);
+    // a number or a width that is not a positive number. `tag` marks a group
+    // of lines of one owner that can be removed together (0: none).
+    bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm,
+                 int tag = 0);
     // Nothing added for a position that is not a number.
     void addMarker(int ownerId, int zOrder, GeoPoint position, const QString& name);
     void clear();
     // Removes the objects of one owner; returns how many there were.
     int removeOwner(int ownerId);
+    // Removes the objects of one owner carrying a tag (not 0); returns how many.
+    int removeTagged(int ownerId, int tag);
+    int countTagged(int ownerId, int tag) const;
 
     int size() const { return static_cast<int>(items_.size()); }
     int lineCount() const;
@@ -44,6 +49,7 @@ private:
         Kind kind = Kind::Line;
         int ownerId = 0;
         int zOrder = 0;
+        int tag = 0;
         QColor color;
         double widthMm = 0;
         QString name;

@@ -157,8 +157,8 @@ void MapView::setCenter(double latDeg, double lonDeg) {
 // ---------------------------------------------------------------- overlays
 
 bool MapView::addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color,
-                      double widthMm) {
-    if (!overlays_.addLine(ownerId, zOrder, points, color, widthMm)) return false;
+                      double widthMm, int tag) {
+    if (!overlays_.addLine(ownerId, zOrder, points, color, widthMm, tag)) return false;
     update();
     return true;
 }
@@ -175,6 +175,10 @@ void MapView::clearOverlays() {
 
 void MapView::removeOverlays(int ownerId) {
     if (overlays_.removeOwner(ownerId) > 0) update();
+}
+
+void MapView::removeTaggedOverlays(int ownerId, int tag) {
+    if (overlays_.removeTagged(ownerId, tag) > 0) update();
 }
 
 // ---------------------------------------------------------------- drawing

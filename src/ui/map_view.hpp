@@ -65,10 +65,12 @@ public:
     QPointF positionToPixel(double latDeg, double lonDeg) const { return viewport().toPixel(latDeg, lonDeg); }
 
     // --- Overlays
-    bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm);
+    bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm,
+                 int tag = 0);
     void addMarker(int ownerId, int zOrder, double latDeg, double lonDeg, const QString& name);
     void clearOverlays();
     void removeOverlays(int ownerId);
+    void removeTaggedOverlays(int ownerId, int tag);
     const MapOverlayList& overlays() const { return overlays_; }
 
     // --- Plug-ins of the view

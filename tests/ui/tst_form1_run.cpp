@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QTest>
 
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
@@ -133,6 +134,16 @@ void TestFormRun::zonesOnMapAndHeightMap() {
     QCOMPARE(ov.countOwner(mapOverlayId), ov.size());
     QCOMPARE(ov.markerCount(), 2);
     QCOMPARE(ov.lineCount(), 2 + c2);  // path lines of ClearAll and of the run
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), c2);
+
+    // A weaker transmitter: the new zone replaces the old marks; the path lines stack.
+    form.Edit47->setText("10");
+    QVERIFY(run(form));
+    const int weaker = covered(form.zoneGrid, 2);
+    QVERIFY(weaker > 0 && weaker < c2);
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), weaker);
+    QCOMPARE(ov.lineCount(), 3 + weaker);
+    form.Edit47->setText("30");
 
     // Both zones on the height map: circles on the picture, nothing more on the map.
     form.CheckBox1->setChecked(true);
@@ -143,7 +154,7 @@ void TestFormRun::zonesOnMapAndHeightMap() {
     QCOMPARE(drawn[0][0].toInt(), 1);
     QVERIFY(!form.Image1->isHidden());
     QVERIFY(form.MapView1->isHidden());
-    QCOMPARE(ov.lineCount(), 2 + c2 + 1);  // only the run's path line
+    QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
     QCOMPARE(covered(form.zoneGrid, 2), c2);
     QVERIFY(covered(form.zoneGrid, 1) > 0);
     QImage expected = showHeightMap(*form.heightGrid, form.initialData);
@@ -181,8 +192,11 @@ void TestFormRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QSignalSpy drawn(&form, &TForm1::zoneDrawn);
     form.Button2Click();
     QVERIFY(form.busy());
-    // A second click meanwhile starts nothing.
+    // A second click meanwhile starts nothing; the window takes no clicks.
     form.Button2Click();
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QVERIFY(form.busy());
+    QVERIFY(form.CheckBox2->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() &&
                                  form.progressDialog()->labelText() == QStringLiteral("Зона связи 1-й станции"),
                              60000);

@@ -121,6 +121,13 @@ void TestFormTerrain::brokenArchiveLeavesNoTerrainState() {
     QVERIFY(noTerrainState(form));
     QCOMPARE(form.heightGrid, loaded);  // the grid of the last good load stays
     QVERIFY(!form.busy());
+
+    // An area of too many tiles is refused the same way, before anything is read.
+    form.MapView1->setZoom(4);
+    QVERIFY(!load(form));
+    QCOMPARE(rec.errors.size(), 2);
+    QVERIFY(noTerrainState(form));
+    QCOMPARE(form.heightGrid, loaded);
 }
 
 void TestFormTerrain::missingTilesAreNamed() {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace lks {
 
@@ -82,6 +83,11 @@ void addAxes(QChart* chart, const QString& titleX, const QString& titleY) {
     ay->setTitleText(titleY);
     ax->setLabelFormat("%g");
     ay->setLabelFormat("%g");
+    // Ticks at round values from 0.
+    for (QValueAxis* a : {ax, ay}) {
+        a->setTickType(QValueAxis::TicksDynamic);
+        a->setTickAnchor(0);
+    }
     QFont f = ax->titleFont();
     f.setPointSizeF(8);
     ax->setTitleFont(f);
@@ -94,31 +100,35 @@ void addAxes(QChart* chart, const QString& titleX, const QString& titleY) {
     }
 }
 
-// Axes from 0 to the path length and over the values, with round ticks.
-void fitAxes(QChart* chart, double lengthKm) {
-    const auto xs = chart->axes(Qt::Horizontal);
-    const auto ys = chart->axes(Qt::Vertical);
-    if (xs.isEmpty() || ys.isEmpty()) return;
-    auto* ax = static_cast<QValueAxis*>(xs.front());
-    auto* ay = static_cast<QValueAxis*>(ys.front());
+// Fills the series: the axes first, from 0 to the path length and over the
+// values at round steps, while the series are empty (changing the range of
+// a filled chart recomputes every series), then the points.
+void fillSeries(QChart* chart, std::span<const ChartSeries* const> data, double lengthKm) {
+    const auto series = chart->series();
+    for (QAbstractSeries* s : series) static_cast<QXYSeries*>(s)->clear();
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (QAbstractSeries* s : chart->series()) {
-        for (const QPointF& p : static_cast<QXYSeries*>(s)->points()) {
-            if (!std::isfinite(p.y())) continue;
-            lo = std::min(lo, p.y());
-            hi = std::max(hi, p.y());
+    for (const ChartSeries* d : data)
+        for (const ChartPoint& p : *d) {
+            if (!std::isfinite(p.y)) continue;
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
         }
-    }
     if (!(lo <= hi)) lo = 0, hi = 1;
     if (hi - lo < 1e-6) lo -= 1, hi += 1;
-    // Distance axis over the path exactly, ticks at round distances.
-    const double span = lengthKm > 0 && std::isfinite(lengthKm) ? lengthKm : 1;
-    ax->setRange(0, span);
-    ax->setTickType(QValueAxis::TicksDynamic);
-    ax->setTickAnchor(0);
-    ax->setTickInterval(roundStep(span / 5));
-    ay->setRange(lo, hi);
-    ay->applyNiceNumbers();
+    const auto xs = chart->axes(Qt::Horizontal);
+    const auto ys = chart->axes(Qt::Vertical);
+    if (!xs.isEmpty() && !ys.isEmpty()) {
+        auto* ax = static_cast<QValueAxis*>(xs.front());
+        auto* ay = static_cast<QValueAxis*>(ys.front());
+        const double span = lengthKm > 0 && std::isfinite(lengthKm) ? lengthKm : 1;
+        ax->setTickInterval(roundStep(span / 5));
+        ax->setRange(0, span);
+        const double step = roundStep((hi - lo) / 5);
+        ay->setTickInterval(step);
+        ay->setRange(std::floor(lo / step) * step, std::ceil(hi / step) * step);
+    }
+    for (qsizetype k = 0; k < series.size() && k < static_cast<qsizetype>(data.size()); ++k)
+        setPoints(series[k], *data[k]);
 }
 
 QChart* newChart() {
@@ -136,7 +146,7 @@ QChart* newProfileChart() {
     QChart* chart = newChart();
     for (const auto& s : kProfileStyles) addSeries(chart, s);
     addAxes(chart, kChartAxisX, kProfileAxisY);
-    fitAxes(chart, 0);
+    fillProfileChart(chart, ProfileChartData{});
     QLegend* legend = chart->legend();
     legend->setAlignment(Qt::AlignTop);
     QFont f = legend->font();
@@ -152,9 +162,7 @@ void fillProfileChart(QChart* chart, const ProfileChartData& d) {
     const ChartSeries* data[] = {&d.hgtSeries,   &d.fh1Series,   &d.fh2Series,  &d.fl1Series,
                                  &d.fl2Series,   &d.h1antSeries, &d.h2antSeries, &d.hLOSSeries,
                                  &d.hlcSeries,   &d.hblSeries,   &d.hwaSeries};
-    const auto series = chart->series();
-    for (int k = 0; k < 11 && k < series.size(); ++k) setPoints(series[k], *data[k]);
-    fitAxes(chart, d.h2antSeries.empty() ? 0 : d.h2antSeries.front().x);
+    fillSeries(chart, data, d.h2antSeries.empty() ? 0 : d.h2antSeries.front().x);
 }
 
 QChart* makeProfileChart(const ProfileChartData& data) {
@@ -168,17 +176,13 @@ QChart* newMarginChart() {
     for (const auto& s : kMarginStyles) addSeries(chart, s);
     chart->legend()->hide();
     addAxes(chart, kChartAxisX, kMarginAxisY);
-    fitAxes(chart, 0);
+    fillMarginChart(chart, MarginSeries{});
     return chart;
 }
 
 void fillMarginChart(QChart* chart, const MarginSeries& m) {
-    const auto series = chart->series();
-    if (series.size() >= 2) {
-        setPoints(series[0], m.chart12);
-        setPoints(series[1], m.chart21);
-    }
-    fitAxes(chart, m.x.empty() ? 0 : m.x.back());
+    const ChartSeries* data[] = {&m.chart12, &m.chart21};
+    fillSeries(chart, data, m.x.empty() ? 0 : m.x.back());
 }
 
 QChart* makeMarginChart(const MarginSeries& m) {

@@ -1,0 +1,102 @@
+// lks-window-demo: the main window on an initial-data file, with the terrain
+// loaded and the calculation run as a user would do it, optionally saving a
+// picture of the window and quitting.
+//
+//   lks-window-demo FILE.dat --geodata DIR [--heightmap] [--zones 1|2|12]
+//                   [--mast M] [--gain DBI] [--cursor X,Y] [--grab OUT.png]
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QPushButton>
+#include <cstdio>
+
+#include "files/initial_data_file.hpp"
+#include "ui/form1.hpp"
+#include "ui/map_view.hpp"
+#include "ui/qt_translations.hpp"
+
+namespace {
+
+// Waits for one of the window's signals.
+template <typename Signal>
+bool waitFor(lks::TForm1& form, Signal signal) {
+    QEventLoop loop;
+    bool result = false;
+    QObject::connect(&form, signal, &loop, [&](bool ok) {
+        result = ok;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("LKS"));
+    lks::installQtTranslations();
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("The main window on an initial-data file: load, calculate, show."));
+    cli.addHelpOption();
+    cli.addPositionalArgument("FILE.dat", "Initial-data file.");
+    const QCommandLineOption geoOpt("geodata", "The GeoData folder.", "DIR");
+    const QCommandLineOption heightOpt("heightmap", "Tick \"Карта высот\".");
+    const QCommandLineOption zonesOpt("zones", "Zones to tick: 1, 2 or 12.", "Z", "");
+    const QCommandLineOption mastOpt("mast", "Antenna height of both stations, m.", "M");
+    const QCommandLineOption gainOpt("gain", "Antenna gain of both stations, dBi.", "DBI");
+    const QCommandLineOption cursorOpt("cursor", "Read-outs at this pixel of the map.", "X,Y", "");
+    const QCommandLineOption grabOpt("grab", "Save a picture of the window to FILE and quit.", "FILE");
+    cli.addOptions({geoOpt, heightOpt, zonesOpt, mastOpt, gainOpt, cursorOpt, grabOpt});
+    cli.process(app);
+    if (cli.positionalArguments().size() != 1 || !cli.isSet(geoOpt)) cli.showHelp(2);
+
+    lks::TForm1 form;
+    if (cli.isSet(grabOpt)) {
+        // Nothing may wait for a click: messages go to stderr.
+        form.dialogs.message = [](QWidget*, const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
+        form.dialogs.error = [](QWidget*, const QString& t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); };
+    }
+    try {
+        lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.initialData);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lks-window-demo: %s\n", e.what());
+        return 1;
+    }
+    for (int n = 1; n <= 2; ++n) {
+        if (cli.isSet(mastOpt)) form.initialData.station[n].antHeightM = cli.value(mastOpt).toDouble();
+        if (cli.isSet(gainOpt)) form.initialData.station[n].antGainDbi = cli.value(gainOpt).toDouble();
+    }
+    form.geoDataPath = cli.value(geoOpt).toStdString();
+    if (!form.geoDataPath.empty() && form.geoDataPath.back() != '/') form.geoDataPath += '/';
+    form.MapView1->setProvider(QString::fromStdString(form.initialData.mapProvider));
+    form.SetID();
+    form.ClearAll();
+    form.show();
+
+    form.Button1->click();
+    if (!waitFor(form, &lks::TForm1::loadFinished)) return 1;
+    form.CheckBox1->setChecked(cli.isSet(heightOpt));
+    form.CheckBox2->setChecked(cli.value(zonesOpt).contains('1'));
+    form.CheckBox3->setChecked(cli.value(zonesOpt).contains('2'));
+    form.Button2->click();
+    if (!waitFor(form, &lks::TForm1::runFinished)) return 1;
+
+    const QStringList xy = cli.value(cursorOpt).split(',');
+    if (xy.size() == 2) {
+        const QPoint p(xy[0].toInt(), xy[1].toInt());
+        if (cli.isSet(heightOpt))
+            form.Image1MouseMove(p);
+        else
+            form.MapView1MouseMove(p);
+    }
+    form.Button2->setFocus();
+    if (!cli.isSet(grabOpt)) return app.exec();
+    QApplication::processEvents();
+    if (!form.grab().save(cli.value(grabOpt))) {
+        std::fprintf(stderr, "lks-window-demo: cannot write %s\n", qPrintable(cli.value(grabOpt)));
+        return 1;
+    }
+    return 0;
+}
