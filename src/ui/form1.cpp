@@ -483,8 +483,8 @@ void TForm1::buildCharts() {
     warmMargin.x = {0, 27};
     warmMargin.chart12 = {{0, -20}, {27, 60}};
     fillMarginChart(Chart2->chart(), warmMargin);
-    clearChart(Chart1->chart());
-    clearChart(Chart2->chart());
+    fillProfileChart(Chart1->chart(), ProfileChartData{});
+    fillMarginChart(Chart2->chart(), MarginSeries{});
 }
 
 void TForm1::buildInfoPanel() {
@@ -540,6 +540,13 @@ void TForm1::buildCommandGroup() {
     Button2 = button("Button2", QStringLiteral("Рассчитать"), QRect(8, 106, 98, 30));
     Button4 = button("Button4", QStringLiteral("Очистить всё"), QRect(110, 106, 98, 30));
     setTextColor(Button4, kRed);
+    // Disabled captions readable on the aqua background.
+    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(70, 100, 100));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(70, 100, 100));
+        c->setPalette(p);
+    }
     setTabOrder(Edit17, Button1);
     setTabOrder(Button1, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);
@@ -674,8 +681,9 @@ QLabel* TForm1::resultLabel(const QString& name) const {
 }
 
 void TForm1::traceClear() {
-    clearChart(Chart1->chart());
-    clearChart(Chart2->chart());
+    // No points, and the axes back to their empty range.
+    fillProfileChart(Chart1->chart(), ProfileChartData{});
+    fillMarginChart(Chart2->chart(), MarginSeries{});
     for (const char* n : {"Label30", "Label31", "Label32", "Label33", "Label34", "Label36", "Label37", "Label39",
                           "Label40", "Label3", "Label11", "Label41", "Label42", "Label12", "Label48", "Label25",
                           "Label49", "Label10", "Label8", "Label9", "Label76", "Label170", "Label171", "Label202",
@@ -743,6 +751,13 @@ void TForm1::showHeightMap() {
     Image1->show();
     Image1->raise();
 }
+
+QImage TForm1::mapPicture() const { return Image1->isHidden() ? MapView1->picture() : Image1->picture(); }
+
+// The chart stays in its own view (moving it into another scene would take
+// it out of the window).
+QImage TForm1::profileChartPicture() const { return Chart1->grab().toImage(); }
+QImage TForm1::marginChartPicture() const { return Chart2->grab().toImage(); }
 
 // ---------------------------------------------------------------- read-outs and placing stations
 
@@ -816,6 +831,10 @@ void TForm1::startJob(const QString& title, std::function<void(Job&)> work) {
     qApp->installEventFilter(blocker_);
     jobClock_->start();
     progressTimer_->start();
+    // The dialog at the delay itself, not at the next tick after it.
+    QTimer::singleShot(progressDelayMs, this, [this, serial] {
+        if (serial == jobSerial_) pollProgress();
+    });
     auto job = job_;
     worker_ = std::thread([this, job, serial, work = std::move(work)] {
         work(*job);

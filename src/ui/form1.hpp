@@ -133,6 +133,12 @@ public:
     void showHeightMap();  // draws Image1 anew and shows it
     bool terrainLoaded() const;  // the state "terrain data loaded"
 
+    // Pictures of what the window shows, for the report: the height map when
+    // it is shown, else the map; the two charts at their size on screen.
+    QImage mapPicture() const;
+    QImage profileChartPicture() const;
+    QImage marginChartPicture() const;
+
     // The main menu (form1_menu.cpp).
     void createMenus();
 

@@ -48,6 +48,7 @@ private slots:
     void fullRunShowsTheCoreResults();
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
+    void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
 };
@@ -91,6 +92,17 @@ void TestFormRun::fullRunShowsTheCoreResults() {
     }
     QVERIFY(c.hgtSeries.size() > 200);  // about ten samples a kilometre
     QVERIFY(!c.hwaSeries.empty());      // the lake of the land cover
+
+    // Pictures for the report: the charts at their size, with the red Fresnel zone and margin curve.
+    for (const QImage& img : {form.profileChartPicture(), form.marginChartPicture()}) {
+        QCOMPARE(img.size(), QSize(482, 328));
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) red += img.pixelColor(x, y) == QColor(255, 0, 0);
+        QVERIFY(red > 100);
+    }
+    QCOMPARE(form.mapPicture().size(), QSize(512, 512));
+    QCOMPARE(form.Chart1->chart()->scene(), form.Chart1->scene());
 
     // A second run gives the same labels and charts, and stacks a second path line.
     const QString dist = form.Label30->text();
@@ -219,6 +231,34 @@ void TestFormRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QCOMPARE(covered(form.zoneGrid, 2), 0);
     QCOMPARE(form.zoneGrid.zoneMargin2.front(), -3.0);
     QVERIFY(!form.Label1->isVisibleTo(form.GroupBox5));
+}
+
+void TestFormRun::progressDialogOnlyForLongWork() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    TForm1 form;
+    DialogRecorder rec;
+    rec.attach(form);
+    showLink(form, link27km(), geo.path());
+    // Work that outlasts the delay shows the dialog with its stage.
+    form.progressDelayMs = 0;
+    QSignalSpy loaded(&form, &TForm1::loadFinished);
+    form.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() || !loaded.isEmpty(), 30000);
+    QVERIFY(form.progressDialog());
+    QCOMPARE(form.progressDialog()->labelText(), QStringLiteral("Загрузка баз рельефа и покрова"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QVERIFY(loaded[0][0].toBool());
+    QVERIFY(!form.progressDialog());
+    // Work shorter than the delay shows none.
+    form.progressDelayMs = 60000;
+    QSignalSpy finished(&form, &TForm1::runFinished);
+    form.Button2Click();
+    while (finished.isEmpty()) {
+        QVERIFY(!form.progressDialog());
+        QTest::qWait(20);
+    }
+    QVERIFY(rec.errors.isEmpty());
 }
 
 void TestFormRun::longPathAsksFirst() {

@@ -259,6 +259,15 @@ void TestFormTerrain::placingOnTheMap() {
     const GeoPoint c = form.MapView1->center();
     QVERIFY(std::abs(c.latDeg - (53.497 + form.initialData.station[2].lat) / 2) < 1e-6);
 
+    // Not a number, through the mouse: the general error box, nothing moves.
+    const double lat2 = form.initialData.station[2].lat;
+    rec.inputAnswer = QStringLiteral("abc");
+    QTest::mouseClick(form.MapView1, Qt::RightButton, {}, px);
+    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY(rec.errors[0].contains("abc"));
+    QCOMPARE(form.initialData.station[2].lat, lat2);
+    rec.errors.clear();
+
     // 3: the message, then the reset as well.
     QVERIFY(load(form));
     rec.inputAnswer = QStringLiteral("3");
