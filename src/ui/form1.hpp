@@ -22,7 +22,9 @@
 #include "terrain/height_grid.hpp"
 #include "terrain/hgt_map.hpp"
 
+class QAction;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QElapsedTimer;
 class QGroupBox;
@@ -39,6 +41,11 @@ namespace lks {
 
 class MapView;
 class PictureView;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
@@ -208,6 +215,65 @@ private:
     std::unique_ptr<QElapsedTimer> jobClock_;
     std::uint64_t jobSerial_ = 0;
     bool zoneItemShown_[2] = {false, false};  // Label1/Label2 shown by a zone
+
+    // ==================================================================
+    // Menus, files, presets, report, tool dialogs, start-up and shut-down
+    // (form1_menu.cpp, form1_files.cpp)
+public:
+    void FormCreate();  // reads geoData.cfg and lks.cfg, sets up the map (after construction)
+    void FormClose();   // writes lks.cfg
+    // The tool dialogs, created once (in this order at start) and reused.
+    void createDialogs();
+    TForm2& form2();
+    TForm3& form3();
+    TForm4& form4();
+    TForm5& form5();
+    TForm6& form6();
+    // "lks LINK.dat": the first argument after the program's name, opened as
+    // "Открыть файл ИД" opens a file. Nothing without an argument.
+    void openFromCommandLine(const QStringList& arguments);
+    // Reads `path` into the instance and refreshes the window (steps after
+    // the open dialog); "Файл поврежден" when it cannot be opened.
+    void openInitialDataPath(const QString& path);
+
+    void MenuItem12Click();  // "Открыть файл ИД"
+    void MenuItem13Click();  // "Сохранить файл ИД"
+    void MenuItem14Click();  // "Сохранить отчет"
+    void MenuItem15Click();  // "Выход"
+    void MenuItemGeoJsonClick();  // "Экспорт в GeoJSON"
+    void MenuItem7Click();   // "МВ"
+    void MenuItem8Click();   // "ДМВ"
+    void MenuItem9Click();   // "СМВ"
+    void MenuItem10Click();  // "ММВ"
+    void MenuItem2Click();   // "OpenStreetMap Standard"
+    void MenuItem6Click();   // "Google Maps"
+    void MenuItem11Click();  // "Google Satellite"
+    void MenuItem17Click();  // "Virtual Earth Bing"
+    void MenuItem24Click();  // "Дополнительные препятствия"
+    void MenuItem23Click();  // "Пересчет координат"
+    void MenuItem21Click();  // "Ослабление в свободном пространстве"
+    void MenuItem22Click();  // "Децибелы"
+    void MenuItem72Click();  // "Краткое руководство"
+    void MenuItem71Click();  // "О программе"
+
+    QAction* MenuItemGeoJson = nullptr;
+    // Folders the dialogs reopen in (the folder of the last confirmed file).
+    QString saveDialogFolder;    // SaveDialog1, starts in "ID"
+    QString reportDialogFolder;  // SaveDialog2, starts in the working folder
+    QString geoJsonDialogFolder;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyPresetItem(int index);
+    void selectProvider(const QString& name);
+    void hideReadOutLabels();
+    TForm2* form2_ = nullptr;
+    TForm3* form3_ = nullptr;
+    TForm4* form4_ = nullptr;
+    TForm5* form5_ = nullptr;
+    TForm6* form6_ = nullptr;
 };
 
 }  // namespace lks

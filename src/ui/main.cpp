@@ -1,11 +1,9 @@
 // lks: the desktop window.
 #include <QApplication>
 #include <clocale>
-#include <filesystem>
 
-#include "files/config.hpp"
 #include "ui/form1.hpp"
-#include "ui/map_view.hpp"
+#include "ui/logo.hpp"
 #include "ui/qt_translations.hpp"
 
 int main(int argc, char** argv) {
@@ -16,20 +14,14 @@ int main(int argc, char** argv) {
     lks::installQtTranslations();
 
     lks::TForm1 form;
-    // The last data of the window and the GeoData folder, when there are.
-    form.command([&] {
-        if (std::filesystem::exists(lks::kGeoDataConfigFileName))
-            form.geoDataPath = lks::readGeoDataConfig(lks::kGeoDataConfigFileName);
-        if (std::filesystem::exists(lks::kConfigFileName)) lks::readConfigFile(lks::kConfigFileName, form.initialData);
-    });
-    form.MapView1->setProvider(form.initialData.mapProvider.empty()
-                                   ? QStringLiteral("OpenStreetMap Standard")
-                                   : QString::fromStdString(form.initialData.mapProvider));
-    form.MapView1->setCachePath(QString::fromStdString(form.geoDataPath) + QStringLiteral("Cache/"));
-    form.MapView1->setCacheOnDisk(true);
-    form.MapView1->setActive(true);
-    form.SetID();
-    form.ClearAll();
+    // Start-up: geoData.cfg, lks.cfg, the map; then the tool dialogs; then a
+    // file given on the command line (a file manager opening a .dat file).
+    QGuiApplication::setDesktopFileName(QStringLiteral("lks"));
+    QApplication::setWindowIcon(lks::appIcon());
+    form.setWindowIcon(lks::appIcon());  // the same picture as the desktop entry's icon
+    form.FormCreate();
+    form.createDialogs();
     form.show();
+    form.openFromCommandLine(QCoreApplication::arguments());
     return app.exec();
 }

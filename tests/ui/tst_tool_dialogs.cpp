@@ -1,0 +1,357 @@
+// The tool dialogs, the About box and the settings dialog, offscreen.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "files/config.hpp"
+#include "ui/form2.hpp"
+#include "ui/form3.hpp"
+#include "ui/form4.hpp"
+#include "ui/form5.hpp"
+#include "ui/form6.hpp"
+#include "ui/form7.hpp"
+#include "ui/product_info.hpp"
+#include "ui/prompt_recorder.hpp"
+
+using namespace lks;
+using lks::test::PromptRecorder;
+
+namespace {
+
+void setRow(TForm3& f, int row, const QStringList& cells) {
+    for (int c = 1; c <= 4; ++c) f.setCell(c, row, cells[c - 1]);
+}
+
+// Leaving a field: the focus moves away, as when the user tabs or clicks.
+void leave(QLineEdit* e) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
+}
+
+void type(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    leave(e);
+}
+
+}  // namespace
+
+class TestToolDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void obstacleRowsChecked_data();
+    void obstacleRowsChecked();
+    void obstacleGridShowsTableAndStoresIt();
+    void obstacleConversionErrorKeepsDialogOpen();
+    void freeSpaceLoss_data();
+    void freeSpaceLoss();
+    void freeSpaceRejectsOutOfRange();
+    void coordinatesBothWays();
+    void coordinatesResetOnActivation();
+    void decibels_data();
+    void decibels();
+    void decibelsIgnoreOutOfRange();
+    void aboutTextsAndLink();
+    void settingsChooseAndSave();
+    void everyControlHasAnAccessibleName();
+};
+
+// The four rows of the check, each alone in an otherwise empty table.
+void TestToolDialogs::obstacleRowsChecked_data() {
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("2,10,5,1 good") << QStringList{"2", "10", "5", "1"} << 0;
+    QTest::newRow("5,10,2,1 start after end") << QStringList{"5", "10", "2", "1"} << 1;
+    QTest::newRow("0,0,0,0 empty") << QStringList{"0", "0", "0", "0"} << 0;
+    QTest::newRow("5,-20,2,1 negative sum") << QStringList{"5", "-20", "2", "1"} << 0;
+    QTest::newRow("kind 1.5 passes") << QStringList{"1", "3", "2", "1.5"} << 0;
+    QTest::newRow("kind 4") << QStringList{"1", "3", "2", "4"} << 1;
+    QTest::newRow("height 0") << QStringList{"1", "0", "2", "2"} << 1;
+}
+
+void TestToolDialogs::obstacleRowsChecked() {
+    QFETCH(QStringList, row);
+    QFETCH(int, messages);
+    PromptRecorder rec;
+    ObstacleTable table;
+    TForm3 f(table);
+    f.fillFromTable();
+    setRow(f, 4, row);
+    f.show();
+    f.Button1Click();
+    QCOMPARE(rec.infos().size(), messages);
+    for (const QString& m : rec.infos()) QCOMPARE(m, QStringLiteral("Проверьте правильность ввода"));
+    QVERIFY(rec.errors().isEmpty());
+    QVERIFY(!f.isVisible());  // closed, messages or not
+    QCOMPARE(table.start[3], row[0].toDouble());
+    QCOMPARE(table.kind[3], row[3].toDouble());
+}
+
+void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
+    PromptRecorder rec;
+    ObstacleTable table;
+    table.start[0] = 2;
+    table.height[0] = 10.25;
+    table.end[0] = 5;
+    table.kind[0] = 1;
+    table.end[9] = 1e-7;
+    TForm3 f(table);
+    QCOMPARE(f.StringGrid1->rowCount(), 10);
+    QCOMPARE(f.StringGrid1->columnCount(), 4);
+    QCOMPARE(f.StringGrid1->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
+    QCOMPARE(f.StringGrid1->verticalHeaderItem(9)->text(), QStringLiteral("10"));
+    f.fillFromTable();
+    QCOMPARE(f.cell(1, 1), QStringLiteral("2"));
+    QCOMPARE(f.cell(2, 1), QStringLiteral("10.25"));
+    QCOMPARE(f.cell(4, 2), QStringLiteral("0"));
+    QCOMPARE(f.cell(3, 10), QStringLiteral("1E-7"));
+    f.setCell(2, 1, " 12.5 ");  // blanks around a number are accepted
+    f.setCell(3, 10, "0");
+    f.Button1Click();
+    QCOMPARE(table.height[0], 12.5);
+    QCOMPARE(table.end[9], 0.0);
+    QVERIFY(rec.messages.isEmpty());
+}
+
+// An empty cell: the error box, the cells before it stored, the rest kept,
+// the dialog still open; then fixing it closes the dialog.
+void TestToolDialogs::obstacleConversionErrorKeepsDialogOpen() {
+    PromptRecorder rec;
+    ObstacleTable table;
+    table.kind[1] = 3;  // row 2, column 4: after the bad cell, keeps its value
+    TForm3 f(table);
+    f.fillFromTable();
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    setRow(f, 1, {"2", "10", "5", "1"});
+    f.setCell(2, 2, "");       // row 2, height
+    f.setCell(4, 2, "2");
+    f.setCell(1, 3, "1,5");    // never reached
+    f.Button1Click();
+    QCOMPARE(rec.errors().size(), 1);
+    QVERIFY(rec.errors().first().contains(QStringLiteral("Высота, м")));
+    QVERIFY(f.isVisible());
+    QCOMPARE(table.end[0], 5.0);    // before: stored
+    QCOMPARE(table.kind[1], 3.0);   // after: old value
+    f.setCell(2, 2, "abc");
+    f.Button1Click();
+    QCOMPARE(rec.errors().size(), 2);
+    QVERIFY(f.isVisible());
+    f.setCell(2, 2, "0");
+    f.setCell(1, 3, "0");
+    f.Button1Click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(table.kind[1], 2.0);
+    // Row 2 is 0, 0, 0, 2 now: height 0 with a positive sum is reported.
+    QCOMPARE(rec.infos(), QStringList{QStringLiteral("Проверьте правильность ввода")});
+}
+
+void TestToolDialogs::freeSpaceLoss_data() {
+    QTest::addColumn<QString>("freq");
+    QTest::addColumn<QString>("dist");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("1 GHz 1 km") << "1" << "1" << "92.4 дБ";
+    QTest::newRow("10 GHz 50 km") << "10" << "50" << "146.4 дБ";
+    QTest::newRow("lower bounds") << "0.03" << "0.01" << "22.0 дБ";
+    QTest::newRow("upper bounds") << "1000" << "1000" << "212.4 дБ";
+}
+
+void TestToolDialogs::freeSpaceLoss() {
+    QFETCH(QString, freq);
+    QFETCH(QString, dist);
+    QFETCH(QString, result);
+    TForm4 f;
+    type(f.Edit1, freq);
+    type(f.Edit2, dist);
+    f.Button1->click();
+    QCOMPARE(f.Label3->text(), result);
+}
+
+void TestToolDialogs::freeSpaceRejectsOutOfRange() {
+    TForm4 f;
+    type(f.Edit1, "10");
+    type(f.Edit2, "50");
+    f.Button1Click();
+    QVERIFY(!f.Label3->text().isEmpty());
+    type(f.Edit1, "1500");
+    QCOMPARE(f.Edit1->text(), QString());
+    QCOMPARE(f.Label3->text(), QString());
+    QCOMPARE(f.fsFreqGHz, 0.0);
+    f.Button1Click();  // a value missing: no result
+    QCOMPARE(f.Label3->text(), QString());
+    type(f.Edit1, "abc");
+    QCOMPARE(f.Edit1->text(), QString());
+    type(f.Edit1, "2");
+    type(f.Edit2, "0.005");
+    QCOMPARE(f.Edit2->text(), QString());
+    QCOMPARE(f.fsDistKm, 0.0);
+    f.Button1Click();
+    QCOMPARE(f.Label3->text(), QString());
+}
+
+void TestToolDialogs::coordinatesBothWays() {
+    TForm5 f;
+    type(f.Edit1, "55");
+    type(f.Edit2, "30");
+    type(f.Edit3, "0");
+    f.Button1->click();
+    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
+    f.Edit4->setText("-37.5");  // read directly by "<--"
+    f.Button2->click();
+    QCOMPARE(f.Edit1->text(), QStringLiteral("-37"));
+    QCOMPARE(f.Edit2->text(), QStringLiteral("-30"));
+    QCOMPARE(f.Edit3->text(), QStringLiteral("0"));
+    type(f.Edit1, "37");
+    type(f.Edit2, "37");
+    type(f.Edit3, "12");
+    f.Button1Click();
+    QVERIFY(qAbs(f.Edit4->text().toDouble() - (37 + 37 / 60.0 + 12 / 3600.0)) < 1e-12);
+}
+
+// A second opening zeroes the stored numbers; pressing "-->" at once reads
+// only the degrees field, which had the focus.
+void TestToolDialogs::coordinatesResetOnActivation() {
+    TForm5 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.Edit1->setFocus();
+    type(f.Edit1, "55");
+    type(f.Edit2, "30");
+    type(f.Edit3, "0");
+    f.Button1Click();
+    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
+    f.hide();
+
+    f.show();  // reopened: the texts stay, the numbers are reset
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QCOMPARE(f.dmsMin, 0.0);
+    QCOMPARE(f.Edit2->text(), QStringLiteral("30"));
+    // The degrees field has the focus; clicking "-->" takes it away first.
+    leave(f.Edit1);
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QCOMPARE(f.Edit4->text(), QStringLiteral("55"));
+}
+
+void TestToolDialogs::decibels_data() {
+    QTest::addColumn<int>("field");  // 1 … 5
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("shown");  // the five texts afterwards
+    QTest::newRow("0 dBm") << 1 << "0" << QStringList{"0", "1.000E+00", "-30", "1.000E-03", "223607"};
+    QTest::newRow("1 mW") << 2 << "1" << QStringList{"0", "1", "-30", "1.000E-03", "223606.80"};
+    QTest::newRow("-30 dBW") << 3 << "-30" << QStringList{"0", "1.000E+00", "-30", "1.000E-03", "223606.80"};
+    QTest::newRow("1 W") << 4 << "1" << QStringList{"30", "1.000E+03", "0", "1", "7071067.80"};
+    QTest::newRow("1 uV") << 5 << "1" << QStringList{"-107", "2.000E-11", "-137", "2.000E-14", "1"};
+    QTest::newRow("50 dBm") << 1 << "50" << QStringList{"50", "1.000E+05", "20", "1.000E+02", "70710678"};
+    QTest::newRow("1 kW, uV beyond 8 digits")
+        << 4 << "1000" << QStringList{"60", "1.000E+06", "30", "1000", "2.2360680E+08"};
+}
+
+void TestToolDialogs::decibels() {
+    QFETCH(int, field);
+    QFETCH(QString, input);
+    QFETCH(QStringList, shown);
+    TForm6 f;
+    QLineEdit* edits[5] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5};
+    type(edits[field - 1], input);
+    for (int k = 0; k < 5; ++k) QCOMPARE(edits[k]->text(), k == field - 1 ? input : shown[k]);
+}
+
+void TestToolDialogs::decibelsIgnoreOutOfRange() {
+    TForm6 f;
+    type(f.Edit1, "0");
+    const QStringList before{f.Edit2->text(), f.Edit3->text(), f.Edit4->text(), f.Edit5->text()};
+    type(f.Edit5, "0");
+    type(f.Edit2, "-1");
+    type(f.Edit4, "abc");
+    type(f.Edit3, "-1000");
+    QCOMPARE(f.pwrUv, 0.0);  // the left field's value is stored even so
+    QCOMPARE(f.pwrDbw, -1000.0);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
+    QCOMPARE(f.Edit5->text(), QStringLiteral("0"));
+    QCOMPARE(f.Edit2->text(), QStringLiteral("-1"));
+    QCOMPARE(f.Edit3->text(), QStringLiteral("-1000"));
+    type(f.Edit1, "-1000000");  // not above −1 000 000
+    QCOMPARE(f.Edit4->text(), QStringLiteral("abc"));
+}
+
+void TestToolDialogs::aboutTextsAndLink() {
+    PromptRecorder rec;
+    TForm2 f;
+    QCOMPARE(f.size(), QSize(579, 259));
+    QVERIFY(f.Label1->text().startsWith(QStringLiteral("\"Линкстар\"")));
+    QVERIFY(f.Label1->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
+    QVERIFY(f.Label3->text().contains(QStringLiteral("в диапазоне от 30 МГц до 50 ГГц.")));
+    QVERIFY(f.Label6->text().contains(QStringLiteral("P.2001-5 (08/2023) - подмодель нормального распространения.")));
+    QCOMPARE(f.Label4->text(), QString::fromUtf8(product::kNoticeLine));
+    QCOMPARE(f.Label5->text(), QStringLiteral("Техподдержка: ") + QString::fromUtf8(product::kSupportEmail));
+    QVERIFY(!f.Image1->pixmap().isNull());
+    QVERIFY(f.findChildren<QPushButton*>().isEmpty());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::mouseClick(f.Label2, Qt::LeftButton);
+    QCOMPARE(rec.openedUrls, QList<QUrl>{QUrl(QString::fromUtf8(product::kMakerUrl))});
+}
+
+void TestToolDialogs::settingsChooseAndSave() {
+    PromptRecorder rec;
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    std::string geoDataPath;
+    {
+        TForm7 f(geoDataPath);
+        f.Button1Click();  // cancelled: nothing changes
+        QCOMPARE(geoDataPath, std::string());
+        rec.fileAnswers = {work.path() + "/GeoData"};
+        f.Button1->click();
+        QCOMPARE(QString::fromStdString(geoDataPath), work.path() + "/GeoData/");
+        QVERIFY(!QFile::exists("geoData.cfg"));  // only "Сохранить" writes it
+        f.show();
+        f.Button2->click();
+        QVERIFY(!f.isVisible());
+        QCOMPARE(readGeoDataConfig("geoData.cfg"), geoDataPath);
+        QFile cfg("geoData.cfg");
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        QVERIFY(cfg.readAll().endsWith("/GeoData/\r\n"));
+    }
+    {
+        // A geoData.cfg that cannot be written: the error, the dialog stays open.
+        QVERIFY(QFile::remove("geoData.cfg"));
+        QVERIFY(QDir().mkpath("geoData.cfg/blocker"));
+        TForm7 f(geoDataPath);
+        f.show();
+        f.Button2Click();
+        QCOMPARE(rec.errors().size(), 1);
+        QVERIFY(f.isVisible());
+    }
+    QDir::setCurrent(oldCwd);
+}
+
+void TestToolDialogs::everyControlHasAnAccessibleName() {
+    ObstacleTable t;
+    std::string p;
+    TForm2 f2;
+    TForm3 f3(t);
+    TForm4 f4;
+    TForm5 f5;
+    TForm6 f6;
+    TForm7 f7(p);
+    for (QDialog* d : std::initializer_list<QDialog*>{&f2, &f3, &f4, &f5, &f6, &f7}) {
+        QVERIFY(d->isModal());
+        QVERIFY2(!d->accessibleName().isEmpty(), qPrintable(d->objectName()));
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (!(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w)))
+                continue;
+            if (w->parentWidget() != d) continue;  // inner parts of the grid
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(d->objectName() + "." + w->objectName()));
+        }
+    }
+}
+
+QTEST_MAIN(TestToolDialogs)
+#include "tst_tool_dialogs.moc"
