@@ -11,29 +11,15 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "cli_run.hpp"
 #include "link/geodata_fixture.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result run(const std::string& args) {
-    Result r;
-    const std::string cmd = std::string("'") + LKS_CALC_EXE + "' " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using Result = lks::testcli::CalcResult;
+Result run(const std::string& args) { return lks::testcli::runCalc(args); }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
