@@ -1,6 +1,7 @@
 #include "ui/form1.hpp"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -262,9 +263,13 @@ void TForm1::buildLayout() {
     QFont bold = base;
     bold.setBold(true);
     bold.setPixelSize(10);
+    // The note keeps its 256-pixel box: a wider font is stepped down until both lines fit.
+    for (const QString& line : Label4->text().split(QLatin1Char('\n')))
+        while (bold.pixelSize() > 7 && QFontMetrics(bold).horizontalAdvance(line) > Label4->width() - 4)
+            bold.setPixelSize(bold.pixelSize() - 1);
     Label4->setFont(bold);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label4->setIndent(4);
+    Label4->setIndent(2);
 
     buildResultGroup();
     buildCharts();
