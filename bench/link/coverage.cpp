@@ -23,8 +23,8 @@ const Setup& setup() {
         Setup x;
         x.id = lks::benchdata::coverageLink();
         const std::string path = lks::benchdata::coverageGeoData().string() + "/";
-        x.gc = lks::geoClim(x.id, path);
-        x.grid = lks::hgtMap(lks::coverageLayout(x.id, {1, 60, 6}).area(), path);
+        x.gc = lks::linkGeoClimate(x.id, path);
+        x.grid = lks::loadHeightGrid(lks::coverageLayout(x.id, {1, 60, 6}).area(), path);
         return x;
     }();
     return s;

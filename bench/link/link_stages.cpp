@@ -29,8 +29,8 @@ const Link& realLink() {
         l.geoDataPath = f.geoData.string() + "/";
         l.area = lks::visibleArea(l.id.mapZoom, (l.id.station[1].lat + l.id.station[2].lat) / 2,
                                   (l.id.station[1].lon + l.id.station[2].lon) / 2);
-        l.grid = lks::hgtMap(l.area, l.geoDataPath);
-        l.gc = lks::geoClim(l.id, l.geoDataPath);
+        l.grid = lks::loadHeightGrid(l.area, l.geoDataPath);
+        l.gc = lks::linkGeoClimate(l.id, l.geoDataPath);
         return l;
     }();
     return link;
@@ -45,30 +45,30 @@ bool ready(benchmark::State& state) {
 void BM_LoadTiles(benchmark::State& state) {
     if (!ready(state)) return;
     const Link& l = realLink();
-    for (auto _ : state) benchmark::DoNotOptimize(lks::hgtMap(l.area, l.geoDataPath));
+    for (auto _ : state) benchmark::DoNotOptimize(lks::loadHeightGrid(l.area, l.geoDataPath));
 }
 BENCHMARK(BM_LoadTiles)->Unit(benchmark::kMillisecond);
 
 void BM_GeoClim(benchmark::State& state) {
     if (!ready(state)) return;
     const Link& l = realLink();
-    for (auto _ : state) benchmark::DoNotOptimize(lks::geoClim(l.id, l.geoDataPath));
+    for (auto _ : state) benchmark::DoNotOptimize(lks::linkGeoClimate(l.id, l.geoDataPath));
 }
 BENCHMARK(BM_GeoClim)->Unit(benchmark::kMillisecond);
 
-// Profile, Trace12_21 and calcMargin on `threads` workers.
+// Profile, analysePath and marginAlongPath on `threads` workers.
 void BM_LinkAndMargin(benchmark::State& state) {
     if (!ready(state)) return;
     const Link& l = realLink();
     lks::ProfileOptions po;
     po.computeAzimuths = po.applyObstacles = true;
     for (auto _ : state) {
-        lks::PathProfile p = lks::newProfile(l.grid, l.id, l.id.station[1].lat, l.id.station[1].lon,
+        lks::PathProfile p = lks::samplePathProfile(l.grid, l.id, l.id.station[1].lat, l.id.station[1].lon,
                                              l.id.station[2].lat, l.id.station[2].lon, po);
-        const lks::PathAnalysis a = lks::Trace12_21(p, l.id, l.gc);
+        const lks::PathAnalysis a = lks::analysePath(p, l.id, l.gc);
         lks::MarginOptions mo;
         mo.threads = static_cast<unsigned>(state.range(0));
-        benchmark::DoNotOptimize(lks::calcMargin(p, l.id, l.gc, a.results, mo));
+        benchmark::DoNotOptimize(lks::marginAlongPath(p, l.id, l.gc, a.results, mo));
     }
 }
 BENCHMARK(BM_LinkAndMargin)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -82,8 +82,8 @@ void BM_BothZones(benchmark::State& state) {
     lks::ZoneOptions zo;
     zo.threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        lks::commZone(1, l.grid, l.id, l.gc, zones, zo);
-        lks::commZone(2, l.grid, l.id, l.gc, zones, zo);
+        lks::coverageZone(1, l.grid, l.id, l.gc, zones, zo);
+        lks::coverageZone(2, l.grid, l.id, l.gc, zones, zo);
     }
     state.counters["nodes/s"] = benchmark::Counter(2.0 * lks::kZoneNodes * lks::kZoneNodes,
                                                    benchmark::Counter::kIsIterationInvariantRate);

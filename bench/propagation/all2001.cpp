@@ -14,7 +14,7 @@ namespace {
 using namespace lks;
 
 const GeoClimate& climate() {
-    static const GeoClimate gc = geoClimFrom(99.99, 53.7, -4.8, sample::wetMaps());
+    static const GeoClimate gc = geoClimateFrom(99.99, 53.7, -4.8, sample::wetMaps());
     return gc;
 }
 
@@ -32,7 +32,7 @@ void BM_All2001Literal(benchmark::State& state) {
 
 void BM_GeoClimReadMaps(benchmark::State& state) {
     const std::string path = std::string(LKS_DEFAULT_SHARED) + "/GeoData/";
-    for (auto _ : state) benchmark::DoNotOptimize(geoClimAt(99.99, 55.75, 37.6, path));
+    for (auto _ : state) benchmark::DoNotOptimize(geoClimateAt(99.99, 55.75, 37.6, path));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void BM_HgtMapRealPair(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        lks::HeightGrid g = lks::hgtMap(areaOf(53.1, 53.9, 27.3, 28.7), lks::testdata::geoDataPath());
+        lks::HeightGrid g = lks::loadHeightGrid(areaOf(53.1, 53.9, 27.3, 28.7), lks::testdata::geoDataPath());
         benchmark::DoNotOptimize(g.terrainHeight.data());
     }
 }
@@ -80,7 +80,7 @@ void BM_HgtMapReal2x2(benchmark::State& state) {
         dir.addTerrain(to, bytes);
     }
     for (auto _ : state) {
-        lks::HeightGrid g = lks::hgtMap(areaOf(53.1, 54.9, 27.3, 28.7), dir.path());
+        lks::HeightGrid g = lks::loadHeightGrid(areaOf(53.1, 54.9, 27.3, 28.7), dir.path());
         benchmark::DoNotOptimize(g.terrainHeight.data());
         state.counters["northEastMetres"] = g.height(2000, 2000);
     }
@@ -90,10 +90,10 @@ BENCHMARK(BM_HgtMapReal2x2)->Unit(benchmark::kMillisecond);
 // One path profile of the zone computation: 30 km over a loaded 2 x 2 grid.
 void BM_NewProfile30km(benchmark::State& state) {
     lks::testtiles::GeoDataDir dir;
-    const lks::HeightGrid g = lks::hgtMap(areaOf(53.1, 54.9, 27.3, 28.7), dir.path());
+    const lks::HeightGrid g = lks::loadHeightGrid(areaOf(53.1, 54.9, 27.3, 28.7), dir.path());
     const lks::InitialData id;
     for (auto _ : state) {
-        lks::PathProfile p = lks::newProfile(g, id, 53.3, 27.5, 53.5, 27.9, {false, false});
+        lks::PathProfile p = lks::samplePathProfile(g, id, 53.3, 27.5, 53.5, 27.9, {false, false});
         benchmark::DoNotOptimize(p.height12.data());
     }
 }

@@ -95,11 +95,11 @@ int cmdCoverage(int argc, char** argv) {
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
     CoverageRaster raster = coverageLayout(id, rq);
-    const GeoClimate gc = geoClim(id, geoDataPath);
+    const GeoClimate gc = linkGeoClimate(id, geoDataPath);
 
     StderrProgress bar(args.has("--progress"));
     LoadReport report;
-    const HeightGrid grid = hgtMap(
+    const HeightGrid grid = loadHeightGrid(
         raster.area(), geoDataPath,
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); }, &report);
     bar.finish();

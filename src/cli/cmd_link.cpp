@@ -154,7 +154,7 @@ int cmdLink(int argc, char** argv) {
 
     StderrProgress bar(args.has("--progress"));
     LoadReport loadReport;
-    HeightGrid grid = hgtMap(
+    HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
         &loadReport);

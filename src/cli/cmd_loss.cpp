@@ -181,7 +181,7 @@ int cmdLoss(int argc, char** argv) {
     GeoClimate gc;
     try {
         prof = readProfileCsv(a.positional[0]);
-        gc = geoClimAt(avail, lat, lon, geoData);
+        gc = geoClimateAt(avail, lat, lon, geoData);
     } catch (const Error& e) {
         return fail(e.what());
     }

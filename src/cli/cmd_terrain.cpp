@@ -89,10 +89,10 @@ int cmdProfile(int argc, char** argv) {
                                  ? parseArea(*a.get("--area"))
                                  : visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
     LoadReport report;
-    const HeightGrid grid = hgtMap(area, geoDataPath, {}, &report);
+    const HeightGrid grid = loadHeightGrid(area, geoDataPath, {}, &report);
     warnMissingTiles(report);
 
-    const PathProfile p = newProfile(grid, id, s1.lat, s1.lon, s2.lat, s2.lon, {true, true});
+    const PathProfile p = samplePathProfile(grid, id, s1.lat, s1.lon, s2.lat, s2.lon, {true, true});
     JsonWriter w;
     w.beginObject();
     w.field("lengthKm", p.lengthKm).field("intervals", p.intervals).field("stepKm", p.stepKm);

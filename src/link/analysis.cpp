@@ -171,7 +171,7 @@ double potential21(const InitialData& id) {
     return id.station[2].txPowerDbm + id.station[2].antGainDbi + id.station[1].antGainDbi - id.station[1].sensitivityDbm;
 }
 
-PathAnalysis Trace12_21(PathProfile& profile, const InitialData& id, const GeoClimate& gc) {
+PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoClimate& gc) {
     checkProfile(profile);
     const PathProfile& p = profile;
     const int n = p.intervals;

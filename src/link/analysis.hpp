@@ -84,7 +84,7 @@ double potential21(const InitialData& id);
 // A zero-length path (coincident stations) gives azimuths 0, elevation 0, no
 // Fresnel obstruction and the losses of the model's degenerate case.
 // Throws lks::Error when the profile's arrays do not match its interval count.
-PathAnalysis Trace12_21(PathProfile& profile, const InitialData& id, const GeoClimate& gc);
+PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoClimate& gc);
 
 // The texts of the result labels, keyed by the label's name ("Label30" …),
 // as the window's result group shows them.

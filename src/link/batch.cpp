@@ -18,14 +18,14 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     // Geoclimatic values at the arithmetic middle of the stations.
     const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
     const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    out.geoClimate = geoClimFrom(id.availabilityPct, midLat, midLon, maps.at(midLat, midLon));
+    out.geoClimate = geoClimateFrom(id.availabilityPct, midLat, midLon, maps.at(midLat, midLon));
     // The link's profile with azimuths and obstacles, then both directions.
     ProfileOptions po;
     po.computeAzimuths = true;
     po.applyObstacles = true;
     PathProfile profile =
-        newProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
-    out.results = Trace12_21(profile, id, out.geoClimate).results;
+        samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
+    out.results = analysePath(profile, id, out.geoClimate).results;
     out.ok = true;
     return out;
 }

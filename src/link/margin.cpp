@@ -6,7 +6,7 @@
 
 namespace lks {
 
-MarginSeries calcMargin(const PathProfile& p, const InitialData& id, const GeoClimate& gc,
+MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const GeoClimate& gc,
                         const LinkResults& results, const MarginOptions& options) {
     const int n = p.intervals;
     const auto count = static_cast<std::size_t>(n) + 1;

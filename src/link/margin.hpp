@@ -28,7 +28,7 @@ struct MarginOptions {
 // the same way (the 2-point partial profile of sample 1 takes the model's
 // case for fewer than three points) and sample 0 copies sample 1.
 // Returns an empty series when stopped through the progress callback.
-MarginSeries calcMargin(const PathProfile& profile, const InitialData& id, const GeoClimate& gc,
+MarginSeries marginAlongPath(const PathProfile& profile, const InitialData& id, const GeoClimate& gc,
                         const LinkResults& results, const MarginOptions& options = {});
 
 }  // namespace lks

@@ -233,7 +233,7 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     }
 }
 
-PathProfile newProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
+PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
                        double lon2, const ProfileOptions& options) {
     const PathStart ps = startPath(grid, id, lat1, lon1, lat2, lon2);
     const PathSampler& sm = ps.sampler;

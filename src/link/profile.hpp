@@ -35,7 +35,7 @@ struct ProfileOptions {
 };
 
 // What a coverage node needs of a profile without the user's obstacles:
-// the same length, interval count, height12 and zone12 as newProfile gives.
+// the same length, interval count, height12 and zone12 as samplePathProfile gives.
 // The arrays keep their capacity between calls.
 struct PathHeights {
     double lengthKm = 0;
@@ -52,7 +52,7 @@ double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
 
 // Samples the path about every 100 m over the loaded grid; reads the season
 // and the obstacle table of `id`.
-PathProfile newProfile(const HeightGrid& grid, const InitialData& id,
+PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id,
                        double lat1, double lon1, double lat2, double lon2,
                        const ProfileOptions& options);
 

@@ -70,7 +70,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     checkRunInputs(id);
     RunResult run;
     // 1. Geoclimatic values at the middle of the link.
-    run.geoClimate = geoClim(id, geoDataPath);
+    run.geoClimate = linkGeoClimate(id, geoDataPath);
     // 2. Old results: a fresh RunResult. 3. Map or height map. 4. Path line.
     if (o.heightMap) {
         if (o.showHeightMap) o.showHeightMap();
@@ -83,10 +83,10 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     ProfileOptions po;
     po.computeAzimuths = true;
     po.applyObstacles = true;
-    run.profile = newProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
+    run.profile = samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
 
     // 6. Both directions. 7. Margin along the path.
-    run.analysis = Trace12_21(run.profile, id, run.geoClimate);
+    run.analysis = analysePath(run.profile, id, run.geoClimate);
     if (o.analysed) o.analysed(run.analysis);
     const auto stopRequested = [&] { return o.cancel && o.cancel->load(); };
     MarginOptions mo;
@@ -97,7 +97,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
             return !o.progress || o.progress(RunStage::margin, done, total);
         };
     }
-    run.margin = calcMargin(run.profile, id, run.geoClimate, run.analysis.results, mo);
+    run.margin = marginAlongPath(run.profile, id, run.geoClimate, run.analysis.results, mo);
     if (run.margin.x.empty()) {
         run.stopped = true;
         return run;
@@ -119,7 +119,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
             const RunStage stage = station == 1 ? RunStage::zone1 : RunStage::zone2;
             zo.progress = [&o, stage](std::size_t done, std::size_t total) { return o.progress(stage, done, total); };
         }
-        if (!commZone(station, grid, id, run.geoClimate, zones, zo)) {
+        if (!coverageZone(station, grid, id, run.geoClimate, zones, zo)) {
             run.stopped = true;
             return run;
         }

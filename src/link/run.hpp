@@ -55,7 +55,7 @@ void checkRunInputs(const InitialData& id);
 // the obstacles.
 void checkProfileInputs(const InitialData& id);
 
-// geoClim, the link's profile (azimuths and obstacles), the analysis of both
+// linkGeoClimate, the link's profile (azimuths and obstacles), the analysis of both
 // directions, the margin along the path and, when asked for, the zone grid
 // and the zones of station 1 then station 2. A stopped zone leaves its
 // previous margins in `zones`. Begins with checkRunInputs.

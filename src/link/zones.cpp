@@ -59,7 +59,7 @@ double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id
     return ZoneNodeEvaluator(station, grid, id, gc).margin(lat, lon);
 }
 
-bool commZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
+bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
               const ZoneOptions& options) {
     std::vector<double> margins(static_cast<std::size_t>(kZoneNodes) * kZoneNodes, 0.0);
     auto task = [&](std::size_t k) {

@@ -70,10 +70,10 @@ struct ZoneOptions {
     const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
 };
 
-// commZone1 (station 1) and commZone2 (station 2): every node of the grid,
+// The coverage zone of station 1 or station 2: every node of the grid,
 // on all cores. Returns false when stopped; the margins of that station then
 // keep their previous values.
-bool commZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
+bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
               const ZoneOptions& options = {});
 
 // Covered nodes of the given zones as a GeoJSON FeatureCollection of Points

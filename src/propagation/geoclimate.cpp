@@ -200,7 +200,7 @@ GeoMapValues GeoMaps::at(double lat, double lon) const {
     return v;
 }
 
-GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& m, double* dNPct) {
+GeoClimate geoClimateFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& m, double* dNPct) {
     GeoClimate gc;
     // P.2001 §3.1: time percentages kept away from 0 and 100
     gc.pctLimited = availabilityPct + (50 - availabilityPct) * 2e-7;
@@ -225,14 +225,14 @@ GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, con
     return gc;
 }
 
-GeoClimate geoClimAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath) {
-    return geoClimFrom(availabilityPct, midLat, midLon, readGeoMaps(midLat, midLon, geoDataPath));
+GeoClimate geoClimateAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath) {
+    return geoClimateFrom(availabilityPct, midLat, midLon, readGeoMaps(midLat, midLon, geoDataPath));
 }
 
-GeoClimate geoClim(const InitialData& id, const std::string& geoDataPath) {
+GeoClimate linkGeoClimate(const InitialData& id, const std::string& geoDataPath) {
     const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
     const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    return geoClimAt(id.availabilityPct, midLat, midLon, geoDataPath);
+    return geoClimateAt(id.availabilityPct, midLat, midLon, geoDataPath);
 }
 
 }  // namespace lks

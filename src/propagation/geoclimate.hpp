@@ -95,14 +95,14 @@ GeoMapValues readGeoMaps(double latDeg, double lonDeg, const std::string& geoDat
 
 // p, q and the effective Earth radii from map values already read.
 // `dNPct`, when given, receives ΔNp, the lapse rate for p % of time.
-GeoClimate geoClimFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& maps,
+GeoClimate geoClimateFrom(double availabilityPct, double midLat, double midLon, const GeoMapValues& maps,
                        double* dNPct = nullptr);
 
 // p, q, the nine map values at (midLat, midLon) and the effective Earth radii.
-GeoClimate geoClimAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath);
+GeoClimate geoClimateAt(double availabilityPct, double midLat, double midLon, const std::string& geoDataPath);
 
 // Reads the nine ITU maps under geoDataPath + "ITU/..." at the arithmetic
 // middle of the two stations. Throws lks::Error naming the file on failure.
-GeoClimate geoClim(const InitialData& id, const std::string& geoDataPath);
+GeoClimate linkGeoClimate(const InitialData& id, const std::string& geoDataPath);
 
 }  // namespace lks

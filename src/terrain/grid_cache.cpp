@@ -41,7 +41,7 @@ std::shared_ptr<const HeightGrid> GridCache::get(const VisibleArea& area, LoadRe
                         std::fabs(area.visibleSouth) < 1e6 && std::fabs(area.visibleNorth) < 1e6 &&
                         std::fabs(area.visibleWest) < 1e6 && std::fabs(area.visibleEast) < 1e6;
     if (!finite) {
-        auto grid = std::make_shared<HeightGrid>(hgtMap(area, geoDataPath_, {}, report, limits_));
+        auto grid = std::make_shared<HeightGrid>(loadHeightGrid(area, geoDataPath_, {}, report, limits_));
         return grid;
     }
     const TileSpan key = tileSpanOf(area);
@@ -77,7 +77,7 @@ std::shared_ptr<const HeightGrid> GridCache::get(const VisibleArea& area, LoadRe
     if (mine) {
         try {
             auto loaded = std::make_shared<Loaded>();
-            loaded->grid = hgtMap(area, geoDataPath_, {}, &loaded->report, limits_);
+            loaded->grid = loadHeightGrid(area, geoDataPath_, {}, &loaded->report, limits_);
             promise.set_value(std::move(loaded));
         } catch (...) {
             promise.set_exception(std::current_exception());

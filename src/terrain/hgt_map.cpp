@@ -218,7 +218,7 @@ bool readLandCoverTile(const std::string& archive, const std::string& tile, std:
     return readMember(archive, tile + ".lcv", wanted, bytes);
 }
 
-HeightGrid hgtMap(const VisibleArea& area, const std::string& geoDataPath, const ProgressFn& progress,
+HeightGrid loadHeightGrid(const VisibleArea& area, const std::string& geoDataPath, const ProgressFn& progress,
                   LoadReport* report, const LoadLimits& limits) {
     const double edges[] = {area.visibleNorth, area.visibleSouth, area.visibleWest, area.visibleEast};
     for (double e : edges)

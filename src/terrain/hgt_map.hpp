@@ -47,7 +47,7 @@ bool readLandCoverTile(const std::string& archive, const std::string& tile, std:
 // (before anything is allocated), for a broken archive, or when `progress`
 // asks to stop; the caller's grid is then untouched. `progress` is called
 // after every tile of each pass (done, total = 2 * tiles).
-HeightGrid hgtMap(const VisibleArea& area, const std::string& geoDataPath,
+HeightGrid loadHeightGrid(const VisibleArea& area, const std::string& geoDataPath,
                   const ProgressFn& progress = {}, LoadReport* report = nullptr,
                   const LoadLimits& limits = {});
 

@@ -909,7 +909,7 @@ void TForm1::Button1Click() {
         LoadReport report;
         QString error;
         try {
-            *grid = hgtMap(area, path,
+            *grid = loadHeightGrid(area, path,
                            [&job](std::size_t done, std::size_t total) {
                                job.setProgress(done, total);
                                return !job.cancel.load();

@@ -58,7 +58,7 @@ TEST_P(FresnelObstruction, ShareIndexAndDistances) {
     p.terrain[c.sample] = top - (1 - x / d) * (1000 * d / 12742) * x;
     fixture::assemble(p);
 
-    const PathAnalysis a = Trace12_21(p, id, fixture::geoClimate());
+    const PathAnalysis a = analysePath(p, id, fixture::geoClimate());
     const LinkResults& r = a.results;
     const double expected = c.fromUpperEdge ? 100 * (1 + 0.5 * c.aboveEdgeM / r1) : 50;
     EXPECT_NEAR(r.overlapPct[kDir12], expected, 1e-9);
@@ -79,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, FresnelObstruction,
                          ::testing::Values(FresnelCase{"contact at mid-path", 100, 50, 0, false},
                                            FresnelCase{"1 m above the zone, sample 30 of 101", 101, 30, 1, true}));
 
-TEST(Trace12_21, DistanceRoundingOfSample30Of101) {
+TEST(analysePath, DistanceRoundingOfSample30Of101) {
     InitialData id = fixture::link();
     PathProfile p = fixture::profile(10, 101);
     p.terrain[30] = 400;  // far above the sight line
     fixture::assemble(p);
-    const LinkResults r = Trace12_21(p, id, fixture::geoClimate()).results;
+    const LinkResults r = analysePath(p, id, fixture::geoClimate()).results;
     EXPECT_EQ(r.overlapDistKm[kDir12], 2.97);
     EXPECT_EQ(r.overlapDistKm[kDir21], 7.03);
     const auto labels = resultLabelTexts(r);
@@ -92,10 +92,10 @@ TEST(Trace12_21, DistanceRoundingOfSample30Of101) {
     EXPECT_EQ(label(labels, "Label68"), "7.03");
 }
 
-TEST(Trace12_21, NoObstructionGivesZeros) {
+TEST(analysePath, NoObstructionGivesZeros) {
     PathProfile p = fixture::profile(10, 101);
     fixture::assemble(p);
-    const LinkResults r = Trace12_21(p, fixture::link(), fixture::geoClimate()).results;
+    const LinkResults r = analysePath(p, fixture::link(), fixture::geoClimate()).results;
     for (int dir : {kDir12, kDir21}) {
         EXPECT_EQ(r.overlapPct[dir], 0);
         EXPECT_EQ(r.overlapIndex[dir], 0);
@@ -106,7 +106,7 @@ TEST(Trace12_21, NoObstructionGivesZeros) {
     EXPECT_EQ(label(labels, "Label68"), "0");
 }
 
-TEST(Trace12_21, AzimuthsInWholeDegrees) {
+TEST(analysePath, AzimuthsInWholeDegrees) {
     struct Case {
         double az12, az21;  // radians as the profile holds them
         double deg12, deg21;
@@ -122,16 +122,16 @@ TEST(Trace12_21, AzimuthsInWholeDegrees) {
         fixture::assemble(p);
         p.azimuth12 = c.az12;
         p.azimuth21 = c.az21;
-        const LinkResults r = Trace12_21(p, fixture::link(), fixture::geoClimate()).results;
+        const LinkResults r = analysePath(p, fixture::link(), fixture::geoClimate()).results;
         EXPECT_EQ(r.azimuthDeg[kDir12], c.deg12) << c.az12;
         EXPECT_EQ(r.azimuthDeg[kDir21], c.deg21) << c.az21;
     }
 }
 
-TEST(Trace12_21, ElevationSign) {
+TEST(analysePath, ElevationSign) {
     PathProfile level = fixture::profile(10, 101);
     fixture::assemble(level);
-    const LinkResults r0 = Trace12_21(level, fixture::link(), fixture::geoClimate()).results;
+    const LinkResults r0 = analysePath(level, fixture::link(), fixture::geoClimate()).results;
     EXPECT_EQ(r0.elevationDeg, 0);
     EXPECT_EQ(label(resultLabelTexts(r0), "Label170"), "0.0");
     EXPECT_EQ(label(resultLabelTexts(r0), "Label171"), "0.0");
@@ -139,19 +139,19 @@ TEST(Trace12_21, ElevationSign) {
     PathProfile rising = fixture::profile(10, 101);
     rising.terrain.back() = 200;  // antenna top of station 2 100 m higher
     fixture::assemble(rising);
-    const LinkResults r = Trace12_21(rising, fixture::link(), fixture::geoClimate()).results;
+    const LinkResults r = analysePath(rising, fixture::link(), fixture::geoClimate()).results;
     EXPECT_NEAR(r.elevationDeg, std::atan(100.0 / 10000) / kDeg, 1e-12);
     EXPECT_EQ(label(resultLabelTexts(r), "Label170"), "0.6");
     EXPECT_EQ(label(resultLabelTexts(r), "Label171"), "-0.6");
 }
 
-TEST(Trace12_21, LossRowsAddUpAndVegetationLoss) {
+TEST(analysePath, LossRowsAddUpAndVegetationLoss) {
     const InitialData id = fixture::link();
     for (double vegetationM : {0.0, 15.0}) {
         PathProfile p = fixture::profile(10, 101, 100, vegetationM);
         for (int i = 40; i < 60; ++i) p.terrain[i] = 118;  // a ridge near the sight line
         fixture::assemble(p);
-        const LinkResults r = Trace12_21(p, id, fixture::geoClimate()).results;
+        const LinkResults r = analysePath(p, id, fixture::geoClimate()).results;
         for (int dir : {kDir12, kDir21}) {
             SCOPED_TRACE(testing::Message() << "vegetation " << vegetationM << " dir " << dir);
             const double sum = r.freeSpaceLossDb[dir] + r.diffractionLossDb[dir] + r.vegetationLossDb[dir] +
@@ -173,11 +173,11 @@ TEST(Trace12_21, LossRowsAddUpAndVegetationLoss) {
     }
 }
 
-TEST(Trace12_21, LeavesHeightsWithoutVegetation) {
+TEST(analysePath, LeavesHeightsWithoutVegetation) {
     PathProfile p = fixture::profile(5, 51, 100, 12);
     for (int i = 0; i <= 51; ++i) p.buildings[i] = i % 7 == 0 ? 10 : 0;
     fixture::assemble(p);
-    Trace12_21(p, fixture::link(), fixture::geoClimate());
+    analysePath(p, fixture::link(), fixture::geoClimate());
     const int n = p.intervals;
     for (int i = 0; i <= n; ++i) {
         const double bare = (i == 0 || i == n) ? p.terrain[i] : p.terrain[i] + p.buildings[i];
@@ -186,12 +186,12 @@ TEST(Trace12_21, LeavesHeightsWithoutVegetation) {
     }
 }
 
-TEST(Trace12_21, ChartOfAFlatSeaPath) {
+TEST(analysePath, ChartOfAFlatSeaPath) {
     const int n = 101;
     const double d = 10;
     PathProfile p = fixture::profile(d, n, 0, 0, 1);
     fixture::assemble(p);
-    const ProfileChartData c = Trace12_21(p, fixture::link(), fixture::geoClimate()).chart;
+    const ProfileChartData c = analysePath(p, fixture::link(), fixture::geoClimate()).chart;
     for (const ChartSeries* s : {&c.hgtSeries, &c.fh1Series, &c.fh2Series, &c.fl1Series, &c.fl2Series, &c.hlcSeries,
                                  &c.hblSeries, &c.hwaSeries})
         ASSERT_EQ(s->size(), static_cast<std::size_t>(n) + 1);
@@ -214,16 +214,16 @@ TEST(Trace12_21, ChartOfAFlatSeaPath) {
     // A land path has no water points.
     PathProfile land = fixture::profile(d, n);
     fixture::assemble(land);
-    EXPECT_TRUE(Trace12_21(land, fixture::link(), fixture::geoClimate()).chart.hwaSeries.empty());
+    EXPECT_TRUE(analysePath(land, fixture::link(), fixture::geoClimate()).chart.hwaSeries.empty());
 }
 
-TEST(Trace12_21, ZeroLengthPathIsFinite) {
+TEST(analysePath, ZeroLengthPathIsFinite) {
     // Coincident stations: the profile builder gives N = 1 and two samples.
     PathProfile p = fixture::profile(0, 1, 150);
     p.azimuth12 = 0;
     p.azimuth21 = std::numbers::pi;
     fixture::assemble(p);
-    const PathAnalysis a = Trace12_21(p, fixture::link(), fixture::geoClimate());
+    const PathAnalysis a = analysePath(p, fixture::link(), fixture::geoClimate());
     const LinkResults& r = a.results;
     EXPECT_EQ(r.azimuthDeg[kDir12], 0);
     EXPECT_EQ(r.azimuthDeg[kDir21], 0);
@@ -258,11 +258,11 @@ TEST(ResultLabels, FixedDecimalsRoundHalvesToEven) {
     EXPECT_EQ(label(labels, "Label34"), "144");
 }
 
-TEST(Trace12_21, MismatchedProfileIsAnError) {
+TEST(analysePath, MismatchedProfileIsAnError) {
     PathProfile p = fixture::profile(10, 101);
     fixture::assemble(p);
     p.height21.pop_back();
-    EXPECT_THROW(Trace12_21(p, fixture::link(), fixture::geoClimate()), Error);
+    EXPECT_THROW(analysePath(p, fixture::link(), fixture::geoClimate()), Error);
 }
 
 }  // namespace

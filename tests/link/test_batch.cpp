@@ -78,7 +78,7 @@ TEST_F(Batch, LinksEqualTheCalculationRun) {
     ASSERT_EQ(out.size(), links.size());
     for (std::size_t k = 0; k < links.size(); ++k) {
         ASSERT_TRUE(out[k].ok) << out[k].error;
-        const HeightGrid grid = hgtMap(links[k].area, dir.path());
+        const HeightGrid grid = loadHeightGrid(links[k].area, dir.path());
         ZoneGrid zones;
         const RunResult run = calculationRun(links[k].id, dir.path(), grid, zones);
         SCOPED_TRACE(k);

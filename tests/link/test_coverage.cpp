@@ -96,7 +96,7 @@ TEST(Coverage, PixelsEqualZoneNodesAtTheirCentres) {
             z.zoneLat[k] = r.pixelLat(1 + k);
             z.zoneLon[k] = r.pixelLon(20 + k);
         }
-        ASSERT_TRUE(commZone(station, g, id, fixture::geoClimate(), z));
+        ASSERT_TRUE(coverageZone(station, g, id, fixture::geoClimate(), z));
         int compared = 0;
         for (int i = 0; i < kZoneNodes; ++i)
             for (int j = 0; j < kZoneNodes; ++j) {

@@ -19,14 +19,14 @@ Analysed analyse(double lengthKm, int n, double vegetationM) {
     a.profile = fixture::profile(lengthKm, n, 100, vegetationM);
     for (int i = n / 3; i < n / 2; ++i) a.profile.terrain[i] = 125;  // a hill towards station 1
     fixture::assemble(a.profile);
-    a.results = Trace12_21(a.profile, fixture::link(), fixture::geoClimate()).results;
+    a.results = analysePath(a.profile, fixture::link(), fixture::geoClimate()).results;
     return a;
 }
 
-TEST(CalcMargin, FlatPartsAndWholePathPoints) {
+TEST(MarginAlongPath, FlatPartsAndWholePathPoints) {
     const int n = 60;
     const Analysed bare = analyse(6, n, 0);
-    const MarginSeries m = calcMargin(bare.profile, fixture::link(), fixture::geoClimate(), bare.results);
+    const MarginSeries m = marginAlongPath(bare.profile, fixture::link(), fixture::geoClimate(), bare.results);
     ASSERT_EQ(m.chart12.size(), static_cast<std::size_t>(n) + 1);
     ASSERT_EQ(m.chart21.size(), static_cast<std::size_t>(n) + 1);
     // 1→2 flat from station 1 to sample 10; 2→1 flat over the ten intervals next to station 2.
@@ -47,16 +47,16 @@ TEST(CalcMargin, FlatPartsAndWholePathPoints) {
 
     // On a forested path the whole-path point is computed without vegetation.
     const Analysed forest = analyse(6, n, 15);
-    const MarginSeries f = calcMargin(forest.profile, fixture::link(), fixture::geoClimate(), forest.results);
+    const MarginSeries f = marginAlongPath(forest.profile, fixture::link(), fixture::geoClimate(), forest.results);
     EXPECT_GT(f.m12[n], forest.results.marginDb[kDir12] + 0.1);
     EXPECT_GT(f.m21[n], forest.results.marginDb[kDir21] + 0.1);
 }
 
-TEST(CalcMargin, ShortPathsComputeFromSampleOne) {
+TEST(MarginAlongPath, ShortPathsComputeFromSampleOne) {
     for (int n : {1, 2, 5, 9}) {
         SCOPED_TRACE(n);
         const Analysed a = analyse(n * 0.09, n, 0);
-        const MarginSeries m = calcMargin(a.profile, fixture::link(), fixture::geoClimate(), a.results);
+        const MarginSeries m = marginAlongPath(a.profile, fixture::link(), fixture::geoClimate(), a.results);
         ASSERT_EQ(m.m12.size(), static_cast<std::size_t>(n) + 1);
         for (int i = 0; i <= n; ++i) {
             EXPECT_TRUE(std::isfinite(m.m12[i]) && std::isfinite(m.m21[i])) << i;
@@ -68,28 +68,28 @@ TEST(CalcMargin, ShortPathsComputeFromSampleOne) {
     }
     // Coincident stations.
     Analysed zero = analyse(0, 1, 0);
-    const MarginSeries m = calcMargin(zero.profile, fixture::link(), fixture::geoClimate(), zero.results);
+    const MarginSeries m = marginAlongPath(zero.profile, fixture::link(), fixture::geoClimate(), zero.results);
     EXPECT_TRUE(std::isfinite(m.m12[0]) && std::isfinite(m.m21[1]));
 }
 
-TEST(CalcMargin, ParallelEqualsSerial) {
+TEST(MarginAlongPath, ParallelEqualsSerial) {
     const Analysed a = analyse(8, 81, 10);
     MarginOptions serial, parallel;
     serial.threads = 1;
     parallel.threads = 3;
-    const MarginSeries s = calcMargin(a.profile, fixture::link(), fixture::geoClimate(), a.results, serial);
-    const MarginSeries p = calcMargin(a.profile, fixture::link(), fixture::geoClimate(), a.results, parallel);
+    const MarginSeries s = marginAlongPath(a.profile, fixture::link(), fixture::geoClimate(), a.results, serial);
+    const MarginSeries p = marginAlongPath(a.profile, fixture::link(), fixture::geoClimate(), a.results, parallel);
     ASSERT_EQ(s.m12.size(), p.m12.size());
     EXPECT_EQ(std::memcmp(s.m12.data(), p.m12.data(), s.m12.size() * sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(s.m21.data(), p.m21.data(), s.m21.size() * sizeof(double)), 0);
 }
 
-TEST(CalcMargin, StoppedGivesNoSeries) {
+TEST(MarginAlongPath, StoppedGivesNoSeries) {
     const Analysed a = analyse(4, 41, 0);
     MarginOptions o;
     o.threads = 1;
     o.progress = [](std::size_t done, std::size_t) { return done < 5; };
-    EXPECT_TRUE(calcMargin(a.profile, fixture::link(), fixture::geoClimate(), a.results, o).x.empty());
+    EXPECT_TRUE(marginAlongPath(a.profile, fixture::link(), fixture::geoClimate(), a.results, o).x.empty());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(Profile, IntervalsAboutTenPerKilometre) {
     const lks::InitialData id;
     struct Case { double km; int n; };
     for (const Case& t : {Case{10, 101}, Case{1, 11}, Case{0.02, 1}, Case{0.37, 5}, Case{25.06, 252}}) {
-        const lks::PathProfile p = lks::newProfile(g, id, 55.1, 37.5, 55.1 + dLatForKm(t.km), 37.5, kZoneOptions);
+        const lks::PathProfile p = lks::samplePathProfile(g, id, 55.1, 37.5, 55.1 + dLatForKm(t.km), 37.5, kZoneOptions);
         EXPECT_NEAR(p.lengthKm, t.km, 1e-6);  // arccos loses digits on short paths
         EXPECT_EQ(p.intervals, t.n) << t.km;
         EXPECT_DOUBLE_EQ(p.stepKm, p.lengthKm / t.n);
@@ -59,7 +59,7 @@ TEST(Profile, SamplesRunFromTheFirstEndToTheSecondOverTheBilinearTerrain) {
     const lks::InitialData id;
     // Diagonal path leaving the grid to the north-east: the edge cell extrapolates.
     const double lat1 = 55.3, lon1 = 37.2, lat2 = 56.1, lon2 = 38.05;
-    const lks::PathProfile p = lks::newProfile(g, id, lat1, lon1, lat2, lon2, kZoneOptions);
+    const lks::PathProfile p = lks::samplePathProfile(g, id, lat1, lon1, lat2, lon2, kZoneOptions);
     const int n = p.intervals;
     EXPECT_NEAR(p.sampleLat[0], lat1, 1e-12);
     EXPECT_NEAR(p.sampleLon[0], lon1, 1e-12);
@@ -81,7 +81,7 @@ TEST(Profile, SamplesRunFromTheFirstEndToTheSecondOverTheBilinearTerrain) {
     cell.terrainHeight[600 * 1201 + 601] = 80;
     cell.terrainHeight[601 * 1201 + 601] = 200;
     const double lat = 55.5 + 0.25 / 1200, lon = 37.5 + 0.5 / 1200;
-    const lks::PathProfile q = lks::newProfile(cell, id, lat, lon, lat, lon, kZoneOptions);
+    const lks::PathProfile q = lks::samplePathProfile(cell, id, lat, lon, lat, lon, kZoneOptions);
     const double r = (q.sampleLat[0] - 55) * 1200 - 600, c = (q.sampleLon[0] - 37) * 1200 - 600;
     EXPECT_NEAR(q.terrain[0], 40 * r * (1 - c) + 80 * (1 - r) * c + 200 * r * c, 1e-6);
     EXPECT_NEAR(q.terrain[0], 40 * 0.25 * 0.5 + 80 * 0.75 * 0.5 + 200 * 0.25 * 0.5, 1e-6);
@@ -94,7 +94,7 @@ TEST(Profile, CoincidentEndsGiveOneIntervalAtTheFirstEnd) {
     id.obstacles.end[0] = 1;
     id.obstacles.height[0] = 7;
     id.obstacles.kind[0] = 3;
-    const lks::PathProfile p = lks::newProfile(g, id, 55.5, 37.5, 55.5, 37.5, kLinkOptions);
+    const lks::PathProfile p = lks::samplePathProfile(g, id, 55.5, 37.5, 55.5, 37.5, kLinkOptions);
     EXPECT_EQ(p.lengthKm, 0);
     EXPECT_EQ(p.intervals, 1);
     EXPECT_EQ(p.stepKm, 0);
@@ -122,7 +122,7 @@ TEST(Profile, ClutterAndZoneByLandCoverClass) {
             SCOPED_TRACE(std::to_string(t.code) + (winter ? " winter" : " summer"));
             lks::InitialData id;
             id.season = winter ? 1 : 0;
-            const lks::PathProfile p = lks::newProfile(g, id, 55.2, 37.2, 55.25, 37.3, kZoneOptions);
+            const lks::PathProfile p = lks::samplePathProfile(g, id, 55.2, 37.2, 55.25, 37.3, kZoneOptions);
             const int n = p.intervals;
             const int mid = n / 2;
             EXPECT_EQ(p.sampleCover[mid], t.code);
@@ -141,7 +141,7 @@ TEST(Profile, NearestLandCoverNodeAndReversal) {
     // Water south of row 600, mixed forest from it northwards.
     const lks::HeightGrid g = makeGrid([](int r, int) { return static_cast<std::uint8_t>(r < 600 ? 0 : 5); });
     const lks::InitialData id;
-    const lks::PathProfile p = lks::newProfile(g, id, 55.3, 37.5, 55.7, 37.5, kZoneOptions);
+    const lks::PathProfile p = lks::samplePathProfile(g, id, 55.3, 37.5, 55.7, 37.5, kZoneOptions);
     const int n = p.intervals;
     for (int i = 0; i <= n; ++i) {
         const double r = (p.sampleLat[i] - 55) * 1200;
@@ -155,7 +155,7 @@ TEST(Profile, NearestLandCoverNodeAndReversal) {
     EXPECT_EQ(p.zone21[0], 4);
     EXPECT_EQ(p.zone21[n], 1);
     // All water: the whole profile is sea and height12 is the bare terrain.
-    const lks::PathProfile sea = lks::newProfile(uniformCover(0), id, 55.3, 37.5, 55.7, 37.6, kZoneOptions);
+    const lks::PathProfile sea = lks::samplePathProfile(uniformCover(0), id, 55.3, 37.5, 55.7, 37.6, kZoneOptions);
     for (int i = 0; i <= sea.intervals; ++i) {
         EXPECT_EQ(sea.zone12[i], 1);
         EXPECT_EQ(sea.height12[i], sea.terrain[i]);
@@ -172,15 +172,15 @@ TEST(Profile, AzimuthsOnlyWhenAsked) {
         {55.8, 37.5, 55.2, 37.5, kPi, 2 * kPi},       // due south
     };
     for (const Case& t : cases) {
-        const lks::PathProfile p = lks::newProfile(g, id, t.lat1, t.lon1, t.lat2, t.lon2, kLinkOptions);
+        const lks::PathProfile p = lks::samplePathProfile(g, id, t.lat1, t.lon1, t.lat2, t.lon2, kLinkOptions);
         EXPECT_NEAR(p.azimuth12, t.az12, 1e-12);
         EXPECT_NEAR(p.azimuth21, t.az21, 1e-12);
-        const lks::PathProfile z = lks::newProfile(g, id, t.lat1, t.lon1, t.lat2, t.lon2, kZoneOptions);
+        const lks::PathProfile z = lks::samplePathProfile(g, id, t.lat1, t.lon1, t.lat2, t.lon2, kZoneOptions);
         EXPECT_EQ(z.azimuth12, 0);
         EXPECT_EQ(z.azimuth21, 0);
     }
     // North-east: between 0 and pi/2, and the back azimuth in the south-west quadrant.
-    const lks::PathProfile ne = lks::newProfile(g, id, 55.2, 37.2, 55.6, 37.9, kLinkOptions);
+    const lks::PathProfile ne = lks::samplePathProfile(g, id, 55.2, 37.2, 55.6, 37.9, kLinkOptions);
     EXPECT_GT(ne.azimuth12, 0);
     EXPECT_LT(ne.azimuth12, kPi / 2);
     EXPECT_GT(ne.azimuth21, kPi);
@@ -199,7 +199,7 @@ TEST(Profile, ObstaclesByKindOnlyWhenAsked) {
         id.obstacles.end[3] = end;
         id.obstacles.height[3] = height;
         id.obstacles.kind[3] = kind;
-        return lks::newProfile(g, id, 55.2, 37.5, lat2, 37.5, {false, apply});
+        return lks::samplePathProfile(g, id, 55.2, 37.5, lat2, 37.5, {false, apply});
     };
     const lks::PathProfile bare = build(0, 0, 0, 0, false, true);
     ASSERT_EQ(bare.intervals, 101);
@@ -233,7 +233,7 @@ TEST(Profile, ObstaclesByKindOnlyWhenAsked) {
     id.obstacles.end = {2, 2.5, 5, 0, 0, 0, 0, 0, 0, 0};
     id.obstacles.height = {5, 7, 100, 0, 0, 0, 0, 0, 0, 0};
     id.obstacles.kind = {2, 2, 2, 0, 0, 0, 0, 0, 0, 0};
-    const lks::PathProfile sum = lks::newProfile(g, id, 55.2, 37.5, lat2, 37.5, kLinkOptions);
+    const lks::PathProfile sum = lks::samplePathProfile(g, id, 55.2, 37.5, lat2, 37.5, kLinkOptions);
     EXPECT_EQ(sum.buildings[12], 5);
     EXPECT_EQ(sum.buildings[17], 12);
     EXPECT_EQ(sum.buildings[24], 7);
@@ -253,8 +253,8 @@ TEST(Profile, ObstaclesAtTheEndsReachHeight12OnlyAsTerrain) {
             id.obstacles.height[r] = 25;
             id.obstacles.kind[r] = kind;
         }
-        const lks::PathProfile p = lks::newProfile(g, id, 55.2, 37.5, lat2, 37.5, kLinkOptions);
-        const lks::PathProfile bare = lks::newProfile(g, lks::InitialData{}, 55.2, 37.5, lat2, 37.5, kLinkOptions);
+        const lks::PathProfile p = lks::samplePathProfile(g, id, 55.2, 37.5, lat2, 37.5, kLinkOptions);
+        const lks::PathProfile bare = lks::samplePathProfile(g, lks::InitialData{}, 55.2, 37.5, lat2, 37.5, kLinkOptions);
         const int n = p.intervals;
         const double raise = kind == 3 ? 25 : 0;
         EXPECT_NEAR(p.height12[0], bare.height12[0] + raise, 1e-9) << kind;
@@ -268,27 +268,27 @@ TEST(Profile, ObstaclesAtTheEndsReachHeight12OnlyAsTerrain) {
 // lie outside are counted so that callers can warn.
 TEST(Profile, SamplesOutsideTheLoadedGridAreCounted) {
     const lks::HeightGrid g = makeGrid();
-    const lks::PathProfile inside = lks::newProfile(g, lks::InitialData{}, 55.0, 37.0, 56.0, 38.0, kLinkOptions);
+    const lks::PathProfile inside = lks::samplePathProfile(g, lks::InitialData{}, 55.0, 37.0, 56.0, 38.0, kLinkOptions);
     EXPECT_EQ(inside.samplesOutsideArea, 0u);
     // From 55.9 N to 56.1 N: the northern half leaves the tile.
-    const lks::PathProfile north = lks::newProfile(g, lks::InitialData{}, 55.9, 37.5, 56.1, 37.5, kLinkOptions);
+    const lks::PathProfile north = lks::samplePathProfile(g, lks::InitialData{}, 55.9, 37.5, 56.1, 37.5, kLinkOptions);
     const double expected = north.intervals / 2.0;
     EXPECT_NEAR(static_cast<double>(north.samplesOutsideArea), expected, 1.0);
     EXPECT_LT(north.samplesOutsideArea, static_cast<std::size_t>(north.intervals));
     // Across the 180th meridian the whole path lies far from the tile.
-    const lks::PathProfile far = lks::newProfile(g, lks::InitialData{}, 55.5, 179.99, 55.5, -179.99, kLinkOptions);
+    const lks::PathProfile far = lks::samplePathProfile(g, lks::InitialData{}, 55.5, 179.99, 55.5, -179.99, kLinkOptions);
     EXPECT_EQ(far.samplesOutsideArea, static_cast<std::size_t>(far.intervals) + 1);
     EXPECT_NEAR(lks::greatCircleKm(55.5, 179.99, 55.5, -179.99), far.lengthKm, 1e-12);
 }
 
 TEST(Profile, WithoutALoadedGridTheTerrainIsSeaLevelWater) {
-    const lks::PathProfile p = lks::newProfile(lks::HeightGrid{}, lks::InitialData{}, 55.2, 37.5, 55.3, 37.6, kLinkOptions);
+    const lks::PathProfile p = lks::samplePathProfile(lks::HeightGrid{}, lks::InitialData{}, 55.2, 37.5, 55.3, 37.6, kLinkOptions);
     EXPECT_EQ(p.samplesOutsideArea, static_cast<std::size_t>(p.intervals) + 1);
     for (int i = 0; i <= p.intervals; ++i) {
         EXPECT_EQ(p.terrain[i], 0);
         EXPECT_EQ(p.zone12[i], 1);
     }
-    EXPECT_THROW((void)lks::newProfile(lks::HeightGrid{}, lks::InitialData{}, std::nan(""), 37.5, 55.3, 37.6, kLinkOptions),
+    EXPECT_THROW((void)lks::samplePathProfile(lks::HeightGrid{}, lks::InitialData{}, std::nan(""), 37.5, 55.3, 37.6, kLinkOptions),
                  lks::Error);
 }
 
@@ -297,7 +297,7 @@ TEST(Profile, WithoutALoadedGridTheTerrainIsSeaLevelWater) {
 namespace lks {
 namespace {
 
-// The coverage nodes' profile equals newProfile's without obstacles, bit for
+// The coverage nodes' profile equals samplePathProfile's without obstacles, bit for
 // bit, over terrain and classes of every kind, inside and outside the grid.
 TEST(ProfileHeights, EqualsNewProfileWithoutObstacles) {
     HeightGrid g;
@@ -325,7 +325,7 @@ TEST(ProfileHeights, EqualsNewProfileWithoutObstacles) {
             for (const HeightGrid* grid : {static_cast<const HeightGrid*>(&g), static_cast<const HeightGrid*>(nullptr)}) {
                 const HeightGrid empty;
                 const HeightGrid& gg = grid ? *grid : empty;
-                const PathProfile p = newProfile(gg, id, e[0], e[1], e[2], e[3], ProfileOptions{});
+                const PathProfile p = samplePathProfile(gg, id, e[0], e[1], e[2], e[3], ProfileOptions{});
                 profileHeights(gg, id, e[0], e[1], e[2], e[3], h);
                 EXPECT_EQ(h.lengthKm, p.lengthKm);
                 EXPECT_EQ(h.intervals, p.intervals);

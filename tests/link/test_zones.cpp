@@ -51,7 +51,7 @@ TEST(ZoneGrid, NodesAccumulateOneSixtyFourthSteps) {
     EXPECT_NEAR(z.zoneLon[64], 37.9, 1e-12);
 }
 
-TEST(CommZone, NodesWithinOneKilometreGetTenDb) {
+TEST(CoverageZone, NodesWithinOneKilometreGetTenDb) {
     const HeightGrid g = syntheticGrid();
     InitialData id = fixture::link();
     ZoneGrid z;
@@ -59,12 +59,12 @@ TEST(CommZone, NodesWithinOneKilometreGetTenDb) {
     prepareZoneGrid(z, {id.station[1].lat + 0.004, id.station[1].lat - 0.004, id.station[1].lon - 0.007,
                         id.station[1].lon + 0.007});
     id.station[1].freqGHz = 0;  // a model run would not give a finite margin
-    ASSERT_TRUE(commZone(1, g, id, fixture::geoClimate(), z));
+    ASSERT_TRUE(coverageZone(1, g, id, fixture::geoClimate(), z));
     for (double m : z.zoneMargin1) EXPECT_EQ(m, kZoneNearMarginDb);
     for (double m : z.zoneMargin2) EXPECT_EQ(m, 0);
 }
 
-TEST(CommZone, BudgetOfTheTransmittingStation) {
+TEST(CoverageZone, BudgetOfTheTransmittingStation) {
     InitialData id;
     id.station[1].txPowerDbm = 30;
     id.station[1].antGainDbi = 20;
@@ -76,7 +76,7 @@ TEST(CommZone, BudgetOfTheTransmittingStation) {
     EXPECT_FALSE(zoneCovered(-0.0));
 }
 
-TEST(CommZone, ParallelEqualsSerialAndStations) {
+TEST(CoverageZone, ParallelEqualsSerialAndStations) {
     const HeightGrid g = syntheticGrid();
     const InitialData id = fixture::link();
     ZoneGrid serial, parallel;
@@ -85,8 +85,8 @@ TEST(CommZone, ParallelEqualsSerialAndStations) {
     ZoneOptions one, two;
     one.threads = 1;
     two.threads = 2;
-    ASSERT_TRUE(commZone(2, g, id, fixture::geoClimate(), serial, one));
-    ASSERT_TRUE(commZone(2, g, id, fixture::geoClimate(), parallel, two));
+    ASSERT_TRUE(coverageZone(2, g, id, fixture::geoClimate(), serial, one));
+    ASSERT_TRUE(coverageZone(2, g, id, fixture::geoClimate(), parallel, two));
     EXPECT_EQ(std::memcmp(serial.zoneMargin2.data(), parallel.zoneMargin2.data(),
                           serial.zoneMargin2.size() * sizeof(double)), 0);
     // Each node on its own: the same margin as a single evaluation.
@@ -102,7 +102,7 @@ TEST(CommZone, ParallelEqualsSerialAndStations) {
     EXPECT_GT(covered, 0);
 }
 
-TEST(CommZone, StoppedZoneKeepsPreviousMargins) {
+TEST(CoverageZone, StoppedZoneKeepsPreviousMargins) {
     const HeightGrid g = syntheticGrid();
     const InitialData id = fixture::link();
     ZoneGrid z;
@@ -119,14 +119,14 @@ TEST(CommZone, StoppedZoneKeepsPreviousMargins) {
             if (done > 100) cancel = true;
             return true;
         };
-        EXPECT_FALSE(commZone(1, g, id, fixture::geoClimate(), z, o));
+        EXPECT_FALSE(coverageZone(1, g, id, fixture::geoClimate(), z, o));
         for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);
     }
     for (unsigned threads : {1u, 2u}) {
         ZoneOptions refuse;
         refuse.threads = threads;
         refuse.progress = [](std::size_t, std::size_t) { return false; };
-        EXPECT_FALSE(commZone(1, g, id, fixture::geoClimate(), z, refuse));
+        EXPECT_FALSE(coverageZone(1, g, id, fixture::geoClimate(), z, refuse));
         for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);
     }
     // A progress callback that throws while the workers run: the exception
@@ -138,7 +138,7 @@ TEST(CommZone, StoppedZoneKeepsPreviousMargins) {
             if (done > 0) throw std::runtime_error("progress display closed");
             return true;
         };
-        EXPECT_THROW(commZone(1, g, id, fixture::geoClimate(), z, failing), std::runtime_error);
+        EXPECT_THROW(coverageZone(1, g, id, fixture::geoClimate(), z, failing), std::runtime_error);
         for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);
     }
 }

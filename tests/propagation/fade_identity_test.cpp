@@ -29,7 +29,7 @@ TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
             for (double f : freqs)
                 for (const char* pol : pols)
                     for (double av : avails) {
-                        const GeoClimate gc = geoClimFrom(av, 45.5, 10, maps);
+                        const GeoClimate gc = geoClimateFrom(av, 45.5, 10, maps);
                         const PathInput in = prof.input(f, 30, 20, pol);
                         P2001Detail x;
                         const LossTerms fast = all2001(in, gc, &x);
@@ -56,7 +56,7 @@ TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
 TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
     const sample::Profile prof = sample::profile(201, 25, 2600, 900, 0.3);
     for (double f : {0.5, 11.0, 50.0}) {
-        const GeoClimate gc = geoClimFrom(99.99, 45.5, 10, sample::tropicalMaps());
+        const GeoClimate gc = geoClimateFrom(99.99, 45.5, 10, sample::tropicalMaps());
         P2001Detail x;
         all2001(prof.input(f, 30, 20, "V"), gc, &x);
         const FadeModel fm = fadeModel(x.q0caPct, x.rain);

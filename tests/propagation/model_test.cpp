@@ -124,11 +124,11 @@ TEST(GeoClimate, RealMapsAgreeWithAnIndependentRead) {
 TEST(GeoClimate, TimePercentagesAndEarthRadius) {
     GeoMapValues m = sample::temperateMaps();
     m.dNMedian = 40;
-    const GeoClimate high = geoClimFrom(99.999, 0, 0, m);
+    const GeoClimate high = geoClimateFrom(99.999, 0, 0, m);
     EXPECT_NEAR(high.pctLimited, 99.9989900002, 1e-10);
     EXPECT_NEAR(high.pctExceeded, 0.0010099998, 1e-10);
     EXPECT_NEAR(high.earthRadiusKm, 8549.12, 0.005);
-    const GeoClimate median = geoClimFrom(50, 0, 0, m);
+    const GeoClimate median = geoClimateFrom(50, 0, 0, m);
     EXPECT_EQ(median.pctLimited, 50);
     EXPECT_DOUBLE_EQ(median.curvaturePct, 1 / median.earthRadiusKm);
 }
@@ -177,7 +177,7 @@ TEST(Diffraction, GrazingBullingtonPointIsContinuous) {
 TEST(Rain, ClassBoundariesAndExceedanceAtZero) {
     GeoMapValues m = sample::wetMaps();
     m.isotherm0Km = 1.5;
-    const GeoClimate gc = geoClimFrom(99.99, 50, 0, m);
+    const GeoClimate gc = geoClimateFrom(99.99, 50, 0, m);
     PathGeometry g;
     g.pathKm = 20;
     g.freqGHz = 20;
@@ -197,7 +197,7 @@ TEST(Rain, ClassBoundariesAndExceedanceAtZero) {
     // Terminals inside one 100 m slice: Γ at their middle.
     g.loAltM = 1000, g.hiAltM = 1050;
     m.isotherm0Km = 0.71875;  // hR = 1078.75: both terminals in its top slice
-    const RainState one = rainPrelim(g, geoClimFrom(99.99, 50, 0, m));
+    const RainState one = rainPrelim(g, geoClimateFrom(99.99, 50, 0, m));
     EXPECT_EQ(one.classG[0], meltingLayer(1025 - 1078.75));
 
     EXPECT_EQ(meltingLayer(0), 0);
@@ -205,11 +205,11 @@ TEST(Rain, ClassBoundariesAndExceedanceAtZero) {
     EXPECT_NEAR(meltingLayer(-240), 3.53, 0.01);
 
     m.rainPr6 = 0;
-    EXPECT_FALSE(rainPrelim(g, geoClimFrom(99.99, 50, 0, m)).rainPossible);
+    EXPECT_FALSE(rainPrelim(g, geoClimateFrom(99.99, 50, 0, m)).rainPossible);
     m = sample::wetMaps();
     g.loAltM = 1000 * m.isotherm0Km + 360 + 2400;  // lower antenna at the top of the rain range
     g.hiAltM = g.loAltM + 100;
-    EXPECT_EQ(rainPrelim(g, geoClimFrom(99.99, 50, 0, m)).rainVapourWeight, 0);
+    EXPECT_EQ(rainPrelim(g, geoClimateFrom(99.99, 50, 0, m)).rainVapourWeight, 0);
 }
 
 TEST(Rain, P838CoefficientsAndLowFrequencyScaling) {
@@ -257,7 +257,7 @@ TEST(FadeDepth, NoRainMedianAndUnbracketedTargets) {
 }
 
 TEST(All2001, FreeSpaceTermsAddUpAndDegenerateProfiles) {
-    const GeoClimate gc = geoClimFrom(99.99, 55.75, 37.6, sample::temperateMaps());
+    const GeoClimate gc = geoClimateFrom(99.99, 55.75, 37.6, sample::temperateMaps());
     const sample::Profile flat = sample::profile(501, 50, 0, 0, 0.5);
     std::vector<double> zero(501, 0.0);
     const PathInput in{flat.d, zero, flat.zone, 10, 30, 30, "V"};

@@ -128,7 +128,7 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
 
     for (std::size_t r = 0; r < res.rows.size(); ++r) {
         double dNPct = 0;
-        const lks::GeoClimate gc = lks::geoClimFrom(res.number(r, cTpc), midLat, midLon, maps, &dNPct);
+        const lks::GeoClimate gc = lks::geoClimateFrom(res.number(r, cTpc), midLat, midLon, maps, &dNPct);
         lks::PathInput in{prof.d, prof.h, prof.zone, res.number(r, cGHz), res.number(r, cHtg), res.number(r, cHrg),
                           res.number(r, cVp) == 1 ? "V" : "H"};
         lks::P2001Detail x;

@@ -92,7 +92,7 @@ TEST(GeoDataTerrain, Wgs84RampWarpsOntoTheTileGrid) {
     EXPECT_EQ(filesIn(g.root() / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
 
     const auto h = terrainTile(g, "N55E037");
-    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), g.path());
+    const lks::HeightGrid grid = lks::loadHeightGrid(inside(55, 37), g.path());
     for (int k = 1; k < 1200; k += 37)
         for (int c = 1; c < 1200; c += 41) {
             const double want = ramp(37 + c / 1200.0, 56 - k / 1200.0);
@@ -168,7 +168,7 @@ TEST(GeoDataTerrain, HgtFilesAndZipsLaterInputWins) {
     for (int k : {0, 1, 600, 1200})
         for (int c : {0, 2, 1199, 1200}) EXPECT_EQ(b[k * 1201 + c], (3 * k * 7 + 3 * c) % 5000) << k << "," << c;
 
-    const lks::HeightGrid grid = lks::hgtMap(inside(56, 37), g.path());
+    const lks::HeightGrid grid = lks::loadHeightGrid(inside(56, 37), g.path());
     EXPECT_EQ(grid.height(1200 - 600, 2), (3 * 600 * 7 + 6) % 5000);
 }
 
@@ -221,7 +221,7 @@ TEST(GeoDataLandCover, MostFrequentClassWithTiesNodataAndUnmappedCodes) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].noData, 1u);
     const auto t = coverTile(g, "N55E037", 120);
-    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), g.path());
+    const lks::HeightGrid grid = lks::loadHeightGrid(inside(55, 37), g.path());
     const int want[] = {5, 10, 0, 15, 15, 11};
     for (int c = 3; c <= 8; ++c) {
         EXPECT_EQ(t[3 * 121 + c], want[c - 3]) << "cell " << c;
@@ -287,7 +287,7 @@ TEST(GeoDataLandCover, ConstantTilesKeepExistingUnlessOverwritten) {
     EXPECT_EQ(coverTile(g, "N56E038", 1200)[777], 11);
     w = lks::writeConstantLandCover(15, r, 120, true, g.root(), kWrite);
     EXPECT_EQ(w.size(), 4u);
-    const lks::HeightGrid grid = lks::hgtMap({56.5, 55.5, 37.5, 38.5}, g.path());
+    const lks::HeightGrid grid = lks::loadHeightGrid({56.5, 55.5, 37.5, 38.5}, g.path());
     EXPECT_EQ(grid.cover(0, 0), 15);
     EXPECT_EQ(grid.cover(grid.rowSpan, grid.colSpan), 15);
 }
@@ -454,7 +454,7 @@ TEST(GeoDataCli, ExitStatusesAndAtomicTiles) {
     EXPECT_EQ(run("landcover --constant 11 --area 55.2,55.8,37.2,37.8 -o " + gd, log), 0);
     EXPECT_EQ(run("check " + gd + " --area 55.2,55.8,37.2,37.8", log), 0);
     EXPECT_NE(lks::testgeo::readText(log).find("complete"), std::string::npos);
-    const lks::HeightGrid grid = lks::hgtMap(inside(55, 37), gd + "/");
+    const lks::HeightGrid grid = lks::loadHeightGrid(inside(55, 37), gd + "/");
     EXPECT_EQ(grid.height(600, 600), 42);
     EXPECT_EQ(grid.cover(600, 600), 11);
 }

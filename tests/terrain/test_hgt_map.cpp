@@ -45,7 +45,7 @@ TEST(LandCoverNames, CodesBeyondFifteenReadAsWater) {
     EXPECT_EQ(lks::landCoverName(14), "Высокие здания");
 }
 
-TEST(HgtMap, OneTileOrientationAndViewRasters) {
+TEST(LoadHeightGrid, OneTileOrientationAndViewRasters) {
     GeoDataDir dir;
     dir.addTerrain("N55E037", pattern);
     std::vector<std::uint8_t> lcv(1201 * 1201);
@@ -55,7 +55,7 @@ TEST(HgtMap, OneTileOrientationAndViewRasters) {
 
     lks::LoadReport report;
     const VisibleArea a = areaOf(55.2, 55.6, 37.1, 37.7);
-    const HeightGrid g = lks::hgtMap(a, dir.path(), {}, &report);
+    const HeightGrid g = lks::loadHeightGrid(a, dir.path(), {}, &report);
     EXPECT_EQ(g.gridSouth, 55);
     EXPECT_EQ(g.gridNorth, 55);
     EXPECT_EQ(g.gridWest, 37);
@@ -90,7 +90,7 @@ TEST(HgtMap, OneTileOrientationAndViewRasters) {
     EXPECT_EQ(moved.viewLandCoverAt(0, 512), g.viewLandCoverAt(0, 512));
 }
 
-TEST(HgtMap, VoidsTakeThePreviousSampleInFileOrder) {
+TEST(LoadHeightGrid, VoidsTakeThePreviousSampleInFileOrder) {
     GeoDataDir dir;
     dir.addTerrain("N10E020", [](int k, int c) -> std::int16_t {
         if (k == 0 && c <= 1) return -32768;     // first samples of the file
@@ -99,7 +99,7 @@ TEST(HgtMap, VoidsTakeThePreviousSampleInFileOrder) {
         if (k == 9 && c >= 10 && c <= 12) return -32768;  // a run
         return static_cast<std::int16_t>(k * 10 + c % 7);
     });
-    const HeightGrid g = lks::hgtMap(areaOf(10.1, 10.2, 20.1, 20.2), dir.path());
+    const HeightGrid g = lks::loadHeightGrid(areaOf(10.1, 10.2, 20.1, 20.2), dir.path());
     auto file = [&](int k, int c) { return g.height(1200 - k, c); };
     EXPECT_EQ(file(0, 0), 0);
     EXPECT_EQ(file(0, 1), 0);
@@ -110,14 +110,14 @@ TEST(HgtMap, VoidsTakeThePreviousSampleInFileOrder) {
     EXPECT_EQ(file(9, 12), 9 * 10 + 9 % 7);
 }
 
-TEST(HgtMap, NorthAndEastTilesWinSharedEdgesAndMissingTilesAreSeaLevel) {
+TEST(LoadHeightGrid, NorthAndEastTilesWinSharedEdgesAndMissingTilesAreSeaLevel) {
     GeoDataDir dir;
     auto flat = [](std::int16_t v) { return [v](int, int) { return v; }; };
     dir.addTerrain("N40E020", flat(1));  // south-west
     dir.addTerrain("N40E021", flat(2));  // south-east
     dir.addTerrain("N41E020", flat(3));  // north-west; north-east missing
     lks::LoadReport report;
-    const HeightGrid g = lks::hgtMap(areaOf(40.5, 41.5, 20.5, 21.5), dir.path(), {}, &report);
+    const HeightGrid g = lks::loadHeightGrid(areaOf(40.5, 41.5, 20.5, 21.5), dir.path(), {}, &report);
     ASSERT_EQ(g.rowSpan, 2400);
     ASSERT_EQ(g.colSpan, 2400);
     EXPECT_EQ(g.height(0, 0), 1);
@@ -131,10 +131,10 @@ TEST(HgtMap, NorthAndEastTilesWinSharedEdgesAndMissingTilesAreSeaLevel) {
     EXPECT_EQ(report.missingLandCover.size(), 4u);
 }
 
-TEST(HgtMap, FloorNotTruncationBelowTheEquator) {
+TEST(LoadHeightGrid, FloorNotTruncationBelowTheEquator) {
     GeoDataDir dir;
     lks::LoadReport report;
-    const HeightGrid g = lks::hgtMap(areaOf(-0.3, 0.4, -0.6, -0.2), dir.path(), {}, &report);
+    const HeightGrid g = lks::loadHeightGrid(areaOf(-0.3, 0.4, -0.6, -0.2), dir.path(), {}, &report);
     EXPECT_EQ(g.gridSouth, -1);
     EXPECT_EQ(g.gridNorth, 0);
     EXPECT_EQ(g.gridWest, -1);
@@ -142,20 +142,20 @@ TEST(HgtMap, FloorNotTruncationBelowTheEquator) {
     EXPECT_EQ(report.missingTerrain, (std::vector<std::string>{"S01W001", "N00W001"}));
 }
 
-TEST(HgtMap, NoGeoDataFoldersGiveSeaLevelAndWater) {
+TEST(LoadHeightGrid, NoGeoDataFoldersGiveSeaLevelAndWater) {
     GeoDataDir dir;
-    const HeightGrid g = lks::hgtMap(areaOf(55.2, 55.6, 37.1, 37.7), dir.path());
+    const HeightGrid g = lks::loadHeightGrid(areaOf(55.2, 55.6, 37.1, 37.7), dir.path());
     EXPECT_TRUE(std::all_of(g.terrainHeight.begin(), g.terrainHeight.end(), [](auto v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(g.landCover.begin(), g.landCover.end(), [](auto v) { return v == 0; }));
     EXPECT_EQ(g.viewLandCoverName(256, 256), "Вода");
 }
 
-TEST(HgtMap, PathWithoutFinalSeparatorFindsTerrainButNoLandCover) {
+TEST(LoadHeightGrid, PathWithoutFinalSeparatorFindsTerrainButNoLandCover) {
     GeoDataDir dir;
     dir.addTerrain("N55E037", [](int, int) { return std::int16_t{150}; });
     dir.addLandCover("N55E037", std::vector<std::uint8_t>(1201 * 1201, 11));
     lks::LoadReport report;
-    const HeightGrid g = lks::hgtMap(areaOf(55.2, 55.6, 37.1, 37.7), dir.root().string(), {}, &report);
+    const HeightGrid g = lks::loadHeightGrid(areaOf(55.2, 55.6, 37.1, 37.7), dir.root().string(), {}, &report);
     EXPECT_EQ(g.height(600, 600), 150);
     EXPECT_EQ(g.cover(600, 600), 0);
     EXPECT_EQ(report.missingLandCover, std::vector<std::string>{"N55E037"});
@@ -165,7 +165,7 @@ TEST(HgtMap, PathWithoutFinalSeparatorFindsTerrainButNoLandCover) {
 
 // Land-cover tiles: n from the length, then S[r][c] = T[<3r/k>][<3c/k>] with
 // halves to even.
-TEST(HgtMap, LandCoverSizesAndResampling) {
+TEST(LoadHeightGrid, LandCoverSizesAndResampling) {
     struct Case {
         std::size_t bytes;
         int side;                               // side of the square that is read
@@ -187,7 +187,7 @@ TEST(HgtMap, LandCoverSizesAndResampling) {
                 bytes[static_cast<std::size_t>(r) * t.side + c] = static_cast<std::uint8_t>((r * 5 + c) % 253);
         GeoDataDir dir;
         dir.addLandCover("N55E037", bytes);
-        const HeightGrid g = lks::hgtMap(areaOf(55.2, 55.6, 37.1, 37.7), dir.path());
+        const HeightGrid g = lks::loadHeightGrid(areaOf(55.2, 55.6, 37.1, 37.7), dir.path());
         for (auto [sr, tr] : t.rows)
             for (auto [sc, tc] : t.rows)
                 EXPECT_EQ(g.cover(1200 - sr, sc), (tr * 5 + tc) % 253) << "S[" << sr << "][" << sc << "]";
@@ -198,10 +198,10 @@ TEST(HgtMap, LandCoverSizesAndResampling) {
 
 // A broken archive ends the load with a message naming it; the grid the
 // caller holds stays as it was.
-TEST(HgtMap, BrokenArchivesAreErrorsAndLeaveTheCallersGrid) {
+TEST(LoadHeightGrid, BrokenArchivesAreErrorsAndLeaveTheCallersGrid) {
     GeoDataDir good;
     good.addTerrain("N55E037", [](int, int) { return std::int16_t{123}; });
-    HeightGrid grid = lks::hgtMap(areaOf(55.2, 55.6, 37.1, 37.7), good.path());
+    HeightGrid grid = lks::loadHeightGrid(areaOf(55.2, 55.6, 37.1, 37.7), good.path());
     const HeightGrid before = grid;
 
     // A valid archive whose compressed data is damaged halfway through.
@@ -239,7 +239,7 @@ TEST(HgtMap, BrokenArchivesAreErrorsAndLeaveTheCallersGrid) {
         GeoDataDir dir;
         t.make(dir);
         try {
-            grid = lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), dir.path());
+            grid = lks::loadHeightGrid(areaOf(10.2, 10.4, 10.2, 10.4), dir.path());
             ADD_FAILURE() << "no error";
         } catch (const lks::Error& e) {
             const std::string msg = e.what();
@@ -267,13 +267,13 @@ void writeStoredZip(const fs::path& archive, const std::string& name, const std:
 
 // The CRC is checked whatever the member's length; a member far larger than
 // any real tile is refused without being read.
-TEST(HgtMap, MembersLongerThanNeededAreStillChecked) {
+TEST(LoadHeightGrid, MembersLongerThanNeededAreStillChecked) {
     std::vector<std::uint8_t> longer = lks::testtiles::hgtBytes(pattern);
     longer.push_back(7);  // one byte too long
 
     GeoDataDir intact;
     writeStoredZip(intact.root() / "SRTM3" / "N10E010.hgt.zip", "N10E010.hgt", longer);
-    const HeightGrid g = lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), intact.path());
+    const HeightGrid g = lks::loadHeightGrid(areaOf(10.2, 10.4, 10.2, 10.4), intact.path());
     EXPECT_EQ(g.height(1200, 0), pattern(0, 0));
 
     GeoDataDir corrupt;
@@ -287,7 +287,7 @@ TEST(HgtMap, MembersLongerThanNeededAreStillChecked) {
         f.put(static_cast<char>(c ^ 0x40));
     }
     try {
-        (void)lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), corrupt.path());
+        (void)lks::loadHeightGrid(areaOf(10.2, 10.4, 10.2, 10.4), corrupt.path());
         ADD_FAILURE() << "a member with a wrong CRC was accepted";
     } catch (const lks::Error& e) {
         EXPECT_NE(std::string(e.what()).find("повреждён"), std::string::npos) << e.what();
@@ -298,14 +298,14 @@ TEST(HgtMap, MembersLongerThanNeededAreStillChecked) {
     lks::testtiles::writeZip(huge.root() / "LCV" / "N10E010.lcv.zip", {{"N10E010.lcv", big}});
     big = {};
     try {
-        (void)lks::hgtMap(areaOf(10.2, 10.4, 10.2, 10.4), huge.path());
+        (void)lks::loadHeightGrid(areaOf(10.2, 10.4, 10.2, 10.4), huge.path());
         ADD_FAILURE() << "a 64 MiB member was read";
     } catch (const lks::Error& e) {
         EXPECT_NE(std::string(e.what()).find("67108865"), std::string::npos) << e.what();
     }
 }
 
-TEST(HgtMap, AreasThatCannotBeLoadedAreRefusedUpFront) {
+TEST(LoadHeightGrid, AreasThatCannotBeLoadedAreRefusedUpFront) {
     GeoDataDir dir;
     const std::string tooLarge = "Слишком большая область для загрузки рельефа: уменьшите масштаб карты.";
     const std::string crosses = "Область пересекает меридиан 180°: загрузка рельефа невозможна.";
@@ -322,7 +322,7 @@ TEST(HgtMap, AreasThatCannotBeLoadedAreRefusedUpFront) {
     };
     for (const Case& t : cases) {
         try {
-            (void)lks::hgtMap(t.area, dir.path(), {}, nullptr, t.limits);
+            (void)lks::loadHeightGrid(t.area, dir.path(), {}, nullptr, t.limits);
             ADD_FAILURE() << "no error";
         } catch (const lks::Error& e) {
             EXPECT_EQ(e.what(), t.message);
@@ -330,16 +330,16 @@ TEST(HgtMap, AreasThatCannotBeLoadedAreRefusedUpFront) {
     }
 }
 
-TEST(HgtMap, ProgressCountsBothPassesAndCanCancel) {
+TEST(LoadHeightGrid, ProgressCountsBothPassesAndCanCancel) {
     GeoDataDir dir;
     std::vector<std::size_t> seen;
-    (void)lks::hgtMap(areaOf(40.5, 41.5, 20.5, 20.7), dir.path(), [&](std::size_t done, std::size_t total) {
+    (void)lks::loadHeightGrid(areaOf(40.5, 41.5, 20.5, 20.7), dir.path(), [&](std::size_t done, std::size_t total) {
         EXPECT_EQ(total, 4u);
         seen.push_back(done);
         return true;
     });
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4}));
-    EXPECT_THROW((void)lks::hgtMap(areaOf(40.5, 41.5, 20.5, 20.7), dir.path(),
+    EXPECT_THROW((void)lks::loadHeightGrid(areaOf(40.5, 41.5, 20.5, 20.7), dir.path(),
                                    [](std::size_t done, std::size_t) { return done < 2; }),
                  lks::Error);
 }
@@ -349,7 +349,7 @@ TEST(HgtMapReal, N53E027MatchesTheRawFile) {
     LKS_REQUIRE_SRTM();
     const auto archive = lks::testdata::geoDataDir() / "SRTM3" / "N53E027.hgt.zip";
     if (!fs::exists(archive)) GTEST_SKIP() << archive << " not found";
-    const HeightGrid g = lks::hgtMap(areaOf(53.2, 53.8, 27.1, 27.9), lks::testdata::geoDataPath());
+    const HeightGrid g = lks::loadHeightGrid(areaOf(53.2, 53.8, 27.1, 27.9), lks::testdata::geoDataPath());
 
     // Values of the file N53E027.hgt at (row k from the north, column c).
     struct Sample { int k, c, metres; };

@@ -308,7 +308,7 @@ void TestFormRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
-    // The ITU maps go away: geoClim fails.
+    // The ITU maps go away: linkGeoClimate fails.
     fs::remove(geo.root() / "ITU");
     form.Edit39->setText("5.3");
     QVERIFY(!run(form));
