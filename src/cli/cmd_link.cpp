@@ -20,6 +20,7 @@
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
+#include "link/availability.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/profile.hpp"
 #include "link/run.hpp"
@@ -43,7 +44,10 @@ const char* const kLinkHelp =
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
     "from DIR/ITU, builds the profile, analyses both directions, computes the margin\n"
     "along the path and the asked-for coverage zones, and prints JSON: area, geoClimate,\n"
-    "profile, linkResults, margin and zones.\n\n"
+    "profile, linkResults, the availability each direction achieves (margin 0 dB;\n"
+    "achievedAvailabilityPct, achievedAvailabilityLimited where it is the bound 0.001\n"
+    "or 99.999 %, outageMinutesPerYear of a 365.25-day year), marginByAvailability at\n"
+    "50 ... 99.999 %, margin and zones.\n\n"
     "  --geodata DIR         the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  --area S,N,W,E        visible area in degrees instead of the map view\n"
     "  --zones 1|2|12        coverage zone of station 1, of station 2, or both\n"
@@ -85,6 +89,20 @@ void writeLinkResults(JsonWriter& w, const LinkResults& r) {
     writePerDirection(w, "totalLossDb", r.totalLossDb);
     writePerDirection(w, "marginDb", r.marginDb);
     writePerDirection(w, "rssiDbm", r.rssiDbm);
+    w.endObject();
+}
+
+// The availability each direction achieves and the margin against availability.
+void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
+    const AchievedAvailability& a = f.achieved[kDir12];
+    const AchievedAvailability& b = f.achieved[kDir21];
+    w.key("achievedAvailabilityPct").beginArray().value(a.availabilityPct).value(b.availabilityPct).endArray();
+    w.key("achievedAvailabilityLimited").beginArray().value(a.limited).value(b.limited).endArray();
+    w.key("outageMinutesPerYear").beginArray().value(a.outageMinutesPerYear).value(b.outageMinutesPerYear).endArray();
+    w.key("marginByAvailability").beginObject();
+    w.key("availabilityPct").array(f.curve.availabilityPct);
+    w.key("marginDb12").array(f.curve.marginDb12);
+    w.key("marginDb21").array(f.curve.marginDb21);
     w.endObject();
 }
 
@@ -177,6 +195,7 @@ int cmdLink(int argc, char** argv) {
     }
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
+    const AvailabilityFigures availability = availabilityFigures(linkMarginModel(id, geoDataPath, grid));
     if (run.profile.samplesOutsideArea > 0)
         std::cerr << "lks-calc: warning: " << run.profile.samplesOutsideArea << " of " << run.profile.terrain.size()
                   << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
@@ -192,6 +211,7 @@ int cmdLink(int argc, char** argv) {
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
     writeLinkResults(w, run.analysis.results);
+    writeAvailability(w, availability);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
     w.key("m12").array(run.margin.m12);

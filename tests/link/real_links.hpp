@@ -1,7 +1,9 @@
 // Links over real SRTM3 terrain (LKS_GEODATA) for the design tests: hilly,
 // mountainous and flat paths with their own radio parameters.
 #pragma once
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct RealLink {
     double availabilityPct;
     const char* polarization;
 };
+
+// gtest names a parameter by this.
+inline void PrintTo(const RealLink& l, std::ostream* os) { *os << l.name; }
 
 inline const std::vector<RealLink>& links() {
     static const std::vector<RealLink> v = {
