@@ -175,14 +175,30 @@ MarginCurve marginByAvailability(const LinkMarginModel& model, std::span<const d
     return c;
 }
 
+std::vector<double> chartAvailabilities(double fromPct) {
+    const double from = std::clamp(std::min(50.0, fromPct), kAvailabilityLowPct, kAvailabilityHighPct);
+    std::vector<double> v(kStandardAvailabilities.begin(), kStandardAvailabilities.end());
+    const double uTop = std::log10(100 - from), uEnd = std::log10(100 - kAvailabilityHighPct);
+    // Ten steps per decade, the first at `from` itself.
+    const int steps = static_cast<int>(std::ceil((uTop - uEnd) * 10 - 1e-9));
+    v.push_back(from);
+    for (int k = 1; k < steps; ++k) v.push_back(availabilityOf(uTop - (uTop - uEnd) * k / steps));
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }), v.end());
+    return v;
+}
+
 AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const ProgressFn& progress) {
     AvailabilityFigures out;
-    // About a dozen evaluations per root, then two per standard availability.
+    // About a dozen evaluations per root, then two per availability of the
+    // standard curve and of the chart.
     const std::size_t curveEvaluations = 2 * kStandardAvailabilities.size();
-    std::size_t done = 0, total = 24 + curveEvaluations;
+    const std::size_t chartEvaluationsGuess = 2 * 60;
+    std::size_t done = 0, total = 24 + curveEvaluations + chartEvaluationsGuess;
+    bool counting = true;  // the total is a guess until the roots are found
     auto step = [&]() {
         if (!progress) return true;
-        total = std::max(total, done + 1 + curveEvaluations);
+        if (counting) total = std::max(total, done + 1 + curveEvaluations + chartEvaluationsGuess);
         if (!progress(done++, total)) out.stopped = true;
         return !out.stopped;
     };
@@ -190,13 +206,21 @@ AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const Prog
         out.achieved[static_cast<std::size_t>(dir)] = achievedAvailability(model, dir, step);
         if (out.stopped) return out;
     }
-    total = done + curveEvaluations;
-    for (double a : kStandardAvailabilities) {
-        if (!step() || !step()) return out;
-        out.curve.availabilityPct.push_back(a);
-        out.curve.marginDb12.push_back(model.margin(kDir12, a));
-        out.curve.marginDb21.push_back(model.margin(kDir21, a));
-    }
+    double from = model.initialData().availabilityPct;
+    for (const AchievedAvailability& a : out.achieved) from = std::min(from, a.availabilityPct);
+    const std::vector<double> chartPct = chartAvailabilities(from);
+    counting = false;
+    total = done + curveEvaluations + 2 * chartPct.size();
+    auto fill = [&](MarginCurve& c, std::span<const double> pcts) {
+        for (double a : pcts) {
+            if (!step() || !step()) return false;
+            c.availabilityPct.push_back(a);
+            c.marginDb12.push_back(model.margin(kDir12, a));
+            c.marginDb21.push_back(model.margin(kDir21, a));
+        }
+        return true;
+    };
+    if (!fill(out.curve, kStandardAvailabilities) || !fill(out.chart, chartPct)) return out;
     if (progress) progress(total, total);
     return out;
 }

@@ -83,7 +83,8 @@ struct MarginCurve {
 
 struct AvailabilityFigures {
     std::array<AchievedAvailability, 2> achieved;  // [kDir12], [kDir21]
-    MarginCurve curve;
+    MarginCurve curve;  // at the standard availabilities
+    MarginCurve chart;  // denser, for the chart "Запас — доступность"
     bool stopped = false;  // the progress callback said stop; nothing valid
 };
 
@@ -100,7 +101,13 @@ AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
 MarginCurve marginByAvailability(const LinkMarginModel& model,
                                  std::span<const double> availabilityPct = kStandardAvailabilities);
 
-// Both achieved availabilities and the curve at the standard availabilities.
+// The availabilities of the chart: ten per decade of the unavailability from
+// min(50, fromPct) up to 99.999 %, with the standard ones, rising.
+std::vector<double> chartAvailabilities(double fromPct);
+
+// Both achieved availabilities, the curve at the standard availabilities and
+// the chart's curve (from the lowest of 50 %, the entered and the achieved
+// availabilities).
 // `progress` is called with (evaluations done, expected total).
 AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const ProgressFn& progress = {});
 

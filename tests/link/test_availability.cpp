@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -85,10 +86,15 @@ TEST_P(RealLinkTest, MarginCurveEqualsTheRunAtEachAvailability) {
         EXPECT_NEAR(c.marginDb21[k], m[kDir21], 1e-6) << l.name << " " << c.availabilityPct[k];
         if (k > 0) EXPECT_LT(c.marginDb12[k], c.marginDb12[k - 1]) << "the margin falls as the availability rises";
     }
-    // availabilityFigures gives the same curve.
+    // availabilityFigures gives the same curve, and its chart the model's
+    // margins from the lowest of 50 %, the entered and the achieved availabilities.
     const AvailabilityFigures f = availabilityFigures(model);
     EXPECT_EQ(f.curve.marginDb12, c.marginDb12);
     EXPECT_EQ(f.curve.marginDb21, c.marginDb21);
+    const double from = std::min({id.availabilityPct, f.achieved[0].availabilityPct, f.achieved[1].availabilityPct});
+    EXPECT_EQ(f.chart.availabilityPct, chartAvailabilities(from));
+    for (std::size_t k = 0; k < f.chart.availabilityPct.size(); k += 7)
+        EXPECT_EQ(f.chart.marginDb21[k], model.margin(kDir21, f.chart.availabilityPct[k]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, RealLinkTest, ::testing::ValuesIn(reallinks::links()),
@@ -159,6 +165,23 @@ TEST(AchievedAvailability, ProgressStops) {
     EXPECT_FALSE(all.stopped);
     EXPECT_EQ(lastDone, lastTotal);
     EXPECT_EQ(all.curve.availabilityPct.size(), 11u);
+}
+
+// The chart's availabilities: rising, from min(50, from) to 99.999 %, the
+// standard ones among them, no gap wider than a tenth of a decade of the
+// unavailability.
+TEST(AchievedAvailability, ChartAvailabilities) {
+    for (double from : {99.9, 50.0, 12.5, 0.001, 0.0, -5.0}) {
+        const std::vector<double> v = chartAvailabilities(from);
+        ASSERT_GE(v.size(), 11u);
+        EXPECT_DOUBLE_EQ(v.front(), std::max(std::min(50.0, from), 0.001)) << from;
+        EXPECT_EQ(v.back(), 99.999);
+        for (double a : kStandardAvailabilities) EXPECT_NE(std::find(v.begin(), v.end(), a), v.end()) << a;
+        for (std::size_t k = 1; k < v.size(); ++k) {
+            EXPECT_LT(v[k - 1], v[k]);
+            EXPECT_LE(std::log10(100 - v[k - 1]) - std::log10(100 - v[k]), 0.1 + 1e-9) << v[k];
+        }
+    }
 }
 
 TEST(AchievedAvailability, OutageMinutesPerAverageYear) {
