@@ -43,7 +43,7 @@ QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     chart->setTitle(kAvailabilityChartTitle);
     chart->setBackgroundBrush(Qt::white);
     chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setMargins(QMargins(2, 2, 22, 2));  // room for the last axis label
     chart->setAnimationOptions(QChart::NoAnimation);
 
     const MarginCurve& c = f.chart.availabilityPct.empty() ? f.curve : f.chart;
