@@ -84,8 +84,9 @@ double clearancePctF1(const PathProfile& p, const InitialData& id, double h1, do
 
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& o) {
     checkHeightSearchOptions(o);
-    if (!(model.profile().lengthKm > 0))
-        throw Error("станции совпадают: у трассы нулевой длины нечего подбирать");
+    if (model.profile().intervals < 2 || !(model.profile().lengthKm > 0))
+        throw Error("у трассы нет внутренних точек профиля (станции совпадают или почти совпадают): "
+                    "высоты антенн не подбираются");
     const int count = static_cast<int>(std::floor(o.maxM / o.stepM * (1 + 1e-12)));
     const bool clearance = o.criterion == HeightCriterion::clearance;
     Search s{model, o, 0, {}};

@@ -58,7 +58,7 @@ double clearancePctF1(const PathProfile& profile, const InitialData& id, double 
 // that holds is the answer. The clearance does grow with either height, which
 // lets the search skip pairs: every pair it skips provably fails or is not
 // better. Either way every grid pair with a smaller sum (or lower, for one
-// height) fails. Throws lks::Error on bad options or a path of length 0.
+// height) fails. Throws lks::Error on bad options or a profile without inner samples.
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
 
 }  // namespace lks

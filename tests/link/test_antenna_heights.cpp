@@ -243,6 +243,25 @@ TEST(Clearance, FlatProfileByHand) {
     EXPECT_NEAR(clearancePctF1(p, fixture::link(), 20, 20, 4.0 / 3), mid, 1e-9);
 }
 
+// Coincident (or nearly coincident) stations leave no inner profile point to
+// clear or to raise the masts over: refused with a message, never a result.
+TEST(AntennaHeights, PathWithoutInnerSamplesRefused) {
+    InitialData id = fixture::link();
+    GeoMapValues maps;
+    maps.dNMedian = 40;
+    {
+        PathProfile p = fixture::profile(0.0001, 1, 10, 0);
+        fixture::assemble(p);
+        const LinkMarginModel model(id, p, maps);
+        for (HeightCriterion c : {HeightCriterion::margin, HeightCriterion::clearance}) {
+            HeightSearchOptions o;
+            o.criterion = c;
+            EXPECT_THROW(findAntennaHeights(model, o), Error);
+        }
+        EXPECT_EQ(clearancePctF1(p, id, 10, 10, 4.0 / 3), std::numeric_limits<double>::infinity());
+    }
+}
+
 TEST(AntennaHeights, BadOptionsRefused) {
     struct Case {
         const char* name;
