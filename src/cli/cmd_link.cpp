@@ -55,12 +55,10 @@ const char* const kLinkHelp =
     "                        paths up to about 1000 km; the margin takes minutes)\n\n"
     "Every input value is checked against the ranges of the input fields first, and\n"
     "the output files before the calculation; the JSON is printed once every asked-for\n"
-    "file is written. Profile samples outside the loaded area (terrain taken from its\n"
-    "edge, e.g. a link across the 180th meridian) give a warning on stderr and are\n"
-    "counted in profile.samplesOutsideArea. Exit status 2 on any bad input.\n";
-
-// Longer paths are refused without --allow-long.
-constexpr double kMaxPathKm = 1000;
+    "file is written. A link across the 180th meridian is refused. Warnings go to\n"
+    "stderr, one line each: a path longer than 1000 km, profile samples outside the\n"
+    "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
+    "missing tile archives. Exit status 2 on any bad input.\n";
 
 void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
     w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
@@ -129,8 +127,8 @@ int cmdLink(int argc, char** argv) {
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
     const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
-    if (pathKm > kMaxPathKm && !args.has("--allow-long"))
-        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kMaxPathKm) +
+    if (longPathWarning(pathKm) && !args.has("--allow-long"))
+        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
                     " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
 
     // Output files are checked before anything is computed.
@@ -153,33 +151,21 @@ int cmdLink(int argc, char** argv) {
                                                (id.station[1].lon + id.station[2].lon) / 2);
 
     StderrProgress bar(args.has("--progress"));
-    LoadReport loadReport;
     HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
-        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
-        &loadReport);
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); });
     bar.finish();
-    warnMissingTiles(loadReport);
 
     ZoneGrid zones;
     RunOptions options;
-    options.heightMap = reportBase.has_value();
     options.zone1 = zone1;
     options.zone2 = zone2;
-    options.visibleArea = [&] { return area; };
-    if (args.has("--progress")) {
-        options.progress = [&](RunStage stage, std::size_t done, std::size_t total) {
-            const char* label = stage == RunStage::margin ? "Запас вдоль трассы"
-                                : stage == RunStage::zone1 ? "Зона связи 1-й ст."
-                                                           : "Зона связи 2-й ст.";
-            return bar.update(label, done, total);
-        };
-    }
+    options.zoneArea = area;
+    if (args.has("--progress"))
+        options.progress = [&](const RunProgress& p) { return bar.update(runStageName(p.stage), p.done, p.total); };
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
-    if (run.profile.samplesOutsideArea > 0)
-        std::cerr << "lks-calc: warning: " << run.profile.samplesOutsideArea << " of " << run.profile.terrain.size()
-                  << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
+    for (const LinkWarning& warning : run.warnings) std::cerr << "lks-calc: warning: " << warning.text << "\n";
 
     JsonWriter w;
     w.beginObject();

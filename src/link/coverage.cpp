@@ -77,7 +77,6 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
     ParallelOptions po;
     po.threads = options.threads;
     po.progress = options.progress;
-    po.cancel = options.cancel;
     if (!runIndexed(static_cast<std::size_t>(r.height), row, po)) return false;
     r.marginDb = std::move(out);
     r.pixelsInCircle = 0;

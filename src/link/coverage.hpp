@@ -2,7 +2,6 @@
 // station's radio parameters would have at every pixel centre of a WGS 84
 // latitude/longitude grid around the station (ITU-R P.2001 sub-model 1).
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -62,7 +61,6 @@ CoverageRaster coverageLayout(const InitialData& id, const CoverageRequest& requ
 struct CoverageOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (rows done, rows); false stops
-    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
 };
 
 // Fills the margins of every pixel within the circle, each exactly as
