@@ -379,6 +379,8 @@ TEST_F(RunFilesCli, InputsThatAreNotPlainFilesAreRefused) {
         coverage("-o " + q(work / "f.tif"), fifo),
         "batch " + q(fifoCsv) + " --geodata " + q(geo.root()) + " -o " + q(work / "o.csv"),
         "profile " + q(fifo) + " --geodata " + q(geo.root()),
+        "loss " + q(fifoCsv) + " --freq 1 --htx 10 --hrx 10 --pol V --availability 99 --lat 55 --lon 37 --geodata " +
+            q(geo.root()),
         "geodata landcover " + q(work / "in.tif") + " --table " + q(fifoCsv) + " -o " + q(work / "gd"),
     };
     for (const auto& c : cases) {
