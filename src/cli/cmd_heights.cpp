@@ -13,6 +13,7 @@
 #include "files/initial_data_file.hpp"
 #include "link/antenna_heights.hpp"
 #include "link/availability.hpp"
+#include "link/link_checks.hpp"
 #include "link/profile.hpp"
 #include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
@@ -52,8 +53,6 @@ const char* const kHeightsHelp =
     "marginDb21 and clearancePctF1 (smallest clearance, % of F1) at those heights,\n"
     "and evaluations (height pairs tried). Exit status 2 with a one-line message\n"
     "when no grid height up to M meets the criterion, and on any bad input.\n";
-
-constexpr double kMaxPathKm = 1000;
 
 // "1.3333", "4/3".
 double parseKFactor(const std::string& text) {
@@ -112,8 +111,8 @@ int cmdHeights(int argc, char** argv) {
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
     const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
-    if (pathKm > kMaxPathKm && !args.has("--allow-long"))
-        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kMaxPathKm) +
+    if (longPathWarning(pathKm) && !args.has("--allow-long"))
+        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
                     " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
 
     const VisibleArea area = args.has("--area")
@@ -121,19 +120,14 @@ int cmdHeights(int argc, char** argv) {
                                  : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
                                                (id.station[1].lon + id.station[2].lon) / 2);
     StderrProgress bar(args.has("--progress"));
-    LoadReport loadReport;
     const HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
-        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
-        &loadReport);
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); });
     bar.finish();
-    warnMissingTiles(loadReport);
 
     const LinkMarginModel model = linkMarginModel(id, geoDataPath, grid);
-    if (model.profile().samplesOutsideArea > 0)
-        std::cerr << "lks-calc: warning: " << model.profile().samplesOutsideArea << " of "
-                  << model.profile().terrain.size()
-                  << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
+    for (const LinkWarning& warning : linkWarnings(model.profile(), grid))
+        std::cerr << "lks-calc: warning: " << warning.text << "\n";
     if (args.has("--progress"))
         o.progress = [&](std::size_t done, std::size_t total) { return bar.update("Подбор высот", done, total); };
     const HeightSearchResult r = findAntennaHeights(model, o);

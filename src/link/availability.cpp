@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/error.hpp"
-#include "link/run.hpp"
+#include "link/link_checks.hpp"
 #include "propagation/p2001.hpp"
 
 namespace lks {
