@@ -69,6 +69,7 @@ double outageMinutesPerYear(double availabilityPct) { return (100 - availability
 namespace {
 
 constexpr double kRootTolerance = 1e-7;  // in log10 of the unavailability
+constexpr double kMedianPct = 50;
 
 double availabilityOf(double u) {
     return std::clamp(100 - std::pow(10.0, u), kAvailabilityLowPct, kAvailabilityHighPct);
@@ -104,9 +105,17 @@ AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
     Point lo{std::log10(100 - kAvailabilityHighPct), f(kAvailabilityHighPct)};
     if (stop) return r;
     if (!(lo.f < 0)) return finish(kAvailabilityHighPct, lo.f, lo.f > 0);
-    Point hi{std::log10(100 - kAvailabilityLowPct), f(kAvailabilityLowPct)};
+    // The median first: most links reach more than 50 %, and below 50 % the
+    // margin climbs steeply towards 0.001 % (the refractivity for p % of time).
+    Point hi{std::log10(100 - kMedianPct), f(kMedianPct)};
     if (stop) return r;
-    if (!(hi.f >= 0)) return finish(kAvailabilityLowPct, hi.f, !std::isnan(hi.f));
+    if (std::isnan(hi.f)) return finish(kMedianPct, hi.f, false);
+    if (hi.f < 0) {
+        lo = hi;
+        hi = Point{std::log10(100 - kAvailabilityLowPct), f(kAvailabilityLowPct)};
+        if (stop) return r;
+        if (!(hi.f >= 0)) return finish(kAvailabilityLowPct, hi.f, !std::isnan(hi.f));
+    }
 
     // lo.f < 0 <= hi.f. A step interpolates u(f = 0) through the bracket ends
     // and the point last dropped from it (inverse quadratic), or through the

@@ -133,7 +133,7 @@ TEST(AchievedAvailability, BoundsAreFlagged) {
             EXPECT_TRUE(a.limited) << c.txPowerDbm;
             EXPECT_EQ(a.availabilityPct, c.expectedPct);
             EXPECT_EQ(a.marginDb, model.margin(dir, c.expectedPct));
-            EXPECT_EQ(a.evaluations, c.expectedPct == kAvailabilityHighPct ? 1 : 2);
+            EXPECT_EQ(a.evaluations, c.expectedPct == kAvailabilityHighPct ? 1 : 3);  // 99.999, 50, 0.001
             EXPECT_EQ(a.marginDb > 0, c.gainDbi > 0);
         }
     }
