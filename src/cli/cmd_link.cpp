@@ -189,7 +189,6 @@ int cmdLink(int argc, char** argv) {
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
     for (const LinkWarning& warning : run.warnings) std::cerr << "lks-calc: warning: " << warning.text << "\n";
-    const AvailabilityFigures availability = availabilityFigures(linkMarginModel(id, geoDataPath, grid));
 
     JsonWriter w;
     w.beginObject();
@@ -202,7 +201,7 @@ int cmdLink(int argc, char** argv) {
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
     writeLinkResults(w, run.analysis.results);
-    writeAvailability(w, availability);
+    writeAvailability(w, run.availability);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
     w.key("m12").array(run.margin.m12);

@@ -36,6 +36,10 @@ struct LinkResults {
     PerDirection totalLossDb{};
     PerDirection marginDb{};
     PerDirection rssiDbm{};
+    // Where the margin is 0 dB, every other input as entered (link/availability);
+    // limited: the bound 99.999 or 0.001 %. Left 0 by the analysis itself.
+    PerDirection achievedAvailabilityPct{};
+    std::array<bool, 2> achievedAvailabilityLimited{};
 
     double potential(int dir) const { return dir == kDir12 ? potential12 : potential21; }
 };

@@ -184,6 +184,13 @@ MarginCurve marginByAvailability(const LinkMarginModel& model, std::span<const d
     return c;
 }
 
+void storeAchievedAvailability(LinkResults& r, const std::array<AchievedAvailability, 2>& a) {
+    for (std::size_t dir = 0; dir < 2; ++dir) {
+        r.achievedAvailabilityPct[dir] = a[dir].availabilityPct;
+        r.achievedAvailabilityLimited[dir] = a[dir].limited;
+    }
+}
+
 std::vector<double> chartAvailabilities(double fromPct) {
     const double from = std::clamp(std::min(50.0, fromPct), kAvailabilityLowPct, kAvailabilityHighPct);
     std::vector<double> v(kStandardAvailabilities.begin(), kStandardAvailabilities.end());

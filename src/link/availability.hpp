@@ -101,6 +101,9 @@ AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
 MarginCurve marginByAvailability(const LinkMarginModel& model,
                                  std::span<const double> availabilityPct = kStandardAvailabilities);
 
+// Copies both achieved availabilities into the results.
+void storeAchievedAvailability(LinkResults& results, const std::array<AchievedAvailability, 2>& achieved);
+
 // The availabilities of the chart: ten per decade of the unavailability from
 // min(50, fromPct) up to 99.999 %, with the standard ones, rising.
 std::vector<double> chartAvailabilities(double fromPct);

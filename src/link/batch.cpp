@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "common/error.hpp"
+#include "link/availability.hpp"
 #include "link/parallel.hpp"
 #include "link/profile.hpp"
 #include "link/run.hpp"
@@ -25,7 +26,9 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     po.applyObstacles = true;
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
+    const LinkMarginModel model(id, profile, maps.at(midLat, midLon));
     out.results = analysePath(profile, id, out.geoClimate).results;
+    storeAchievedAvailability(out.results, {achievedAvailability(model, kDir12), achievedAvailability(model, kDir21)});
     out.ok = true;
     return out;
 }

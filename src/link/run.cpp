@@ -74,7 +74,10 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
 
     // Geoclimatic values at the middle of the link.
     if (!goOn(RunStage::geoClimate, 0, 1)) return run;
-    run.geoClimate = linkGeoClimate(id, geoDataPath);
+    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
+    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
+    const GeoMapValues maps = readGeoMaps(midLat, midLon, geoDataPath);
+    run.geoClimate = geoClimateFrom(id.availabilityPct, midLat, midLon, maps);
     if (!goOn(RunStage::geoClimate, 1, 1)) return run;
 
     // The link's profile with its azimuths and the user's obstacles; both directions.
@@ -85,7 +88,12 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     run.profile = samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat,
                                     id.station[2].lon, po);
     run.warnings = linkWarnings(run.profile, grid);
+    const LinkMarginModel model(id, run.profile, maps);  // the profile as sampled
     run.analysis = analysePath(run.profile, id, run.geoClimate);
+    // The availability each direction achieves and the margin against availability.
+    run.availability = availabilityFigures(model, [&](std::size_t, std::size_t) { return goOn(RunStage::analysis, 0, 1); });
+    if (run.stopped) return run;
+    storeAchievedAvailability(run.analysis.results, run.availability.achieved);
     if (o.analysed) o.analysed(run.analysis);
     if (!goOn(RunStage::analysis, 1, 1)) return run;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/analysis.hpp"
+#include "link/availability.hpp"
 #include "link/link_checks.hpp"
 #include "link/margin.hpp"
 #include "link/profile.hpp"
@@ -55,6 +56,7 @@ struct RunResult {
     GeoClimate geoClimate;
     PathProfile profile;  // the link's own; heights without vegetation
     PathAnalysis analysis;
+    AvailabilityFigures availability;  // achieved availabilities (also in the results) and the curves
     MarginSeries margin;
     bool zonesPrepared = false;
     std::array<bool, 2> zoneComputed{};  // station 1, station 2

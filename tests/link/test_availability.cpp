@@ -8,6 +8,7 @@
 
 #include "link/analysis.hpp"
 #include "link/availability.hpp"
+#include "link/batch.hpp"
 #include "link/real_links.hpp"
 #include "link/run.hpp"
 #include "link/test_analysis_fixture.hpp"
@@ -102,15 +103,30 @@ INSTANTIATE_TEST_SUITE_P(Real, RealLinkTest, ::testing::ValuesIn(reallinks::link
 
 // The whole calculation run, margin along the path included, agrees with the
 // model at the entered availability.
-TEST(AchievedAvailability, ModelMatchesTheCalculationRun) {
+TEST(AchievedAvailability, ModelMatchesTheCalculationRunAndBatch) {
     const RealLink& l = reallinks::links()[0];
     LKS_REQUIRE_REAL_LINK(l);
     const InitialData id = reallinks::initialData(l);
     ZoneGrid zones;
     const RunResult run = calculationRun(id, testdata::geoDataPath(), gridOf(l), zones);
     const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
-    for (int dir : {kDir12, kDir21})
-        EXPECT_EQ(model.margin(dir, id.availabilityPct), run.analysis.results.marginDb[static_cast<std::size_t>(dir)]);
+    const AvailabilityFigures f = availabilityFigures(model);
+    for (int dir : {kDir12, kDir21}) {
+        const auto d = static_cast<std::size_t>(dir);
+        EXPECT_EQ(model.margin(dir, id.availabilityPct), run.analysis.results.marginDb[d]);
+        // The run carries the figures, and the results their achieved availabilities.
+        EXPECT_EQ(run.availability.achieved[d].availabilityPct, f.achieved[d].availabilityPct);
+        EXPECT_EQ(run.analysis.results.achievedAvailabilityPct[d], f.achieved[d].availabilityPct);
+        EXPECT_EQ(run.analysis.results.achievedAvailabilityLimited[d], f.achieved[d].limited);
+    }
+    EXPECT_EQ(run.availability.curve.marginDb12, f.curve.marginDb12);
+    EXPECT_EQ(run.availability.chart.marginDb21, f.chart.marginDb21);
+    // A batch link gives the same achieved availabilities.
+    const GeoMaps maps = loadGeoMaps(testdata::geoDataPath());
+    const BatchOutcome b = computeBatchLink(id, gridOf(l), maps);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.results.achievedAvailabilityPct, run.analysis.results.achievedAvailabilityPct);
+    EXPECT_EQ(b.results.achievedAvailabilityLimited, run.analysis.results.achievedAvailabilityLimited);
 }
 
 // A link with a margin left at 99.999 % reports that bound, and one short of
