@@ -182,7 +182,7 @@ int cmdLink(int argc, char** argv) {
         QApplication app(qargc, qargv);
         const std::string& base = reportAbsolute;
         ReportPictures pictures;
-        pictures.map = showHeightMap(grid, id);
+        pictures.map = heightMapImage(grid, stationPosition(id, 1), stationPosition(id, 2));
         for (int station = 1; station <= 2; ++station)
             if (run.zoneComputed[station - 1]) drawZoneMarks(pictures.map, zones, station);
         std::unique_ptr<QChart> profileChart(makeProfileChart(run.analysis.chart));

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "common/error.hpp"
-#include "propagation/geoclimate.hpp"
+#include "propagation/itu_maps.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
 

@@ -778,7 +778,7 @@ void TForm1::AddLine(double lat1, double lon1, double lat2, double lon2) {
 }
 
 void TForm1::showHeightMap() {
-    Image1->setPicture(lks::showHeightMap(*heightGrid, initialData));
+    Image1->setPicture(heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2)));
     Image1->show();
     Image1->raise();
 }
@@ -1063,7 +1063,7 @@ void TForm1::Button2Click() {
         bool viewShown = false;
         const auto showView = [&] {
             if (heightMap) {
-                picture = lks::showHeightMap(*grid, id);
+                picture = heightMapImage(*grid, stationPosition(id, 1), stationPosition(id, 2));
                 post([this, img = picture] {
                     traceClear();
                     Image1->setPicture(img);
