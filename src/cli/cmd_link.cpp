@@ -106,19 +106,24 @@ int cmdLink(int argc, char** argv) {
         throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
                     " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
 
-    // Output files are checked before anything is computed.
+    // Output files are checked before anything is computed: none is the
+    // input or another output, every folder takes files.
     std::string reportAbsolute;
+    std::vector<RunFile> runFiles = {{args.positional[0], "FILE.dat", false}};
     if (reportBase) {
         if (reportBase->empty()) throw UsageError("--report: an empty base name");
         std::error_code ec;
         reportAbsolute = std::filesystem::absolute(*reportBase, ec).string();  // the links need the full path
         if (ec) throw Error("Не удалось записать отчет \"" + *reportBase + "\": " + ec.message());
         checkReportTargets(reportAbsolute);
+        for (int picture = 0; picture < 3; ++picture) runFiles.push_back({reportPicturePath(reportAbsolute, picture), "--report", true});
+        runFiles.push_back({reportHtmlPath(reportAbsolute), "--report", true});
     }
     if (geoJsonPath) {
         if (geoJsonPath->empty()) throw UsageError("--zones-geojson: an empty file name");
-        checkWritableTarget(*geoJsonPath);
+        runFiles.push_back({*geoJsonPath, "--zones-geojson", true});
     }
+    checkRunFiles(runFiles);
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
@@ -171,7 +176,9 @@ int cmdLink(int argc, char** argv) {
         throw Error("расчет дал " + std::to_string(w.nonFiniteCount()) +
                     " нечисловых значений: исходные данные вне области модели");
 
-    if (geoJsonPath) writeFileAtomic(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
+    // Every asked-for file is written together: on a failure none changes.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (geoJsonPath) outputs.emplace_back(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
 
     if (reportBase) {
         // The pictures are drawn offscreen; no window is opened.
@@ -189,8 +196,11 @@ int cmdLink(int argc, char** argv) {
         std::unique_ptr<QChart> marginChart(makeMarginChart(run.margin));
         pictures.profile = renderChart(profileChart.get());
         pictures.margin = renderChart(marginChart.get());
-        writeReport(base, id, run.analysis.results, pictures, todayReportDate());
+        for (auto& f : encodeReport(base, id, run.analysis.results, pictures, todayReportDate())) outputs.push_back(std::move(f));
     }
+    std::vector<FileToWrite> files;
+    for (const auto& [path, bytes] : outputs) files.push_back({path, bytes});
+    writeFilesAtomic(files);
     // Printed only once every asked-for file is written.
     std::cout << w.str() << "\n";
     return 0;

@@ -1,5 +1,6 @@
 #include "link/coverage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -82,6 +83,16 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
     r.pixelsInCircle = 0;
     for (std::size_t c : inside) r.pixelsInCircle += c;
     return true;
+}
+
+VisibleArea coverageTerrainArea(const CoverageRaster& r) {
+    const double delta = r.radiusKm / kEarthRadiusKm;
+    const double dLat = delta * kRadToDeg;
+    const double dLon = std::asin(std::min(1.0, std::sin(delta) / std::cos(r.centerLat * kDegToRad))) * kRadToDeg;
+    VisibleArea a{r.centerLat + dLat, r.centerLat - dLat, r.centerLon - dLon, r.centerLon + dLon};
+    if (a.visibleWest < -180) a.visibleWest += 360;
+    if (a.visibleEast > 180) a.visibleEast -= 360;
+    return a;
 }
 
 }  // namespace lks

@@ -58,6 +58,12 @@ struct CoverageRaster {
 // grid of more than kCoverageMaxPixels.
 CoverageRaster coverageLayout(const InitialData& id, const CoverageRequest& request);
 
+// The terrain a coverage needs: the box of its circle (every path from the
+// station to a pixel in the circle stays inside it), longitudes within
+// ±180°. A circle across the 180th meridian gives a box whose west edge lies
+// east of its east edge, which the loader refuses.
+VisibleArea coverageTerrainArea(const CoverageRaster& raster);
+
 struct CoverageOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (rows done, rows); false stops
