@@ -220,7 +220,7 @@ std::string batchResultsHeader() {
     std::string h = "row,name,pathLengthKm,azimuthDeg12,azimuthDeg21,elevationDeg,potential12,potential21,"
                     "overlapPct12,overlapPct21,overlapIndex12,overlapIndex21,overlapDistKm12,overlapDistKm21";
     for (const char* f : kPerDirection) h += std::string(",") + f + "12," + f + "21";
-    return h + ",error\r\n";
+    return h + ",samplesOutsideArea,warnings,error\r\n";
 }
 
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o) {
@@ -252,6 +252,13 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
     pair(r.totalLossDb);
     pair(r.marginDb);
     pair(r.rssiDbm);
+    // What lks-calc link warns about: the count of profile samples outside
+    // the loaded area and every warning's text.
+    line += ',';
+    if (o.ok) line += std::to_string(o.samplesOutsideArea);
+    std::string warnings;
+    for (const LinkWarning& w : o.warnings) warnings += (warnings.empty() ? "" : " ") + w.text;
+    line += "," + csvField(warnings);
     std::string err = o.error;
     if (!o.ok && err.empty()) err = "Не рассчитано: расчет остановлен";
     return line + "," + csvField(err) + "\r\n";

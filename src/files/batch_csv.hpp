@@ -40,7 +40,8 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
 // The header of the results file.
 std::string batchResultsHeader();
 // One results row: the link's index among the data rows, its name, the
-// results (empty when the link failed) and the error text.
+// results (empty when the link failed), the count of profile samples outside
+// the loaded area, the warnings' texts and the error text.
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
 
 // One results file made of the results of shards of one run (each with the
