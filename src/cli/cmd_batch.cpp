@@ -131,6 +131,11 @@ int cmdBatch(int argc, char** argv) {
     const std::filesystem::path csv = args.positional[0];
     const BatchInput input = readBatchCsv(readText(csv), std::filesystem::absolute(csv).parent_path(), shardIndex,
                                           shardCount);
+    // Nor any initial-data file a row reads.
+    for (const auto& dat : input.datFiles)
+        if (sameFile(dat, output))
+            throw Error("-o \"" + output.string() + "\" is the same file as \"" + dat.string() +
+                        "\", read by a row of LINKS.csv: a run never writes over its own files");
     const GeoMaps maps = loadGeoMaps(geoDataPath);
 
     GridCache cache(geoDataPath, static_cast<std::size_t>(cacheMb * 1048576.0));

@@ -192,6 +192,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
                 std::filesystem::path p(dat);
                 if (p.is_relative()) p = baseDir / p;
                 if (link.name.empty()) link.name = dat;
+                in.datFiles.push_back(p);
                 readInitialDataFile(p, link.id);
             } else {
                 if (!missing.empty()) throw Error("Строка без файла dat, а столбцов трассы в заголовке нет");

@@ -27,6 +27,7 @@ inline constexpr int kBatchDefaultZoom = 10;
 struct BatchInput {
     std::vector<BatchLink> links;   // every data row, in file order
     std::vector<std::size_t> rows;  // index of each link among the data rows
+    std::vector<std::filesystem::path> datFiles;  // the initial-data files the rows read
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text

@@ -287,6 +287,7 @@ TEST_F(RunFilesCli, NoOutputOverAnInputOrAnotherOutput) {
         batch("-o " + q(csv)),
         batch("-o " + q(work / "hard.csv")),
         batch("-o " + q(work / ".." / "work dir" / "links.csv")),
+        batch("-o " + q(work / "МВ.dat")),  // read by a dat row
         "batch --merge " + q(work / "p0.csv") + " -o " + q(work / "p0.csv"),
     };
     const auto before = snapshot(geo.root());
