@@ -34,9 +34,15 @@ struct FadeSearch {
     long evaluations = 0;    // Qtot evaluations actually made
 };
 
-// P.2001 Attachment I: A (dB) with Qtot(A) = q. The bisection stops once the
-// midpoint equals an end of the bracket: the further halvings could not
-// change it. Without a bracket the widest one is bisected all the same.
+// P.2001 Attachment I: A (dB) with Qtot(A) = q. After the bracketing of
+// Attachment I, Brent's method on ln Qtot finds the root to 2e-13 dB in about
+// ten evaluations where the halvings take some fifty. Without a bracket the
+// widest one is bisected all the same.
 double fadeDepth(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
+
+// The halvings of Attachment I after the same bracketing, stopped once the
+// midpoint equals an end of the bracket (the further halvings could not
+// change it): the reference fadeDepth is measured against.
+double fadeDepthBisection(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
 
 }  // namespace lks

@@ -1,4 +1,6 @@
-// The fast fade-depth search against the literal one of P.2001 Attachment I.
+// The fade-depth searches against the literal one of P.2001 Attachment I: the
+// stopped bisection gives the very same double, Brent's method the same root
+// within 1e-9 dB.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,9 @@ namespace {
 
 using namespace lks;
 
-TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
+double bisection(const FadeModel& fm, double q) { return fadeDepthBisection(fm, q); }
+
+TEST(FadeDepth, SearchesAgreeWithEveryHalving) {
     const sample::Profile profiles[] = {
         sample::profile(101, 8, 120, 0, 0.5, 2, 0),    // line of sight
         sample::profile(301, 60, 150, 180, 0.45, 0.7), // trans-horizon, part sea
@@ -23,7 +27,8 @@ TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
     const double avails[] = {50, 90, 99.99, 99.999};
     const char* pols[] = {"V", "H"};
     int cases = 0, expanded = 0, los = 0, rainy = 0;
-    double worstModel = 0;
+    double worstModel = 0, worstBrent = 0;
+    long brentEvals = 0, bisectEvals = 0;
     for (const auto& prof : profiles)
         for (const auto& maps : climates)
             for (double f : freqs)
@@ -34,8 +39,16 @@ TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
                         P2001Detail x;
                         const LossTerms fast = all2001(in, gc, &x);
                         const LossTerms slow = all2001With(in, gc, nullptr, literal::fadeDepthSearch);
-                        ASSERT_EQ(fast.fadeDb, slow.fadeDb) << "f " << f << " " << pol << " avail " << av;
-                        ASSERT_EQ(fast.totalDb, slow.totalDb);
+                        const LossTerms halved = all2001With(in, gc, nullptr, bisection);
+                        ASSERT_EQ(halved.fadeDb, slow.fadeDb) << "f " << f << " " << pol << " avail " << av;
+                        ASSERT_EQ(halved.totalDb, slow.totalDb);
+                        ASSERT_NEAR(fast.fadeDb, slow.fadeDb, 1e-9) << "f " << f << " " << pol << " avail " << av;
+                        ASSERT_NEAR(fast.totalDb, slow.totalDb, 1e-9);
+                        worstBrent = std::max(worstBrent, std::abs(fast.fadeDb - slow.fadeDb));
+                        FadeSearch bs;
+                        fadeDepthBisection(fadeModel(x.q0caPct, x.rain), gc.pctExceeded, &bs);
+                        brentEvals += x.fade.evaluations;
+                        bisectEvals += bs.evaluations;
                         // The hoisted exceedance is the same function up to rounding.
                         const LossTerms model = all2001With(in, gc, nullptr, literal::fadeDepthModel);
                         worstModel = std::max(worstModel, std::abs(model.fadeDb - fast.fadeDb));
@@ -45,12 +58,15 @@ TEST(FadeDepth, FastSearchReturnsTheSameDoubleAsEveryHalving) {
                         rainy += x.rain.rainPossible;
                     }
     std::printf("%d cases (%d with bracket expansion, %d line of sight, %d with rain); "
-                "literal exceedance differs by at most %.3g dB\n",
-                cases, expanded, los, rainy, worstModel);
+                "literal exceedance differs by at most %.3g dB, Brent by %.3g dB; "
+                "%.1f evaluations a search against %.1f\n",
+                cases, expanded, los, rainy, worstModel, worstBrent, double(brentEvals) / cases,
+                double(bisectEvals) / cases);
     EXPECT_GT(expanded, 0);
     EXPECT_GT(los, 0);
     EXPECT_LT(los, cases);
     EXPECT_LT(worstModel, 1e-9);
+    EXPECT_LT(brentEvals, bisectEvals / 2);  // the point of the faster search
 }
 
 TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
