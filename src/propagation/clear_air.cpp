@@ -12,25 +12,33 @@ namespace lks {
 namespace {
 
 // P.2001 B.2: notional zero-fade percentage of one path segment
-double segmentQ(double K, double f, double phiDeg, double dca, double eca, double hca) {
-    const double qw = K * std::pow(dca, 3.1) * std::pow(1 + eca, -1.29) * std::pow(f, 0.8) * std::pow(10.0, -0.00089 * hca);
-    const double c2phi = std::pow(std::abs(std::cos(2 * phiDeg * std::numbers::pi / 180)), 0.7);
-    const double lat = std::abs(phiDeg) <= 45 ? 1.1 + c2phi : 1.1 - c2phi;
-    double cg = 10.5 - 5.6 * std::log10(lat) - 2.7 * std::log10(dca) + 1.7 * std::log10(1 + eca);
+double segmentQ(const ClearAirConstants& k, double dca, double eca, double hca) {
+    const double qw = k.K * std::pow(dca, 3.1) * std::pow(1 + eca, -1.29) * k.freqPow * std::pow(10.0, -0.00089 * hca);
+    double cg = k.climate - 2.7 * std::log10(dca) + 1.7 * std::log10(1 + eca);
     if (cg > 10.8) cg = 10.8;
     return qw * std::pow(10.0, -0.1 * cg);
 }
 
 }  // namespace
 
-double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc) {
-    const double K = std::pow(10.0, -4.6 - 0.0027 * gc.dNdz01);
-    const double f = g.freqGHz, phi = gc.midLat;
+ClearAirConstants clearAirConstants(double f, const GeoClimate& gc) {
+    ClearAirConstants k;
+    k.K = std::pow(10.0, -4.6 - 0.0027 * gc.dNdz01);
+    k.freqPow = std::pow(f, 0.8);
+    const double phiDeg = gc.midLat;
+    const double c2phi = std::pow(std::abs(std::cos(2 * phiDeg * std::numbers::pi / 180)), 0.7);
+    const double lat = std::abs(phiDeg) <= 45 ? 1.1 + c2phi : 1.1 - c2phi;
+    k.climate = 10.5 - 5.6 * std::log10(lat);
+    return k;
+}
+
+double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc, const ClearAirConstants* given) {
+    const ClearAirConstants k = given ? *given : clearAirConstants(g.freqGHz, gc);
     // B.3: line of sight uses the whole path, trans-horizon the two horizon segments
-    if (g.losPath) return segmentQ(K, f, phi, g.pathKm, g.inclination, g.loAltM);
+    if (g.losPath) return segmentQ(k, g.pathKm, g.inclination, g.loAltM);
     const double hlt = g.heights[g.txHorizonIdx], hlr = g.heights[g.rxHorizonIdx];
-    const double qt = segmentQ(K, f, phi, g.txHorizonKm, std::abs(g.txElevMrad), std::min(g.txAltM, hlt));
-    const double qr = segmentQ(K, f, phi, g.rxHorizonKm, std::abs(g.rxElevMrad), std::min(g.rxAltM, hlr));
+    const double qt = segmentQ(k, g.txHorizonKm, std::abs(g.txElevMrad), std::min(g.txAltM, hlt));
+    const double qr = segmentQ(k, g.rxHorizonKm, std::abs(g.rxElevMrad), std::min(g.rxAltM, hlr));
     return std::max(qt, qr);
 }
 

@@ -7,8 +7,18 @@
 
 namespace lks {
 
-// P.2001 B.2/B.3: notional zero-fade annual percentage Q0ca, %
-double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc);
+// The parts of B.2 that depend only on the frequency and the geoclimatic
+// values: the same for every path of a run.
+struct ClearAirConstants {
+    double K = 0;         // 10^(-4.6 - 0.0027 dN1)
+    double freqPow = 0;   // f^0.8
+    double climate = 0;   // 10.5 - 5.6 log10(1.1 ± |cos 2φ|^0.7)
+};
+ClearAirConstants clearAirConstants(double freqGHz, const GeoClimate& gc);
+
+// P.2001 B.2/B.3: notional zero-fade annual percentage Q0ca, %; `cc`, when
+// given, holds clearAirConstants of the path's frequency and `gc`.
+double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc, const ClearAirConstants* cc = nullptr);
 
 // Qtot(A) of one path with the A-independent parts worked out once.
 struct FadeModel {

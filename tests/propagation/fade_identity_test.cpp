@@ -86,3 +86,49 @@ TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lks;
+
+bool sameTerms(const LossTerms& a, const LossTerms& b) {
+    return a.totalDb == b.totalDb && a.freeSpaceDb == b.freeSpaceDb && a.diffractionDb == b.diffractionDb &&
+           a.fadeDb == b.fadeDb && a.rainVapourWeight == b.rainVapourWeight && a.vapourRainDb == b.vapourRainDb &&
+           a.vapourDb == b.vapourDb && a.gasDb == b.gasDb;
+}
+
+// The terms worked out once per station give the very same doubles as the
+// evaluation without them, over line-of-sight and trans-horizon paths, land
+// and sea, the melting layer, every climate (one without rain) and both
+// polarisations; terms of another frequency, polarisation or climate are
+// ignored.
+TEST(StationTerms, SameDoublesAsWithoutAndIgnoredWhenTheyDoNotMatch) {
+    const sample::Profile profiles[] = {
+        sample::profile(101, 8, 120, 0, 0.5, 2, 0),    // line of sight
+        sample::profile(301, 60, 150, 180, 0.45, 0.7), // trans-horizon, part sea
+        sample::profile(201, 25, 2600, 900, 0.3),      // mountains, inside the melting layer
+        sample::profile(41, 4, 5, 0, 0.5, 0, 0),       // short, all sea
+    };
+    const GeoMapValues climates[] = {sample::wetMaps(), sample::tropicalMaps(), sample::dryMaps()};
+    for (const auto& prof : profiles)
+        for (const auto& maps : climates)
+            for (double f : {0.03, 0.5, 2.0, 11.0, 23.0, 50.0})
+                for (const char* pol : {"V", "H"}) {
+                    const GeoClimate gc = geoClimateFrom(99.99, 45.5, 10, maps);
+                    const StationTerms terms = stationTerms(f, pol, gc);
+                    PathInput in = prof.input(f, 30, 20, pol);
+                    const LossTerms plain = all2001(in, gc);
+                    in.stationTerms = &terms;
+                    ASSERT_TRUE(sameTerms(all2001(in, gc), plain)) << "f " << f << " " << pol;
+                    // Terms of something else: the evaluation works them out itself.
+                    const StationTerms otherFreq = stationTerms(f * 1.5, pol, gc);
+                    const StationTerms otherPol = stationTerms(f, pol[0] == 'V' ? "H" : "V", gc);
+                    const StationTerms otherClimate = stationTerms(f, pol, geoClimateFrom(99.9, 45.5, 10, maps));
+                    for (const StationTerms* t : {&otherFreq, &otherPol, &otherClimate}) {
+                        in.stationTerms = t;
+                        ASSERT_TRUE(sameTerms(all2001(in, gc), plain)) << "f " << f << " " << pol;
+                    }
+                }
+}
+
+}  // namespace
