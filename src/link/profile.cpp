@@ -49,12 +49,23 @@ constexpr std::array<Clutter, 16> kClutter = {{
 
 double clampUnit(double v) { return std::clamp(v, -1.0, 1.0); }
 
+// floor(v) for 0 ≤ v < 2^31 without a library call.
+inline double floorNonNegative(double v) { return static_cast<double>(static_cast<std::int32_t>(v)); }
+
+// Nearest integer, halves to even, for 0 ≤ v < 2^52 without a library call:
+// adding and taking away 2^52 rounds in the default rounding mode.
+inline double roundNonNegative(double v) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    return (v + kTwo52) - kTwo52;
+}
+
 // Bilinear terrain height; indexes clamped into the grid, so a point outside
 // is extrapolated from the edge cell. The clamps are minima and maxima, so
 // the lookup does not branch.
 double bilinearHeight(const HeightGrid& g, double r, double c) {
-    const double r0 = std::min(std::max(std::floor(r), 0.0), g.rowSpan - 1.0);
-    const double c0 = std::min(std::max(std::floor(c), 0.0), g.colSpan - 1.0);
+    // clamp(floor(r), 0, span - 1) = floor(clamp(r, 0, span - 1))
+    const double r0 = floorNonNegative(std::min(std::max(r, 0.0), g.rowSpan - 1.0));
+    const double c0 = floorNonNegative(std::min(std::max(c, 0.0), g.colSpan - 1.0));
     const double r1 = r0 + 1, c1 = c0 + 1;
     const std::size_t stride = static_cast<std::size_t>(g.colSpan) + 1;
     const std::int16_t* p = g.terrainHeight.data() + static_cast<std::size_t>(r0) * stride + static_cast<std::size_t>(c0);
@@ -64,8 +75,9 @@ double bilinearHeight(const HeightGrid& g, double r, double c) {
 
 // Nearest grid node (halves to even), clamped into the grid.
 std::uint8_t nearestCover(const HeightGrid& g, double r, double c) {
-    const double rr = std::clamp(roundHalfEven(r), 0.0, static_cast<double>(g.rowSpan));
-    const double cc = std::clamp(roundHalfEven(c), 0.0, static_cast<double>(g.colSpan));
+    // clamp(round(r), 0, span) = round(clamp(r, 0, span))
+    const double rr = roundNonNegative(std::min(std::max(r, 0.0), static_cast<double>(g.rowSpan)));
+    const double cc = roundNonNegative(std::min(std::max(c, 0.0), static_cast<double>(g.colSpan)));
     return g.cover(static_cast<int>(rr), static_cast<int>(cc));
 }
 
@@ -154,31 +166,34 @@ struct PathSampler {
                 for (std::size_t i = b + 1; i < end; ++i) position(i, lat[i], lon[i]);
                 continue;
             }
+            // The samples of the block in one loop without branches (which
+            // the compiler vectorises), then the direct formula for any whose
+            // arguments fell outside the series.
+            std::uint8_t inside[kBlock];
             for (std::size_t i = b + 1; i < end; ++i) {
                 const std::size_t k = i - b;
                 const double sinA = sinA0 * ck[k] + cosA0 * sk[k];
                 const double cosA = cosA0 * ck[k] - sinA0 * sk[k];
-                const double sinPhi = clampUnit(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta);
+                const double sinPhi = std::min(std::max(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta, -1.0), 1.0);
                 const double y = sinTheta * sinA * cosPhi1;
                 const double x = cosA - sinPhi1 * sinPhi;
                 const double cosPhi = std::sqrt((1 - sinPhi) * (1 + sinPhi));
                 // sin(φ - φ0) and tan(λ - λ0)
                 const double s = sinPhi * cosPhi0 - cosPhi * sinPhi0;
-                const double t = (y * x0 - x * y0) / (x * x0 + y * y0);
+                const double den = x * x0 + y * y0;
+                const double t = (y * x0 - x * y0) / den;
                 const double s2 = s * s, t2 = t * t;
                 const double dPhi = s * (1 + s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112))));
                 const double dLam = t * (1 - t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
                 const double lamRel = lamRel0 + dLam;
                 // Arguments beyond the series, or a longitude through the
                 // antimeridian of the first end (where atan2 wraps).
-                if (!(std::fabs(s) < 2e-3 && std::fabs(t) < 2e-3 && x * x0 + y * y0 > 0 &&
-                      std::fabs(lamRel) < kPi - 1e-3)) {
-                    position(i, lat[i], lon[i]);
-                    continue;
-                }
+                inside[k] = (std::fabs(s) < 2e-3) & (std::fabs(t) < 2e-3) & (den > 0) & (std::fabs(lamRel) < kPi - 1e-3);
                 lat[i] = (phi0 + dPhi) * kRadToDeg;
                 lon[i] = (lamRel + lam1) * kRadToDeg;
             }
+            for (std::size_t i = b + 1; i < end; ++i)
+                if (!inside[i - b]) position(i, lat[i], lon[i]);
         }
     }
 
