@@ -74,7 +74,6 @@ bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, co
     po.threads = options.threads;
     if (options.progress)
         po.progress = [&](std::size_t done, std::size_t) { return options.progress(done * kZoneNodes, margins.size()); };
-    po.cancel = options.cancel;
     if (!runIndexed(kZoneNodes, task, po)) return false;
     zones.margins(station) = std::move(margins);
     return true;

@@ -170,6 +170,8 @@ std::shared_ptr<const HeightGrid> GridCache::get(const VisibleArea& area, LoadRe
                     if (t->landCoverMissing) a->report.missingLandCover.push_back(tileName(i, j));
                 }
             }
+            g.missingTerrain = a->report.missingTerrain;
+            g.missingLandCover = a->report.missingLandCover;
             ready = a;
             promise.set_value(a);
         } catch (...) {

@@ -61,8 +61,6 @@ QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
 
 const QString kBoxTitle = QStringLiteral("LKS");  // title of the window's message boxes
 
-constexpr double kLongPathKm = 1000.0;  // beyond the range of ITU-R P.2001
-
 const QColor kSilver(192, 192, 192);
 const QColor kCream(255, 251, 240);
 const QColor kLightGreen(200, 240, 200);
@@ -1011,18 +1009,17 @@ void TForm1::Button2Click() {
     }
 
     RunOptions o;
-    o.heightMap = CheckBox1->isChecked();
+    const bool heightMap = CheckBox1->isChecked();
     o.zone1 = CheckBox2->isChecked();
     o.zone2 = CheckBox3->isChecked();
     o.threads = runThreads;
-    const VisibleArea area = MapView1->visibleArea();
-    o.visibleArea = [area] { return area; };
+    o.zoneArea = MapView1->visibleArea();
     const InitialData id = initialData;
     const std::string path = geoDataPath;
     const std::shared_ptr<const HeightGrid> grid = heightGrid;
     auto zones = std::make_shared<ZoneGrid>(zoneGrid);
 
-    startJob(QStringLiteral("Расчет трассы"), [this, o, id, path, grid, zones](Job& job) mutable {
+    startJob(QStringLiteral("Расчет трассы"), [this, o, heightMap, id, path, grid, zones](Job& job) mutable {
         // Everything the run draws goes to the window's thread in the run's order.
         auto post = [this, &job](std::function<void()> fn) {
             QMetaObject::invokeMethod(
@@ -1034,34 +1031,35 @@ void TForm1::Button2Click() {
         };
         // The height map and its zone marks are drawn here, off the window's thread.
         QImage picture;
-        o.showHeightMap = [&] {
-            picture = lks::showHeightMap(*grid, id);
-            post([this, img = picture] {
-                traceClear();
-                Image1->setPicture(img);
-                Image1->show();
-                Image1->raise();
-                MapView1->hide();
-            });
-        };
-        o.showMap = [&] {
-            post([this] {
-                traceClear();
-                Image1->hide();
-                MapView1->show();
-            });
-        };
-        o.drawPathLine = [&] {
+        // Once the geoclimatic values are read: the map or the height map, then the path line.
+        bool viewShown = false;
+        const auto showView = [&] {
+            if (heightMap) {
+                picture = lks::showHeightMap(*grid, id);
+                post([this, img = picture] {
+                    traceClear();
+                    Image1->setPicture(img);
+                    Image1->show();
+                    Image1->raise();
+                    MapView1->hide();
+                });
+            } else {
+                post([this] {
+                    traceClear();
+                    Image1->hide();
+                    MapView1->show();
+                });
+            }
             post([this, id] { AddLine(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon); });
         };
         o.analysed = [&](const PathAnalysis& a) { post([this, a] { showAnalysis(a); }); };
         o.margined = [&](const MarginSeries& m) {
             post([this, m] { fillMarginChart(Chart2->chart(), m); });
         };
-        o.drawZone = [&](int station) {
-            ZoneGrid z = *zones;
+        o.zoneDone = [&](int station, const ZoneGrid& computed) {
+            ZoneGrid z = computed;
             QImage marked;
-            if (o.heightMap) {
+            if (heightMap) {
                 drawZoneMarks(picture, z, station);
                 marked = picture;
             }
@@ -1074,16 +1072,15 @@ void TForm1::Button2Click() {
                 drawZone(station, marked);
             });
         };
-        o.progress = [&job](RunStage stage, std::size_t done, std::size_t total) {
-            switch (stage) {
-                case RunStage::margin: job.setStage(QStringLiteral("Запас вдоль трассы")); break;
-                case RunStage::zone1: job.setStage(QStringLiteral("Зона связи 1-й станции")); break;
-                case RunStage::zone2: job.setStage(QStringLiteral("Зона связи 2-й станции")); break;
+        o.progress = [&](const RunProgress& p) {
+            if (p.stage == RunStage::analysis && !viewShown) {
+                viewShown = true;
+                showView();
             }
-            job.setProgress(done, total);
+            job.setStage(QString::fromUtf8(runStageName(p.stage)));
+            job.setProgress(static_cast<std::size_t>(p.fraction * 1000), 1000);
             return !job.cancel.load();
         };
-        o.cancel = &job.cancel;
 
         std::optional<RunResult> result;
         QString error;
@@ -1104,15 +1101,15 @@ void TForm1::Button2Click() {
                     return;
                 }
                 const bool completed = !result->stopped;
-                const std::size_t outside = result->profile.samplesOutsideArea;
+                // The profile takes the edge of the loaded grid beyond it: say so
+                // (missing tiles were told after loading, a long path before the run).
+                QString outside;
+                for (const LinkWarning& w : result->warnings)
+                    if (w.kind == LinkWarningKind::samplesOutsideArea) outside = qs(w.text);
                 lastRun = std::move(result);
-                // The profile takes the edge of the loaded grid beyond it: say so.
-                if (outside > 0 && dialogs.message)
-                    dialogs.message(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
-                                                         "высоты %1 точек профиля взяты с края области, "
-                                                         "результаты неточны.\nЗагрузите базы для области, "
-                                                         "охватывающей всю трассу.")
-                                              .arg(outside));
+                if (!outside.isEmpty() && dialogs.message)
+                    dialogs.message(this, outside + QStringLiteral("\nЗагрузите базы для области, "
+                                                                   "охватывающей всю трассу."));
                 emit runFinished(completed);
             },
             Qt::QueuedConnection);

@@ -214,6 +214,8 @@ TEST(GridCacheTiles, GridEqualsTheLoadersOverEveryKindOfTile) {
         EXPECT_TRUE(g->landCover == ref.landCover);
         EXPECT_EQ(fromCache.missingTerrain, fromLoader.missingTerrain);
         EXPECT_EQ(fromCache.missingLandCover, fromLoader.missingLandCover);
+        EXPECT_EQ(g->missingTerrain, ref.missingTerrain);
+        EXPECT_EQ(g->missingLandCover, ref.missingLandCover);
     }
     EXPECT_EQ(cache.loads(), 4u);  // N55E037, N55E038, N56E037, N56E038
 }
