@@ -169,9 +169,9 @@ struct PathSampler {
             // The samples of the block in one loop without branches (which
             // the compiler vectorises), then the direct formula for any whose
             // arguments fell outside the series.
-            std::uint8_t inside[kBlock];
-            for (std::size_t i = b + 1; i < end; ++i) {
-                const std::size_t k = i - b;
+            const std::size_t m = end - b;
+            double latB[kBlock], lonB[kBlock], ok[kBlock];
+            for (std::size_t k = 1; k < m; ++k) {
                 const double sinA = sinA0 * ck[k] + cosA0 * sk[k];
                 const double cosA = cosA0 * ck[k] - sinA0 * sk[k];
                 const double sinPhi = std::min(std::max(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta, -1.0), 1.0);
@@ -188,12 +188,20 @@ struct PathSampler {
                 const double lamRel = lamRel0 + dLam;
                 // Arguments beyond the series, or a longitude through the
                 // antimeridian of the first end (where atan2 wraps).
-                inside[k] = (std::fabs(s) < 2e-3) & (std::fabs(t) < 2e-3) & (den > 0) & (std::fabs(lamRel) < kPi - 1e-3);
-                lat[i] = (phi0 + dPhi) * kRadToDeg;
-                lon[i] = (lamRel + lam1) * kRadToDeg;
+                const bool inside =
+                    (std::fabs(s) < 2e-3) & (std::fabs(t) < 2e-3) & (den > 0) & (std::fabs(lamRel) < kPi - 1e-3);
+                ok[k] = inside ? 1.0 : 0.0;
+                latB[k] = (phi0 + dPhi) * kRadToDeg;
+                lonB[k] = (lamRel + lam1) * kRadToDeg;
             }
-            for (std::size_t i = b + 1; i < end; ++i)
-                if (!inside[i - b]) position(i, lat[i], lon[i]);
+            for (std::size_t k = 1; k < m; ++k) {
+                if (ok[k] != 0) {
+                    lat[b + k] = latB[k];
+                    lon[b + k] = lonB[k];
+                } else {
+                    position(b + k, lat[b + k], lon[b + k]);
+                }
+            }
         }
     }
 
