@@ -23,6 +23,7 @@
 #include "link/availability.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/profile.hpp"
+#include "link/result_fields.hpp"
 #include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
 #include "link/qt/zone_marks.hpp"
@@ -63,32 +64,6 @@ const char* const kLinkHelp =
     "stderr, one line each: a path longer than 1000 km, profile samples outside the\n"
     "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
     "missing tile archives. Exit status 2 on any bad input.\n";
-
-void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
-    w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
-}
-
-void writeLinkResults(JsonWriter& w, const LinkResults& r) {
-    w.key("linkResults").beginObject();
-    w.field("pathLengthKm", r.pathLengthKm);
-    writePerDirection(w, "azimuthDeg", r.azimuthDeg);
-    w.field("elevationDeg", r.elevationDeg);
-    w.field("potential12", r.potential12);
-    w.field("potential21", r.potential21);
-    writePerDirection(w, "overlapPct", r.overlapPct);
-    w.key("overlapIndex").beginObject().field("12", r.overlapIndex[kDir12]).field("21", r.overlapIndex[kDir21]).endObject();
-    writePerDirection(w, "overlapDistKm", r.overlapDistKm);
-    writePerDirection(w, "freeSpaceLossDb", r.freeSpaceLossDb);
-    writePerDirection(w, "diffractionLossDb", r.diffractionLossDb);
-    writePerDirection(w, "diffractionWithVegDb", r.diffractionWithVegDb);
-    writePerDirection(w, "vegetationLossDb", r.vegetationLossDb);
-    writePerDirection(w, "fadingDb", r.fadingDb);
-    writePerDirection(w, "atmosphereDb", r.atmosphereDb);
-    writePerDirection(w, "totalLossDb", r.totalLossDb);
-    writePerDirection(w, "marginDb", r.marginDb);
-    writePerDirection(w, "rssiDbm", r.rssiDbm);
-    w.endObject();
-}
 
 // The availability each direction achieves and the margin against availability.
 void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
@@ -200,7 +175,7 @@ int cmdLink(int argc, char** argv) {
     writeGeoClimate(w, run.geoClimate);
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
-    writeLinkResults(w, run.analysis.results);
+    writeLinkResultsJson(w, run.analysis.results);
     writeAvailability(w, run.availability);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
@@ -233,7 +208,7 @@ int cmdLink(int argc, char** argv) {
         QApplication app(qargc, qargv);
         const std::string& base = reportAbsolute;
         ReportPictures pictures;
-        pictures.map = showHeightMap(grid, id);
+        pictures.map = heightMapImage(grid, stationPosition(id, 1), stationPosition(id, 2));
         for (int station = 1; station <= 2; ++station)
             if (run.zoneComputed[station - 1]) drawZoneMarks(pictures.map, zones, station);
         std::unique_ptr<QChart> profileChart(makeProfileChart(run.analysis.chart));

@@ -6,6 +6,7 @@
 
 #include "common/error.hpp"
 #include "link/link_checks.hpp"
+#include "link/midpoint.hpp"
 #include "propagation/p2001.hpp"
 
 namespace lks {
@@ -21,8 +22,9 @@ void checkProfileArrays(const PathProfile& p) {
 LinkMarginModel::LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps)
     : id_(id), profile_(std::move(profile)), maps_(maps) {
     checkProfileArrays(profile_);
-    midLat_ = (id_.station[1].lat + id_.station[2].lat) / 2;
-    midLon_ = (id_.station[1].lon + id_.station[2].lon) / 2;
+    const GeoPosition mid = linkMidpoint(id_);
+    midLat_ = mid.lat;
+    midLon_ = mid.lon;
     const int n = profile_.intervals;
     x_.resize(static_cast<std::size_t>(std::max(n, 0)) + 1);
     // The same distances as the path analysis passes to the loss model.
@@ -59,9 +61,8 @@ LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDat
     po.applyObstacles = true;
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
-    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
-    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    return LinkMarginModel(id, std::move(profile), readGeoMaps(midLat, midLon, geoDataPath));
+    const GeoPosition mid = linkMidpoint(id);
+    return LinkMarginModel(id, std::move(profile), readGeoMaps(mid.lat, mid.lon, geoDataPath));
 }
 
 double outageMinutesPerYear(double availabilityPct) { return (100 - availabilityPct) / 100 * kMinutesPerYear; }

@@ -14,6 +14,7 @@
 #include "link/initial_data.hpp"
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
+#include "propagation/itu_maps.hpp"
 #include "terrain/height_grid.hpp"
 
 namespace lks {

@@ -8,6 +8,7 @@
 
 #include "common/error.hpp"
 #include "link/availability.hpp"
+#include "link/midpoint.hpp"
 #include "link/parallel.hpp"
 #include "link/profile.hpp"
 #include "link/run.hpp"
@@ -16,19 +17,19 @@ namespace lks {
 
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps) {
     BatchOutcome out;
-    // Geoclimatic values at the arithmetic middle of the stations.
-    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
-    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    out.geoClimate = geoClimateFrom(id.availabilityPct, midLat, midLon, maps.at(midLat, midLon));
+    out.geoClimate = linkGeoClimate(id, maps);
     // The link's profile with azimuths and obstacles, then both directions.
     ProfileOptions po;
     po.computeAzimuths = true;
     po.applyObstacles = true;
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
-    const LinkMarginModel model(id, profile, maps.at(midLat, midLon));
+    const GeoPosition mid = linkMidpoint(id);
+    const LinkMarginModel model(id, profile, maps.at(mid.lat, mid.lon));
     out.results = analysePath(profile, id, out.geoClimate).results;
     storeAchievedAvailability(out.results, {achievedAvailability(model, kDir12), achievedAvailability(model, kDir21)});
+    out.samplesOutsideArea = profile.samplesOutsideArea;
+    out.warnings = linkWarnings(profile, grid);
     out.ok = true;
     return out;
 }

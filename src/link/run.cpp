@@ -74,10 +74,9 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
 
     // Geoclimatic values at the middle of the link.
     if (!goOn(RunStage::geoClimate, 0, 1)) return run;
-    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
-    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    const GeoMapValues maps = readGeoMaps(midLat, midLon, geoDataPath);
-    run.geoClimate = geoClimateFrom(id.availabilityPct, midLat, midLon, maps);
+    const GeoPosition mid = linkMidpoint(id);
+    const GeoMapValues maps = readGeoMaps(mid.lat, mid.lon, geoDataPath);  // kept for the availability
+    run.geoClimate = geoClimateFrom(id.availabilityPct, mid.lat, mid.lon, maps);
     if (!goOn(RunStage::geoClimate, 1, 1)) return run;
 
     // The link's profile with its azimuths and the user's obstacles; both directions.

@@ -12,6 +12,7 @@
 #include "link/availability.hpp"
 #include "link/link_checks.hpp"
 #include "link/margin.hpp"
+#include "link/midpoint.hpp"
 #include "link/profile.hpp"
 #include "link/zones.hpp"
 #include "propagation/geoclimate.hpp"
