@@ -21,6 +21,7 @@
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
 #include "link/availability.hpp"
+#include "link/qt/availability_chart.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/profile.hpp"
 #include "link/result_fields.hpp"
@@ -53,7 +54,8 @@ const char* const kLinkHelp =
     "  --area S,N,W,E        visible area in degrees instead of the map view\n"
     "  --zones 1|2|12        coverage zone of station 1, of station 2, or both\n"
     "  --report BASE         write BASE.htm with BASE-0.jpg (height map with zones),\n"
-    "                        BASE-1.jpg (profile chart) and BASE-2.jpg (margin chart)\n"
+    "                        BASE-1.jpg (profile chart), BASE-2.jpg (margin chart)\n"
+    "                        and BASE-3.jpg (margin against availability)\n"
     "  --zones-geojson FILE  covered zone nodes as a GeoJSON FeatureCollection\n"
     "  --progress            progress bars on stderr (tiles, margin, zones)\n"
     "  --allow-long          compute paths longer than 1000 km (P.2001 is meant for\n"
@@ -134,7 +136,7 @@ int cmdLink(int argc, char** argv) {
         reportAbsolute = std::filesystem::absolute(*reportBase, ec).string();  // the links need the full path
         if (ec) throw Error("Не удалось записать отчет \"" + *reportBase + "\": " + ec.message());
         checkReportTargets(reportAbsolute);
-        for (int picture = 0; picture < 3; ++picture) runFiles.push_back({reportPicturePath(reportAbsolute, picture), "--report", true});
+        for (int picture = 0; picture < 4; ++picture) runFiles.push_back({reportPicturePath(reportAbsolute, picture), "--report", true});
         runFiles.push_back({reportHtmlPath(reportAbsolute), "--report", true});
     }
     if (geoJsonPath) {
@@ -215,6 +217,8 @@ int cmdLink(int argc, char** argv) {
         std::unique_ptr<QChart> marginChart(makeMarginChart(run.margin));
         pictures.profile = renderChart(profileChart.get());
         pictures.margin = renderChart(marginChart.get());
+        std::unique_ptr<QChart> availabilityChart(makeAvailabilityChart(run.availability, id.availabilityPct));
+        pictures.availability = renderChart(availabilityChart.get());
         for (auto& f : encodeReport(base, id, run.analysis.results, pictures, todayReportDate())) outputs.push_back(std::move(f));
     }
     std::vector<FileToWrite> files;

@@ -74,7 +74,7 @@ std::string fileUrl(std::string_view path) {
 }
 
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
-                                     const ReportDate& date) {
+                                     const ReportDate& date, bool availabilityChart) {
     const std::string name1 = htmlEscape(id.stationName[1]);
     const std::string name2 = htmlEscape(id.stationName[2]);
     const StationParams& s1 = id.station[1];
@@ -98,6 +98,7 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
     l.push_back("</ul>");
     l.push_back(pictureLink(base, 1) + " width=\"512\"height=\"256\"><h5></h5>");
     l.push_back(pictureLink(base, 2) + " width=\"512\"height=\"256\"><h5></h5>");
+    if (availabilityChart) l.push_back(pictureLink(base, 3) + " width=\"512\"height=\"256\"><h5></h5>");
     l.push_back("<table border=\"1\"  width=\"512px\"><tr><th>Исходные данные</th><th>" + name1 + "</th><th>" + name2 +
                 "</th></tr>");
     l.push_back(pair("<tr><td>Широта</td><td>", general(s1.lat), general(s2.lat)));
@@ -123,8 +124,8 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
                      [](const ResultField* a, const ResultField* b) { return a->reportRank < b->reportRank; });
     for (const ResultField* f : rows) {
         const std::string caption = f->reportCaption;
-        const std::string a = formatValue(f->value(r, kDir12), f->reportFormat);
-        const std::string b = formatValue(f->value(r, kDir21), f->reportFormat);
+        const std::string a = valueText(*f, r, kDir12, f->reportFormat);
+        const std::string b = valueText(*f, r, kDir21, f->reportFormat);
         switch (f->reportRow) {
             case ReportRow::spanned:
                 l.push_back("<tr colspan=\"2\"><td>" + caption + "</td><td colspan=\"2\">" + a + "</td></tr>");
@@ -142,9 +143,10 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
     return l;
 }
 
-std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date) {
+std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
+                       bool availabilityChart) {
     std::string out;
-    for (const auto& line : reportLines(id, r, base, date)) {
+    for (const auto& line : reportLines(id, r, base, date, availabilityChart)) {
         out += line;
         out += "\r\n";
     }

@@ -34,10 +34,13 @@ std::string fileUrl(std::string_view path);
 
 // The 40 lines of the document, without line ends. Inserted texts are
 // HTML-escaped and the picture links quoted and percent-encoded.
+// With `availabilityChart`, a fourth picture B + "-3.jpg" (the chart
+// "Запас — доступность") follows the margin chart.
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
-                                     const ReportDate& date);
+                                     const ReportDate& date, bool availabilityChart = false);
 // The document: every line ended by CR LF.
-std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date);
+std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
+                       bool availabilityChart = false);
 
 // Writes the document to B + ".htm", replacing it. Throws lks::Error.
 void writeReportHtml(const std::string& base, const std::string& html);

@@ -1,5 +1,7 @@
 #include "link/result_fields.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "common/numbers.hpp"
@@ -13,6 +15,13 @@ using F = ValueFormat;
 using R = ReportRow;
 
 constexpr const char* kLosses = "Потери, дБ:";
+
+// "≥ 99.999" / "≤ 0.001" where the achieved availability is a bound.
+std::string achievedAvailabilityText(const LinkResults& r, Direction d, ValueFormat format) {
+    const std::string v = formatValue(r.achievedAvailabilityPct[d], format);
+    if (!r.achievedAvailabilityLimited[d]) return v;
+    return (r.achievedAvailabilityPct[d] > 50 ? "≥ " : "≤ ") + v;
+}
 
 template <PerDirection LinkResults::*member>
 double perDirection(const LinkResults& r, Direction d) {
@@ -54,6 +63,12 @@ const ResultField kFields[] = {
      F::tenths, R::pair, &perDirection<&LinkResults::marginDb>},
     {"rssiDbm", "RSSI, дБ", nullptr, "дБм", S::perDirection, false, F::fixedOne,
      "Мощность принимаемого сигнала (RSSI), дБ", 13, F::tenths, R::pair, &perDirection<&LinkResults::rssiDbm>},
+    // Last, so that the batch columns users have keep their places; the report
+    // puts it right after the margin (same rank). lks-calc link writes it
+    // beside linkResults, with achievedAvailabilityLimited.
+    {"achievedAvailabilityPct", "Достижимая доступность, %", nullptr, "%", S::perDirection, false, F::availability,
+     "Достижимая доступность, % времени", 12, F::availability, R::pair,
+     &perDirection<&LinkResults::achievedAvailabilityPct>, &achievedAvailabilityText, false},
 };
 
 }  // namespace
@@ -77,12 +92,25 @@ std::string formatValue(double v, ValueFormat format) {
         case F::fixedOne: return formatFixed(round01(v), 1);
         case F::fixedWhole: return formatFixed(v, 0);
         case F::whole: return formatFixed(roundHalfEven(v), 0);
+        case F::availability: {
+            // Three significant digits of the outage 100 − v and of v, at least two decimals.
+            int decimals = 2;
+            for (double part : {100 - v, v})
+                if (part > 0 && std::isfinite(part))
+                    decimals = std::max(decimals, std::clamp(static_cast<int>(std::ceil(-std::log10(part))) + 2, 2, 6));
+            const double scale = std::pow(10.0, decimals);
+            return formatGeneral(std::nearbyint(v * scale) / scale);
+        }
     }
     return {};
 }
 
+std::string valueText(const ResultField& f, const LinkResults& r, Direction dir, ValueFormat format) {
+    return f.text ? f.text(r, dir, format) : formatValue(f.value(r, dir), format);
+}
+
 std::string panelText(const ResultField& f, const LinkResults& r, Direction dir) {
-    return formatValue(f.value(r, dir), f.panelFormat);
+    return valueText(f, r, dir, f.panelFormat);
 }
 
 std::vector<std::string> batchColumns(const ResultField& f) {
@@ -101,6 +129,7 @@ void writeLinkResultsJson(JsonWriter& w, const LinkResults& r) {
     };
     w.key("linkResults").beginObject();
     for (const ResultField& f : kFields) {
+        if (!f.inLinkResultsJson) continue;
         switch (f.shape) {
             case S::single:
             case S::seenFromBoth: put(f.key, f, f.value(r, kDir12)); break;

@@ -28,6 +28,7 @@ enum class ValueFormat {
     fixedOne,    // rounded to 0.1, one decimal: 120.3, 0.0
     fixedWhole,  // no decimals: 143
     whole,       // rounded half to even, no decimals: 50
+    availability,  // v and the outage 100 − v to three significant digits: 96.63, 99.99463, 0.001
 };
 
 // The report's table row: a value in both cells, one cell across both, the
@@ -48,6 +49,10 @@ struct ResultField {
     ReportRow reportRow;
     // The value for a direction (kDir12 for a result without directions).
     double (*value)(const LinkResults& r, Direction dir);
+    // The panel's and the report's text when the value alone does not tell
+    // it (a bound shown as "≥ 99.999"); nullptr: the value in its format.
+    std::string (*text)(const LinkResults& r, Direction dir, ValueFormat format) = nullptr;
+    bool inLinkResultsJson = true;  // false: lks-calc link writes it elsewhere
 };
 
 // Every result, in the order of the panel, the JSON and the batch columns.
@@ -60,6 +65,8 @@ bool showsBothDirections(const ResultField& f);
 // The value of a direction as the panel shows it.
 std::string panelText(const ResultField& f, const LinkResults& r, Direction dir);
 std::string formatValue(double v, ValueFormat format);
+// The value of a direction as text in a format (the row's text function when it has one).
+std::string valueText(const ResultField& f, const LinkResults& r, Direction dir, ValueFormat format);
 
 // The batch columns of a result: one, or the two of key12, key21.
 std::vector<std::string> batchColumns(const ResultField& f);

@@ -12,6 +12,7 @@
 
 #include "common/numbers.hpp"
 #include "link/qt/availability_chart.hpp"
+#include "link/result_fields.hpp"
 
 namespace lks {
 
@@ -28,12 +29,8 @@ QTableWidgetItem* item(const QString& text) {
 }  // namespace
 
 QString achievedAvailabilityText(const AchievedAvailability& a) {
-    // Enough decimals to show the unavailability with three significant digits.
-    const double outage = 100 - a.availabilityPct;
-    int decimals = 3;
-    if (outage > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(outage))) + 2, 3, 6);
-    QString text = fixed(a.availabilityPct, decimals);
-    if (a.limited) text = (a.marginDb > 0 ? QStringLiteral("≥ ") : QStringLiteral("≤ ")) + text;
+    QString text = QString::fromStdString(formatValue(a.availabilityPct, ValueFormat::availability));
+    if (a.limited) text = (a.availabilityPct > 50 ? QStringLiteral("≥ ") : QStringLiteral("≤ ")) + text;
     return text;
 }
 

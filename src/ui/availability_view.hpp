@@ -33,8 +33,8 @@ private:
     bool hasFigures_ = false;
 };
 
-// "96.634 (до 0.001 %)"-style text of an achieved availability: three decimals
-// (more where needed to tell it from 100), "≥"/"≤" before a bound.
+// An achieved availability as the results show it: the outage to three
+// significant digits (96.63, 99.99463), "≥ " or "≤ " before a bound.
 QString achievedAvailabilityText(const AchievedAvailability& a);
 
 }  // namespace lks

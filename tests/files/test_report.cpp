@@ -39,10 +39,13 @@ LinkResults reportResults() {
     r.totalLossDb = {145.67, 146.01};
     r.marginDb = {-3.17, -2.5};
     r.rssiDbm = {-113.17, -110.49};
+    r.achievedAvailabilityPct = {99.9463418, 99.999};
+    r.achievedAvailabilityLimited = {false, true};
     return r;
 }
 
-TEST(Report, FortyLinesOfAFixedCase) {
+// The 40 lines of the classic report and the row of the achieved availability.
+TEST(Report, LinesOfAFixedCase) {
     const std::vector<std::string> expected = {
         "<h3>ООО «МИРВЕКС»</h3>",
         "<h3>Отчет о расчете радиоканала МВ1-МВ2 </h3>",
@@ -82,18 +85,28 @@ TEST(Report, FortyLinesOfAFixedCase) {
         "<tr><td>Потери в растительности, дБ</td><td>4.2</td><td>0</td></tr>",
         "<tr><td><i>Суммарные потери, дБ</i></td><td><i>145.7</i></td><td><i>146</i></td></tr>",
         "<tr><td>Запас на помехи, дБ</td><td>-3.2</td><td>-2.5</td></tr>",
+        "<tr><td>Достижимая доступность, % времени</td><td>99.9463</td><td>≥ 99.999</td></tr>",
         "<tr><td>Мощность принимаемого сигнала (RSSI), дБ</td><td>-113.2</td><td>-110.5</td></tr>",
         "</table>",
     };
     const auto lines = reportLines(reportLink(), reportResults(), "/tmp/rep/LKS МВ1", {7, 9, 2025});
-    ASSERT_EQ(lines.size(), 40u);
-    for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    ASSERT_EQ(lines.size(), 41u);
+    for (std::size_t i = 0; i < 41; ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 
     // Every line, the last one included, ends with CR LF.
     const std::string html = reportHtml(reportLink(), reportResults(), "/tmp/rep/LKS МВ1", {7, 9, 2025});
     std::string joined;
     for (const auto& l : expected) joined += l + "\r\n";
     EXPECT_EQ(html, joined);
+}
+
+// With the chart "Запас — доступность" its picture follows the margin chart.
+TEST(Report, AvailabilityChartPicture) {
+    const auto without = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025});
+    const auto with = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025}, true);
+    ASSERT_EQ(with.size(), without.size() + 1);
+    EXPECT_EQ(with[11], "<img src=\"file:///tmp/rep/r-3.jpg\" width=\"512\"height=\"256\"><h5></h5>");
+    for (std::size_t i = 0; i < without.size(); ++i) EXPECT_EQ(with[i < 11 ? i : i + 1], without[i]) << i;
 }
 
 TEST(Report, InsertedTextsAreEscaped) {

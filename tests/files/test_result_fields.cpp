@@ -33,6 +33,7 @@ LinkResults distinctResults() {
         (*p)[kDir21] = v + 0.5;
         v += 1.25;
     }
+    r.achievedAvailabilityPct = {99.99463, 96.07};
     return r;
 }
 
@@ -85,7 +86,9 @@ TEST(ResultFields, BatchColumnAndJsonKeyGiveTheSameValue) {
             while (c < header.size() && header[c] != columns[k]) ++c;
             ASSERT_LT(c, header.size());
             const double csv = parseStrict(row[c]).value_or(std::nan(""));
-            EXPECT_EQ(csv, jsonValue(json, f, static_cast<int>(k)));
+            // lks-calc link writes these beside linkResults (its own test).
+            if (f.inLinkResultsJson) EXPECT_EQ(csv, jsonValue(json, f, static_cast<int>(k)));
+            else EXPECT_TRUE(std::isnan(jsonValue(json, f, static_cast<int>(k))));
             EXPECT_EQ(csv, batchValue(f, r, static_cast<int>(k)));
             EXPECT_TRUE(seen.insert(csv).second) << "the value of another column";
         }
@@ -100,7 +103,8 @@ TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
               "freeSpaceLossDb12,freeSpaceLossDb21,diffractionLossDb12,diffractionLossDb21,"
               "diffractionWithVegDb12,diffractionWithVegDb21,vegetationLossDb12,vegetationLossDb21,"
               "fadingDb12,fadingDb21,atmosphereDb12,atmosphereDb21,totalLossDb12,totalLossDb21,"
-              "marginDb12,marginDb21,rssiDbm12,rssiDbm21,samplesOutsideArea,warnings,error\r\n");
+              "marginDb12,marginDb21,rssiDbm12,rssiDbm21,achievedAvailabilityPct12,achievedAvailabilityPct21,"
+              "samplesOutsideArea,warnings,error\r\n");
     LinkResults r;
     r.overlapIndex = {30, 71};
     r.elevationDeg = 0.5;

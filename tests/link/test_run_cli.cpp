@@ -89,11 +89,12 @@ TEST(LinkCommand, PresetWithBothZonesAndReport) {
                             "\"zoneMargin2\":[["})
         EXPECT_NE(r.out.find(key), std::string::npos) << key;
     EXPECT_EQ(r.out.find("null"), std::string::npos);
-    for (const char* f : {"r-0.jpg", "r-1.jpg", "r-2.jpg", "r.htm", "z.json"}) EXPECT_TRUE(fs::exists(dir / f)) << f;
+    for (const char* f : {"r-0.jpg", "r-1.jpg", "r-2.jpg", "r-3.jpg", "r.htm", "z.json"})
+        EXPECT_TRUE(fs::exists(dir / f)) << f;
     std::ifstream html(dir / "r.htm", std::ios::binary);
     std::stringstream ss;
     ss << html.rdbuf();
-    EXPECT_EQ(count(ss.str(), "\r\n"), 40u);
+    EXPECT_EQ(count(ss.str(), "\r\n"), 42u);  // 40, the achieved availability and its chart
     // Picture links quoted, absolute and percent-encoded.
     EXPECT_NE(ss.str().find("/lks%20link%20cli%20test/r-0.jpg\"><h5></h5>\r\n"), std::string::npos);
     EXPECT_EQ(ss.str().rfind("<h3>", 0), 0u);

@@ -276,9 +276,9 @@ void TestDesignWidgets::achievedTexts() {
         const char* text;
     };
     const Case cases[] = {
-        {96.634018, false, 0, "96.634"},       {99.99463418, false, 0, "99.99463"},
-        {99.999, true, 4.2, "≥ 99.99900"},     {0.001, true, -3, "≤ 0.001"},
-        {50, false, 0, "50.000"},
+        {96.634018, false, 0, "96.63"},   {99.99463418, false, 0, "99.99463"}, {99.999, true, 4.2, "≥ 99.999"},
+        {0.001, true, -3, "≤ 0.001"},     {50, false, 0, "50"},                 {99.9, false, 0, "99.9"},
+        {99.95, false, 0, "99.95"},       {99.12345, false, 0, "99.123"},
     };
     for (const Case& c : cases) {
         AchievedAvailability a;

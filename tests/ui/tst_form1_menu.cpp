@@ -531,14 +531,14 @@ void TestFormMenu::reportAndGeoJsonAfterARun() {
         lines.push_back(html.substr(pos, end - pos));
         pos = end + 2;
     }
-    QCOMPARE(int(lines.size()), 40);
+    QCOMPARE(int(lines.size()), 41);  // with the achieved availability
     auto labelValue = [&](const char* name) { return form.resultLabel(QString::fromLatin1(name))->text().toDouble(); };
     QCOMPARE(numbersOf(lines[25]).value(0), labelValue("Label30"));
     const QList<QPair<int, QPair<const char*, const char*>>> rows = {
         {26, {"Label31", "Label32"}}, {27, {"Label170", "Label171"}}, {28, {"Label33", "Label34"}},
         {29, {"Label202", "Label207"}}, {31, {"Label36", "Label37"}}, {32, {"Label39", "Label40"}},
         {33, {"Label41", "Label42"}}, {34, {"Label3", "Label11"}}, {35, {"Label12", "Label25"}},
-        {36, {"Label48", "Label49"}}, {37, {"Label8", "Label9"}}, {38, {"Label10", "Label76"}}};
+        {36, {"Label48", "Label49"}}, {37, {"Label8", "Label9"}}, {39, {"Label10", "Label76"}}};
     for (const auto& row : rows) {
         const QList<double> v = numbersOf(lines[static_cast<std::size_t>(row.first)]);
         QVERIFY2(v.size() == 2, lines[static_cast<std::size_t>(row.first)].c_str());

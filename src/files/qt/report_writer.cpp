@@ -25,22 +25,23 @@ QByteArray encodeJpeg(const QImage& image, const std::string& path) {
 
 void checkReportTargets(const std::string& base) {
     if (base.empty()) throw Error("Не задано имя отчета");
-    for (int picture = 0; picture < 3; ++picture) checkWritableTarget(reportPicturePath(base, picture));
+    for (int picture = 0; picture < 4; ++picture) checkWritableTarget(reportPicturePath(base, picture));
     checkWritableTarget(reportHtmlPath(base));
 }
 
 std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
                                                               const LinkResults& results,
                                                               const ReportPictures& pictures, const ReportDate& date) {
-    const std::array<std::string, 3> paths = {reportPicturePath(base, 0), reportPicturePath(base, 1),
-                                              reportPicturePath(base, 2)};
-    const std::array<const QImage*, 3> images = {&pictures.map, &pictures.profile, &pictures.margin};
+    const bool chart = !pictures.availability.isNull();
+    const std::array<const QImage*, 4> images = {&pictures.map, &pictures.profile, &pictures.margin,
+                                                 &pictures.availability};
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 3; ++i) {
-        const QByteArray jpeg = encodeJpeg(*images[i], paths[i]);
-        files.emplace_back(paths[i], std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+    for (int i = 0; i < (chart ? 4 : 3); ++i) {
+        const std::string path = reportPicturePath(base, i);
+        const QByteArray jpeg = encodeJpeg(*images[static_cast<std::size_t>(i)], path);
+        files.emplace_back(path, std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
     }
-    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date));
+    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date, chart));
     return files;
 }
 

@@ -13,6 +13,7 @@ struct ReportPictures {
     QImage map;      // B + "-0.jpg": the map view or the height-map picture
     QImage profile;  // B + "-1.jpg": the profile chart
     QImage margin;   // B + "-2.jpg": the margin chart
+    QImage availability;  // B + "-3.jpg": the chart "Запас — доступность"; none when null
 };
 
 // Throws lks::Error unless the four files of the report for base B can be
