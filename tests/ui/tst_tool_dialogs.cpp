@@ -9,12 +9,12 @@
 #include <QtTest>
 
 #include "files/config.hpp"
-#include "ui/form2.hpp"
-#include "ui/form3.hpp"
-#include "ui/form4.hpp"
-#include "ui/form5.hpp"
-#include "ui/form6.hpp"
-#include "ui/form7.hpp"
+#include "ui/dialogs/about_dialog.hpp"
+#include "ui/dialogs/obstacles_dialog.hpp"
+#include "ui/dialogs/free_space_dialog.hpp"
+#include "ui/dialogs/coordinates_dialog.hpp"
+#include "ui/dialogs/decibels_dialog.hpp"
+#include "ui/dialogs/settings_dialog.hpp"
 #include "ui/product_info.hpp"
 #include "ui/prompt_recorder.hpp"
 
@@ -23,7 +23,7 @@ using lks::test::PromptRecorder;
 
 namespace {
 
-void setRow(TForm3& f, int row, const QStringList& cells) {
+void setRow(ObstaclesDialog& f, int row, const QStringList& cells) {
     for (int c = 1; c <= 4; ++c) f.setCell(c, row, cells[c - 1]);
 }
 
@@ -78,7 +78,7 @@ void TestToolDialogs::obstacleRowsChecked() {
     QFETCH(int, messages);
     PromptRecorder rec;
     ObstacleTable table;
-    TForm3 f(table);
+    ObstaclesDialog f(table);
     f.fillFromTable();
     setRow(f, 4, row);
     f.show();
@@ -99,7 +99,7 @@ void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
     table.end[0] = 5;
     table.kind[0] = 1;
     table.end[9] = 1e-7;
-    TForm3 f(table);
+    ObstaclesDialog f(table);
     QCOMPARE(f.StringGrid1->rowCount(), 10);
     QCOMPARE(f.StringGrid1->columnCount(), 4);
     QCOMPARE(f.StringGrid1->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
@@ -123,7 +123,7 @@ void TestToolDialogs::obstacleConversionErrorKeepsDialogOpen() {
     PromptRecorder rec;
     ObstacleTable table;
     table.kind[1] = 3;  // row 2, column 4: after the bad cell, keeps its value
-    TForm3 f(table);
+    ObstaclesDialog f(table);
     f.fillFromTable();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -164,7 +164,7 @@ void TestToolDialogs::freeSpaceLoss() {
     QFETCH(QString, freq);
     QFETCH(QString, dist);
     QFETCH(QString, result);
-    TForm4 f;
+    FreeSpaceDialog f;
     type(f.Edit1, freq);
     type(f.Edit2, dist);
     f.Button1->click();
@@ -172,7 +172,7 @@ void TestToolDialogs::freeSpaceLoss() {
 }
 
 void TestToolDialogs::freeSpaceRejectsOutOfRange() {
-    TForm4 f;
+    FreeSpaceDialog f;
     type(f.Edit1, "10");
     type(f.Edit2, "50");
     f.Button1Click();
@@ -194,7 +194,7 @@ void TestToolDialogs::freeSpaceRejectsOutOfRange() {
 }
 
 void TestToolDialogs::coordinatesBothWays() {
-    TForm5 f;
+    CoordinatesDialog f;
     type(f.Edit1, "55");
     type(f.Edit2, "30");
     type(f.Edit3, "0");
@@ -215,7 +215,7 @@ void TestToolDialogs::coordinatesBothWays() {
 // A second opening zeroes the stored numbers; pressing "-->" at once reads
 // only the degrees field, which had the focus.
 void TestToolDialogs::coordinatesResetOnActivation() {
-    TForm5 f;
+    CoordinatesDialog f;
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     f.Edit1->setFocus();
@@ -254,14 +254,14 @@ void TestToolDialogs::decibels() {
     QFETCH(int, field);
     QFETCH(QString, input);
     QFETCH(QStringList, shown);
-    TForm6 f;
+    DecibelsDialog f;
     QLineEdit* edits[5] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5};
     type(edits[field - 1], input);
     for (int k = 0; k < 5; ++k) QCOMPARE(edits[k]->text(), k == field - 1 ? input : shown[k]);
 }
 
 void TestToolDialogs::decibelsIgnoreOutOfRange() {
-    TForm6 f;
+    DecibelsDialog f;
     type(f.Edit1, "0");
     const QStringList before{f.Edit2->text(), f.Edit3->text(), f.Edit4->text(), f.Edit5->text()};
     type(f.Edit5, "0");
@@ -280,7 +280,7 @@ void TestToolDialogs::decibelsIgnoreOutOfRange() {
 
 void TestToolDialogs::aboutTextsAndLink() {
     PromptRecorder rec;
-    TForm2 f;
+    AboutDialog f;
     QCOMPARE(f.size(), QSize(579, 259));
     QVERIFY(f.Label1->text().startsWith(QStringLiteral("\"Линкстар\"")));
     QVERIFY(f.Label1->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
@@ -304,7 +304,7 @@ void TestToolDialogs::settingsChooseAndSave() {
     QVERIFY(QDir::setCurrent(work.path()));
     std::string geoDataPath;
     {
-        TForm7 f(geoDataPath);
+        SettingsDialog f(geoDataPath);
         f.Button1Click();  // cancelled: nothing changes
         QCOMPARE(geoDataPath, std::string());
         rec.fileAnswers = {work.path() + "/GeoData"};
@@ -323,7 +323,7 @@ void TestToolDialogs::settingsChooseAndSave() {
         // A geoData.cfg that cannot be written: the error, the dialog stays open.
         QVERIFY(QFile::remove("geoData.cfg"));
         QVERIFY(QDir().mkpath("geoData.cfg/blocker"));
-        TForm7 f(geoDataPath);
+        SettingsDialog f(geoDataPath);
         f.show();
         f.Button2Click();
         QCOMPARE(rec.errors().size(), 1);
@@ -335,12 +335,12 @@ void TestToolDialogs::settingsChooseAndSave() {
 void TestToolDialogs::everyControlHasAnAccessibleName() {
     ObstacleTable t;
     std::string p;
-    TForm2 f2;
-    TForm3 f3(t);
-    TForm4 f4;
-    TForm5 f5;
-    TForm6 f6;
-    TForm7 f7(p);
+    AboutDialog f2;
+    ObstaclesDialog f3(t);
+    FreeSpaceDialog f4;
+    CoordinatesDialog f5;
+    DecibelsDialog f6;
+    SettingsDialog f7(p);
     for (QDialog* d : std::initializer_list<QDialog*>{&f2, &f3, &f4, &f5, &f6, &f7}) {
         QVERIFY(d->isModal());
         QVERIFY2(!d->accessibleName().isEmpty(), qPrintable(d->objectName()));

@@ -1,0 +1,43 @@
+// Decibel converter "Децибелы": one power in dBm, mW, dBW, W and as the
+// voltage across 50 ohms in µV.
+#pragma once
+#include <QDialog>
+#include <string>
+
+class QLineEdit;
+
+namespace lks {
+
+// Fixed notation with `decimals` decimals after rounding to at most
+// `precision` significant digits; scientific when the integer part needs
+// more digits than that.
+std::string formatFixedPrecision(double v, int precision, int decimals);
+// Scientific notation with 4 significant digits and at least two exponent
+// digits: 1.000E+00, 1.000E-03.
+std::string formatSci4(double v);
+
+class DecibelsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DecibelsDialog(QWidget* parent = nullptr);
+
+    QLineEdit* Edit1 = nullptr;  // dBm
+    QLineEdit* Edit2 = nullptr;  // mW
+    QLineEdit* Edit3 = nullptr;  // dBW
+    QLineEdit* Edit4 = nullptr;  // W
+    QLineEdit* Edit5 = nullptr;  // µV
+
+    double pwrDbm = 0;
+    double pwrMw = 0;
+    double pwrDbw = 0;
+    double pwrW = 0;
+    double pwrUv = 0;
+
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Edit5Exit();
+};
+
+}  // namespace lks

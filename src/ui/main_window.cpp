@@ -1,0 +1,975 @@
+#include "ui/main_window.hpp"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <cmath>
+#include <mutex>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+#include "link/qt/link_charts.hpp"
+#include "link/qt/zone_marks.hpp"
+#include "terrain/qt/height_map_image.hpp"
+#include "ui/cursor_readouts.hpp"
+#include "ui/map/map_view.hpp"
+#include "ui/panel_style.hpp"
+#include "ui/results_panel.hpp"
+#include "ui/map/picture_view.hpp"
+
+namespace lks {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Great-circle distance on the sphere of the map's projection (WGS 84
+// equatorial radius), km.
+double mapGreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kR = 6378137.0, kRad = 3.14159265358979323846 / 180.0;
+    const double p1 = lat1 * kRad, p2 = lat2 * kRad;
+    const double dp = p2 - p1, dl = (lon2 - lon1) * kRad;
+    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * kR * std::asin(std::min(1.0, std::sqrt(a))) / 1000.0;
+}
+
+// "55.500000° N", "3.250000° S", "0.000000°".
+QString degreesText(double v, char pos, char neg) {
+    QString t = QString::fromStdString(formatFixed(std::abs(v), 6)) + QChar(0x00B0);
+    if (v > 0) t += QString(QLatin1Char(' ')) + QLatin1Char(pos);
+    if (v < 0) t += QString(QLatin1Char(' ')) + QLatin1Char(neg);
+    return t;
+}
+
+QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
+
+const QString kBoxTitle = QStringLiteral("LKS");  // title of the window's message boxes
+
+constexpr double kLongPathKm = 1000.0;  // beyond the range of ITU-R P.2001
+
+// Two masts and the link between them.
+QIcon appIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 3));
+    p.drawLine(6, 30, 6, 8);
+    p.drawLine(26, 30, 26, 12);
+    p.setPen(QPen(kRed, 2));
+    p.drawLine(6, 8, 26, 12);
+    p.setBrush(kRed);
+    p.drawEllipse(QPointF(6, 8), 3, 3);
+    p.setBrush(kFuchsia);
+    p.setPen(QPen(kFuchsia, 2));
+    p.drawEllipse(QPointF(26, 12), 3, 3);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- dialogs
+
+FormDialogs FormDialogs::standard() {
+    FormDialogs d;
+    d.message = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, kBoxTitle, text, QMessageBox::Ok);
+    };
+    d.error = [](QWidget* parent, const QString& text) {
+        QMessageBox::critical(parent, kBoxTitle, text, QMessageBox::Ok);
+    };
+    d.confirm = [](QWidget* parent, const QString& text) {
+        return QMessageBox::question(parent, kBoxTitle, text,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    d.inputText = [](QWidget* parent, const QString& caption, const QString& prompt) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
+    return d;
+}
+
+// ---------------------------------------------------------------- worker jobs
+
+struct MainWindow::Job {
+    std::atomic<bool> cancel{false};
+    bool discarded = false;  // UI thread only: the window was reset meanwhile
+    std::atomic<std::size_t> done{0}, total{0};
+    std::mutex mutex;
+    QString stage;  // under mutex
+
+    void setStage(const QString& s) {
+        std::lock_guard lock(mutex);
+        stage = s;
+    }
+    QString stageText() {
+        std::lock_guard lock(mutex);
+        return stage;
+    }
+    void setProgress(std::size_t d, std::size_t t) {
+        total.store(t);
+        done.store(d);
+    }
+};
+
+// While a worker runs, the window repaints but takes no input (the progress
+// dialog, a window of its own, still does).
+class MainWindow::InputBlocker : public QObject {
+public:
+    explicit InputBlocker(MainWindow* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return static_cast<QWidget*>(watched)->window() == form_;
+            default: return false;
+        }
+    }
+
+private:
+    MainWindow* form_;
+};
+
+// ---------------------------------------------------------------- construction
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shared<HeightGrid>()) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
+    setWindowIcon(appIcon());
+    buildLayout();
+    createMenus();
+    connectHandlers();
+    setTerrainState(false);
+    showInitialData();
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { pollProgress(); });
+    jobClock_ = std::make_unique<QElapsedTimer>();
+    blocker_ = new InputBlocker(this);
+
+    // Fixed size, centred on the screen.
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow() {
+    if (job_) job_->cancel = true;
+    if (worker_.joinable()) worker_.join();
+    if (qApp) qApp->removeEventFilter(blocker_);
+}
+
+void MainWindow::buildLayout() {
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    central->setFixedSize(1280, 680);
+    setBackground(central, kSilver);
+    QFont base = font();
+    base.setPixelSize(11);
+    central->setFont(base);
+    setCentralWidget(central);
+
+    mapView = new MapView(central);
+    mapView->setObjectName(QStringLiteral("MapView1"));
+    mapView->setGeometry(8, 8, 512, 512);
+    mapView->setAccessibleName(QStringLiteral("Карта"));
+    mapView->grid().backgroundOpacity = 0.55;
+    mapView->scaleBar().backgroundOpacity = 0.7;
+    mapView->scaleBar().bold = true;
+
+    heightMapView = new PictureView(central);
+    heightMapView->setObjectName(QStringLiteral("Image1"));
+    heightMapView->setGeometry(0, 8, 512, 512);
+    heightMapView->setAccessibleName(QStringLiteral("Карта высот"));
+    heightMapView->hide();
+
+    buildInputGroup();
+
+    geoDataNote = newLabel(central,
+                      QStringLiteral("Для расчетов необходима база GeoData.\nДля отображения карт - доступ к интернет."),
+                      QRect(528, 328, 256, 30), "Label4");
+    setBackground(geoDataNote, kLightGreen);
+    QFont bold = base;
+    bold.setBold(true);
+    bold.setPixelSize(10);
+    // The note keeps its 256-pixel box: a wider font is stepped down until both lines fit.
+    for (const QString& line : geoDataNote->text().split(QLatin1Char('\n')))
+        while (bold.pixelSize() > 7 && QFontMetrics(bold).horizontalAdvance(line) > geoDataNote->width() - 4)
+            bold.setPixelSize(bold.pixelSize() - 1);
+    geoDataNote->setFont(bold);
+    geoDataNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    geoDataNote->setIndent(2);
+
+    buildResultGroup();
+    buildCharts();
+    buildInfoPanel();
+    buildCommandGroup();
+
+    logoLabel = new QLabel(central);
+    logoLabel->setObjectName(QStringLiteral("Image2"));
+    logoLabel->setGeometry(104, 656, 96, 16);
+    QPixmap logo(96, 16);
+    logo.fill(kSilver);
+    {
+        QPainter p(&logo);
+        QFont f = base;
+        f.setBold(true);
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(QColor(0, 0, 128));
+        p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("LKS v1.01"));
+    }
+    logoLabel->setPixmap(logo);
+    logoLabel->setAccessibleName(QStringLiteral("LKS v1.01"));
+
+    // The groups' style sheets stop the font from passing down: every control
+    // gets the window's size (bold and italic kept).
+    for (QWidget* w : central->findChildren<QWidget*>()) {
+        if (w == geoDataNote) continue;
+        QFont f = w->font();
+        f.setPixelSize(base.pixelSize());
+        w->setFont(f);
+    }
+}
+
+void MainWindow::buildInputGroup() {
+    inputGroup = newGroup(centralWidget(), "GroupBox2", QStringLiteral("Исходные данные"), QRect(528, 8, 256, 288),
+                         kCream, true);
+    QWidget* g = inputGroup;
+    QFont normal = centralWidget()->font();
+
+    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(113, 20, 10, 20));
+    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(183, 20, 10, 20));
+    QFont hb = normal;
+    hb.setBold(true);
+    h1->setFont(hb);
+    h2->setFont(hb);
+    setTextColor(h1, kRed);
+    setTextColor(h2, kFuchsia);
+    auto newEdit = [&](const char* name, QRect r) {
+        auto* e = new QLineEdit(g);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(r);
+        e->setFont(normal);
+        e->installEventFilter(this);
+        return e;
+    };
+    stationNameEdit[1] = newEdit("Edit1", QRect(122, 20, 58, 22));
+    stationNameEdit[2] = newEdit("Edit2", QRect(192, 20, 58, 22));
+    stationNameEdit[1]->setAccessibleName(QStringLiteral("Название станции 1"));
+    stationNameEdit[2]->setAccessibleName(QStringLiteral("Название станции 2"));
+
+    struct Row {
+        const char* e1;
+        const char* e2;
+        FieldId f1;
+        FieldId f2;
+    };
+    const Row rows[] = {
+        {"Edit7", "Edit8", FieldId::Lat1, FieldId::Lat2},
+        {"Edit15", "Edit16", FieldId::Lon1, FieldId::Lon2},
+        {"Edit39", "Edit46", FieldId::Freq1, FieldId::Freq2},
+        {"Edit40", "Edit47", FieldId::TxPower1, FieldId::TxPower2},
+        {"Edit41", "Edit49", FieldId::AntHeight1, FieldId::AntHeight2},
+        {"Edit43", "Edit51", FieldId::AntGain1, FieldId::AntGain2},
+        {"Edit44", "Edit52", FieldId::Sensitivity1, FieldId::Sensitivity2},
+    };
+    QLineEdit** members[][2] = {{&latEdit[1], &latEdit[2]},   {&lonEdit[1], &lonEdit[2]}, {&freqEdit[1], &freqEdit[2]}, {&txPowerEdit[1], &txPowerEdit[2]},
+                                {&antHeightEdit[1], &antHeightEdit[2]}, {&antGainEdit[1], &antGainEdit[2]}, {&sensitivityEdit[1], &sensitivityEdit[2]}};
+    for (int k = 0; k < 7; ++k) {
+        const int y = 48 + 26 * k;
+        const FieldRange& r1 = fieldRange(rows[k].f1);
+        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 106, 22));
+        const FieldId ids[2] = {rows[k].f1, rows[k].f2};
+        const char* names[2] = {rows[k].e1, rows[k].e2};
+        for (int s = 0; s < 2; ++s) {
+            const FieldRange& r = fieldRange(ids[s]);
+            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 112 : 182, y, 68, 22));
+            e->setToolTip(QString::fromUtf8(r.hint));
+            e->setAccessibleName(QString::fromUtf8(r.caption) + QStringLiteral(", станция ") + QString::number(s + 1));
+            e->setAccessibleDescription(QString::fromUtf8(r.hint));
+            *members[k][s] = e;
+        }
+    }
+    // Coordinates are typed with the mouse or filled from the map; Tab skips them.
+    for (QLineEdit* e : {latEdit[1], latEdit[2], lonEdit[1], lonEdit[2]}) e->setFocusPolicy(Qt::ClickFocus);
+
+    const int y8 = 48 + 26 * 7;
+    newLabel(g, QStringLiteral("Сезон"), QRect(6, y8, 38, 22));
+    seasonBox = new QComboBox(g);
+    seasonBox->setObjectName(QStringLiteral("ComboBox3"));
+    seasonBox->addItems({QStringLiteral("Лето"), QStringLiteral("Зима")});
+    seasonBox->setGeometry(44, y8, 62, 22);
+    seasonBox->setAccessibleName(QStringLiteral("Сезон"));
+    newLabel(g, QStringLiteral("Поляризация"), QRect(110, y8, 84, 22));
+    polarizationBox = new QComboBox(g);
+    polarizationBox->setObjectName(QStringLiteral("ComboBox1"));
+    polarizationBox->addItems({QStringLiteral("V"), QStringLiteral("H")});
+    polarizationBox->setGeometry(196, y8, 54, 22);
+    polarizationBox->setAccessibleName(QStringLiteral("Поляризация"));
+
+    const int y9 = y8 + 28;
+    const FieldRange& ra = fieldRange(FieldId::Availability);
+    newLabel(g, QString::fromUtf8(ra.caption), QRect(6, y9, 170, 22));
+    availabilityEdit = newEdit("Edit17", QRect(182, y9, 68, 22));
+    availabilityEdit->setToolTip(QString::fromUtf8(ra.hint));
+    availabilityEdit->setAccessibleName(QString::fromUtf8(ra.caption));
+    availabilityEdit->setAccessibleDescription(QString::fromUtf8(ra.hint));
+
+    // Tab order: row by row, station 1 then station 2.
+    QWidget* order[] = {stationNameEdit[1],  stationNameEdit[2],  freqEdit[1], freqEdit[2], txPowerEdit[1],    txPowerEdit[2],    antHeightEdit[1], antHeightEdit[2],
+                        antGainEdit[1], antGainEdit[2], sensitivityEdit[1], sensitivityEdit[2], seasonBox, polarizationBox, availabilityEdit};
+    for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
+}
+
+void MainWindow::buildResultGroup() {
+    resultsPanel = new ResultsPanel(centralWidget());
+    resultGroup = resultsPanel;
+}
+
+void MainWindow::buildCharts() {
+    profileChart = new QChartView(newProfileChart(), centralWidget());
+    profileChart->setObjectName(QStringLiteral("Chart1"));
+    profileChart->setGeometry(792, 8, 482, 328);
+    profileChart->setRenderHint(QPainter::Antialiasing);
+    profileChart->setAccessibleName(QStringLiteral("Профиль трассы"));
+    profileChart->setFrameShape(QFrame::NoFrame);
+    marginChart = new QChartView(newMarginChart(), centralWidget());
+    marginChart->setObjectName(QStringLiteral("Chart2"));
+    marginChart->setGeometry(792, 344, 482, 328);
+    marginChart->setRenderHint(QPainter::Antialiasing);
+    marginChart->setAccessibleName(QStringLiteral("Запас вдоль трассы"));
+    marginChart->setFrameShape(QFrame::NoFrame);
+
+    // The first fit of the axes lays out their labels and loads the fonts
+    // (over 100 ms); do it now rather than in the middle of the first run.
+    ProfileChartData warm;
+    warm.hgtSeries = {{0, -50}, {27, 350}};
+    warm.h2antSeries = {{27, 0}};
+    fillProfileChart(profileChart->chart(), warm);
+    MarginSeries warmMargin;
+    warmMargin.x = {0, 27};
+    warmMargin.chart12 = {{0, -20}, {27, 60}};
+    fillMarginChart(marginChart->chart(), warmMargin);
+    fillProfileChart(profileChart->chart(), ProfileChartData{});
+    fillMarginChart(marginChart->chart(), MarginSeries{});
+}
+
+void MainWindow::buildInfoPanel() {
+    readouts = new CursorReadouts(centralWidget());
+    readoutGroup = readouts;
+    latReadout = readouts->latitude;
+    lonReadout = readouts->longitude;
+    heightReadout = readouts->height;
+    landCoverReadout = readouts->landCover;
+    distanceReadout = readouts->distance;
+    marginReadout = readouts->margin;
+}
+
+void MainWindow::buildCommandGroup() {
+    commandGroup = newGroup(centralWidget(), "GroupBox1", QString(), QRect(304, 528, 216, 144), kAqua, false);
+    commandGroup->setAccessibleName(QStringLiteral("Команды"));
+    QWidget* g = commandGroup;
+    auto button = [&](const char* name, const QString& text, QRect r) {
+        auto* b = new QPushButton(text, g);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(r);
+        b->setAccessibleName(text);
+        return b;
+    };
+    auto check = [&](const char* name, const QString& text, QRect r) {
+        auto* c = new QCheckBox(text, g);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(r);
+        c->setAccessibleName(text);
+        return c;
+    };
+    loadButton = button("Button1", QStringLiteral("Загрузить базы"), QRect(8, 8, 200, 28));
+    heightMapCheck = check("CheckBox1", QStringLiteral("Карта высот"), QRect(4, 48, 112, 20));
+    zonesCaption = newLabel(g, QStringLiteral("Зоны"), QRect(120, 42, 90, 16), "StaticText1");
+    zoneCheck[1] = check("CheckBox2", QStringLiteral("Связи 1-й ст"), QRect(118, 58, 96, 20));
+    zoneCheck[2] = check("CheckBox3", QStringLiteral("Связи 2-й ст"), QRect(118, 78, 96, 20));
+    runButton = button("Button2", QStringLiteral("Рассчитать"), QRect(8, 106, 98, 30));
+    clearButton = button("Button4", QStringLiteral("Очистить всё"), QRect(110, 106, 98, 30));
+    setTextColor(clearButton, kRed);
+    // Disabled captions readable on the aqua background.
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(70, 100, 100));
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(70, 100, 100));
+        c->setPalette(p);
+    }
+    setTabOrder(availabilityEdit, loadButton);
+    setTabOrder(loadButton, heightMapCheck);
+    setTabOrder(heightMapCheck, zoneCheck[1]);
+    setTabOrder(zoneCheck[1], zoneCheck[2]);
+    setTabOrder(zoneCheck[2], runButton);
+    setTabOrder(runButton, clearButton);
+}
+
+void MainWindow::connectHandlers() {
+    connect(loadButton, &QPushButton::clicked, this, [this] { command([this] { onLoadTerrain(); }); });
+    connect(runButton, &QPushButton::clicked, this, [this] { command([this] { onRun(); }); });
+    connect(clearButton, &QPushButton::clicked, this, [this] { command([this] { onClearAll(); }); });
+    connect(polarizationBox, &QComboBox::currentIndexChanged, this, [this] { onPolarizationChanged(); });
+    connect(seasonBox, &QComboBox::currentIndexChanged, this, [this] { onSeasonChanged(); });
+    connect(mapView, &MapView::changed, this, [this] { command([this] { onMapMoved(); }); });
+    connect(mapView, &MapView::zoomChanged, this, [this] { command([this] { onMapZoomed(); }); });
+    connect(mapView, &MapView::mouseMove, this, [this](QPoint p) { command([&] { onMapMouseMove(p); }); });
+    connect(mapView, &MapView::mouseUp, this,
+            [this](Qt::MouseButton b, QPoint p) { command([&] { onMapMouseUp(b, p); }); });
+    connect(heightMapView, &PictureView::mouseMove, this, [this](QPoint p) { command([&] { onHeightMapMouseMove(p); }); });
+    connect(heightMapView, &PictureView::mouseUp, this,
+            [this](Qt::MouseButton b, QPoint p) { command([&] { onHeightMapMouseUp(b, p); }); });
+}
+
+void MainWindow::command(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        if (dialogs.error) dialogs.error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- initial data
+
+QLineEdit* MainWindow::fieldEdit(FieldId id) const {
+    switch (id) {
+        case FieldId::Lat1: return latEdit[1];
+        case FieldId::Lat2: return latEdit[2];
+        case FieldId::Lon1: return lonEdit[1];
+        case FieldId::Lon2: return lonEdit[2];
+        case FieldId::Freq1: return freqEdit[1];
+        case FieldId::Freq2: return freqEdit[2];
+        case FieldId::TxPower1: return txPowerEdit[1];
+        case FieldId::TxPower2: return txPowerEdit[2];
+        case FieldId::AntHeight1: return antHeightEdit[1];
+        case FieldId::AntHeight2: return antHeightEdit[2];
+        case FieldId::AntGain1: return antGainEdit[1];
+        case FieldId::AntGain2: return antGainEdit[2];
+        case FieldId::Sensitivity1: return sensitivityEdit[1];
+        case FieldId::Sensitivity2: return sensitivityEdit[2];
+        case FieldId::Availability: return availabilityEdit;
+    }
+    return nullptr;
+}
+
+void MainWindow::showInitialData() {
+    for (const FieldRange& r : fieldRanges()) fieldEdit(r.id)->setText(qs(fieldText(initialData, r.id)));
+    const QSignalBlocker b1(polarizationBox), b3(seasonBox);
+    seasonBox->setCurrentIndex(initialData.season != 0 ? 1 : 0);
+    polarizationBox->setCurrentIndex(initialData.polarization == "V" ? 0 : 1);
+    stationNameEdit[1]->setText(qs(initialData.stationName[1]));
+    stationNameEdit[2]->setText(qs(initialData.stationName[2]));
+}
+
+void MainWindow::readInitialData() {
+    for (const FieldRange& r : fieldRanges())
+        setFieldValue(initialData, r.id, parseLenient(fieldEdit(r.id)->text().toStdString()));
+    initialData.season = static_cast<std::uint8_t>(seasonBox->currentIndex());
+    initialData.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V";
+    initialData.stationName[1] = stationNameEdit[1]->text().toStdString();
+    initialData.stationName[2] = stationNameEdit[2]->text().toStdString();
+}
+
+void MainWindow::onFieldEdited(FieldId id) {
+    QLineEdit* e = fieldEdit(id);
+    if (acceptFieldText(initialData, id, e->text().toStdString())) return;
+    e->setText(QStringLiteral(" "));
+    QTimer::singleShot(0, e, [e] { e->setFocus(Qt::OtherFocusReason); });
+}
+
+void MainWindow::onPolarizationChanged() { initialData.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V"; }
+void MainWindow::onSeasonChanged() { initialData.season = seasonBox->currentIndex() != 0 ? 1 : 0; }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving the window or opening a popup is not leaving the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == stationNameEdit[1]) initialData.stationName[1] = stationNameEdit[1]->text().toStdString();
+            else if (watched == stationNameEdit[2]) initialData.stationName[2] = stationNameEdit[2]->text().toStdString();
+            else
+                for (const FieldRange& r : fieldRanges())
+                    if (watched == fieldEdit(r.id)) {
+                        command([&] { onFieldEdited(r.id); });
+                        break;
+                    }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- states and reset
+
+void MainWindow::setTerrainState(bool loaded) {
+    loadButton->setEnabled(!loaded);
+    runButton->setEnabled(loaded);
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(loaded);
+}
+
+bool MainWindow::terrainLoaded() const { return runButton->isEnabled() && !loadButton->isEnabled(); }
+
+QLabel* MainWindow::resultLabel(const QString& name) const { return resultsPanel->valueLabel(name); }
+
+void MainWindow::clearResults() {
+    // No points, and the axes back to their empty range.
+    fillProfileChart(profileChart->chart(), ProfileChartData{});
+    fillMarginChart(marginChart->chart(), MarginSeries{});
+    resultsPanel->clear();
+    lastRun.reset();
+}
+
+void MainWindow::clearAll() {
+    if (busy()) {
+        job_->discarded = true;
+        cancelWork();
+    }
+    // 1. State "no terrain data for the view".
+    setTerrainState(false);
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setChecked(false);
+    // 2. - 3.
+    mapView->clearOverlays();
+    heightMapView->hide();
+    mapView->show();
+    // 4.
+    readInitialData();
+    // 6. Centre between the stations at the remembered zoom (the zoom first:
+    // at a low zoom the view holds the centre within the world).
+    const StationParams& s1 = initialData.station[1];
+    const StationParams& s2 = initialData.station[2];
+    mapView->setZoom(initialData.mapZoom);
+    mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+    // 7. Markers.
+    mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
+    mapView->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));
+    // 8.
+    heightMapView->hide();
+    mapView->show();
+    marginReadout[1]->hide();
+    marginReadout[2]->hide();
+    // 9. - 10.
+    drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
+    clearResults();
+}
+
+void MainWindow::onClearAll() { clearAll(); }
+
+// ---------------------------------------------------------------- map events
+
+void MainWindow::onMapMoved() {
+    setTerrainState(false);
+    heightGrid->clearViewReadouts();
+}
+
+void MainWindow::onMapZoomed() {
+    setTerrainState(false);
+    heightGrid->clearViewHeights();
+    zoneGrid.clearMargins();
+    initialData.mapZoom = mapView->zoom();
+}
+
+void MainWindow::drawPathLine(double lat1, double lon1, double lat2, double lon2) {
+    const GeoPoint pts[2] = {{lat1, lon1}, {lat2, lon2}};
+    mapView->addLine(mapOverlayId, 0, pts, kRed, 1.0);
+}
+
+void MainWindow::showHeightMap() {
+    heightMapView->setPicture(lks::showHeightMap(*heightGrid, initialData));
+    heightMapView->show();
+    heightMapView->raise();
+}
+
+QImage MainWindow::mapPicture() const { return heightMapView->isHidden() ? mapView->picture() : heightMapView->picture(); }
+
+// The chart stays in its own view (moving it into another scene would take
+// it out of the window).
+QImage MainWindow::profileChartPicture() const { return profileChart->grab().toImage(); }
+QImage MainWindow::marginChartPicture() const { return marginChart->grab().toImage(); }
+
+// ---------------------------------------------------------------- read-outs and placing stations
+
+void MainWindow::readOuts(QPoint pixel, bool overPicture) {
+    const int x = pixel.x(), y = pixel.y();
+    if (x < 0 || x > 512 || y < 0 || y > 512) return;
+    const GeoPoint g = mapView->pixelToPosition(QPointF(pixel));
+    readouts->setLine(latReadout, QStringLiteral("Широта: ") + degreesText(g.latDeg, 'N', 'S'));
+    readouts->setLine(lonReadout, QStringLiteral("Долгота: ") + degreesText(g.lonDeg, 'E', 'W'));
+    const int h = heightGrid->viewHeightAt(x, y);
+    readouts->setLine(heightReadout, overPicture ? QStringLiteral("Высота : %1 м").arg(h) : QStringLiteral("Высота, м: %1").arg(h));
+    readouts->setLine(landCoverReadout, qs(heightGrid->viewLandCoverName(x, y)));
+    const StationParams& s1 = initialData.station[1];
+    const StationParams& s2 = initialData.station[2];
+    readouts->setLine(distanceReadout[1], QStringLiteral("Расстояние от ст. 1: ") +
+                     shortNumber(mapGreatCircleKm(s1.lat, s1.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+    readouts->setLine(distanceReadout[2], QStringLiteral("Расстояние от ст. 2: ") +
+                     shortNumber(mapGreatCircleKm(s2.lat, s2.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+    const int i = static_cast<int>(roundToInt(y / 8.0)), j = static_cast<int>(roundToInt(x / 8.0));
+    readouts->setLine(marginReadout[1], QStringLiteral("Запас от ст. 1: ") + shortNumber(zoneGrid.margin(1, i, j)) + QStringLiteral(" дБ"));
+    readouts->setLine(marginReadout[2], QStringLiteral("Запас от ст. 2: ") + shortNumber(zoneGrid.margin(2, i, j)) + QStringLiteral(" дБ"));
+}
+
+void MainWindow::onMapMouseMove(QPoint pixel) { readOuts(pixel, false); }
+void MainWindow::onHeightMapMouseMove(QPoint pixel) { readOuts(pixel, true); }
+
+void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPicture) {
+    // The left button moves the map; other buttons than the right do nothing.
+    if (button != Qt::RightButton || busy()) return;
+    const std::optional<QString> text =
+        dialogs.inputText(this, QStringLiteral("Номер узла"), QStringLiteral("Введите номер"));
+    if (!text) return;
+    bool ok = false;
+    const int n = text->trimmed().toInt(&ok);
+    if (!ok) throw Error("\"" + text->toStdString() + "\" - недопустимое целое число");
+    if (n != 1 && n != 2) {
+        dialogs.message(this, QStringLiteral("Номер должен быть 1 или 2"));
+        if (onPicture)
+            showHeightMap();
+        else
+            clearAll();
+        return;
+    }
+    StationParams& s = initialData.station[n];
+    if (onPicture) {
+        const VisibleArea& a = heightGrid->area;
+        s.lat = a.visibleSouth - (pixel.y() - 512) * (a.visibleNorth - a.visibleSouth) * 0.001953125;
+        s.lon = pixel.x() * (a.visibleEast - a.visibleWest) * 0.001953125 + a.visibleWest;
+    } else {
+        const GeoPoint g = mapView->pixelToPosition(QPointF(pixel));
+        s.lat = g.latDeg;
+        s.lon = g.lonDeg;
+    }
+    (n == 1 ? latEdit[1] : latEdit[2])->setText(qs(formatGeneral(s.lat, 15)));
+    (n == 1 ? lonEdit[1] : lonEdit[2])->setText(qs(formatGeneral(s.lon, 15)));
+    if (onPicture)
+        showHeightMap();
+    else
+        clearAll();
+}
+
+void MainWindow::onMapMouseUp(Qt::MouseButton button, QPoint pixel) { placeStation(button, pixel, false); }
+void MainWindow::onHeightMapMouseUp(Qt::MouseButton button, QPoint pixel) { placeStation(button, pixel, true); }
+
+// ---------------------------------------------------------------- worker jobs
+
+void MainWindow::startJob(const QString& title, std::function<void(Job&)> work) {
+    job_ = std::make_shared<Job>();
+    job_->setStage(title);
+    const std::uint64_t serial = ++jobSerial_;
+    qApp->installEventFilter(blocker_);
+    jobClock_->start();
+    progressTimer_->start();
+    // The dialog at the delay itself, not at the next tick after it.
+    QTimer::singleShot(progressDelayMs, this, [this, serial] {
+        if (serial == jobSerial_) pollProgress();
+    });
+    auto job = job_;
+    worker_ = std::thread([this, job, serial, work = std::move(work)] {
+        work(*job);
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (serial == jobSerial_) finishJob();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::finishJob() {
+    if (worker_.joinable()) worker_.join();
+    job_.reset();
+    progressTimer_->stop();
+    qApp->removeEventFilter(blocker_);
+    if (progress_) {
+        progress_->hide();
+        progress_->deleteLater();
+        progress_ = nullptr;
+    }
+}
+
+void MainWindow::cancelWork() {
+    if (!job_) return;
+    job_->cancel = true;
+    if (progress_) progress_->setLabelText(QStringLiteral("Остановка…"));
+}
+
+void MainWindow::pollProgress() {
+    if (!job_) return;
+    if (!progress_ && jobClock_->elapsed() >= progressDelayMs) {
+        progress_ = new QProgressDialog(this);
+        progress_->setObjectName(QStringLiteral("ProgressDialog"));
+        progress_->setWindowTitle(windowTitle());
+        progress_->setCancelButtonText(QStringLiteral("Отмена"));
+        progress_->setRange(0, 100);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setMinimumDuration(0);
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setMinimumWidth(320);
+        connect(progress_, &QProgressDialog::canceled, this, [this] { cancelWork(); });
+        progress_->show();
+    }
+    if (!progress_) return;
+    if (!job_->cancel) progress_->setLabelText(job_->stageText());
+    const std::size_t total = job_->total.load(), done = job_->done.load();
+    progress_->setValue(total ? static_cast<int>(std::min<std::size_t>(100, done * 100 / total)) : 0);
+}
+
+// ---------------------------------------------------------------- "Загрузить базы"
+
+void MainWindow::onLoadTerrain() {
+    if (busy()) return;
+    // 1. - 2.
+    runButton->setEnabled(false);
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) {
+        c->setChecked(false);
+        c->setEnabled(false);
+    }
+    const VisibleArea area = mapView->visibleArea();
+    const std::string path = geoDataPath;
+    startJob(QStringLiteral("Загрузка баз рельефа и покрова"), [this, area, path](Job& job) {
+        auto grid = std::make_shared<HeightGrid>();
+        LoadReport report;
+        QString error;
+        try {
+            *grid = loadHeightGrid(area, path,
+                           [&job](std::size_t done, std::size_t total) {
+                               job.setProgress(done, total);
+                               return !job.cancel.load();
+                           },
+                           &report);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            grid.reset();
+        }
+        const bool cancelled = job.cancel.load();
+        QMetaObject::invokeMethod(
+            this,
+            [this, grid, report, error, cancelled, jobPtr = &job] {
+                const bool discarded = jobPtr->discarded;
+                // The job ends first, so that the window takes input again.
+                finishJob();
+                if (discarded) return;
+                if (!grid) {
+                    setTerrainState(false);
+                    if (!cancelled && dialogs.error) dialogs.error(this, error);
+                    emit loadFinished(false);
+                    return;
+                }
+                // 3. The new grid replaces the old one. 4. - 6.
+                heightGrid = grid;
+                lastLoad = report;
+                setTerrainState(true);
+                heightReadout->show();
+                landCoverReadout->show();
+                if (!report.missingTerrain.empty() || !report.missingLandCover.empty()) {
+                    QString text;
+                    auto list = [](const std::vector<std::string>& tiles) {
+                        QStringList l;
+                        for (const auto& t : tiles) l << qs(t);
+                        return l.join(QStringLiteral(", "));
+                    };
+                    if (!report.missingTerrain.empty())
+                        text += QStringLiteral("Нет архивов рельефа SRTM3 для листов: ") + list(report.missingTerrain) +
+                                QStringLiteral(".\nВысоты этих листов приняты равными 0 м (уровень моря).");
+                    if (!report.missingLandCover.empty()) {
+                        if (!text.isEmpty()) text += QStringLiteral("\n\n");
+                        text += QStringLiteral("Нет архивов подстилающей поверхности LCV для листов: ") +
+                                list(report.missingLandCover) +
+                                QStringLiteral(".\nЭти листы приняты водной поверхностью.");
+                    }
+                    if (dialogs.message) dialogs.message(this, text);
+                }
+                emit loadFinished(true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---------------------------------------------------------------- "Рассчитать"
+
+void MainWindow::showAnalysis(const PathAnalysis& a) {
+    resultsPanel->showResults(a.results);
+    fillProfileChart(profileChart->chart(), a.chart);
+}
+
+void MainWindow::drawZone(int station, const QImage& picture) {
+    if (!picture.isNull()) {
+        heightMapView->setPicture(picture);
+    } else if (!heightMapView->isHidden()) {
+        drawZoneMarks(heightMapView->picture(), zoneGrid, station);
+        heightMapView->update();
+    } else {
+        // The new zone replaces the marks of the same station's last zone.
+        mapView->removeTaggedOverlays(mapOverlayId, zoneLineTag(station));
+        const QColor color = station == 1 ? kRed : kFuchsia;
+        for (int i = 0; i < kZoneNodes; ++i) {
+            for (int j = 0; j < kZoneNodes; ++j) {
+                if (!zoneCovered(zoneGrid.margin(station, i, j))) continue;
+                const double lat = zoneGrid.zoneLat[i], lon = zoneGrid.zoneLon[j];
+                const GeoPoint pts[2] = {{lat, lon},
+                                         station == 1 ? GeoPoint{lat + zoneGrid.zoneLatStep, lon}
+                                                      : GeoPoint{lat, lon + zoneGrid.zoneLonStep}};
+                mapView->addLine(mapOverlayId, 0, pts, color, 1.0, zoneLineTag(station));
+            }
+        }
+    }
+    (station == 1 ? marginReadout[1] : marginReadout[2])->show();
+    emit zoneDrawn(station);
+}
+
+void MainWindow::onRun() {
+    if (busy() || !runButton->isEnabled() || heightGrid->empty()) return;
+    readInitialData();
+    const StationParams& s1 = initialData.station[1];
+    const StationParams& s2 = initialData.station[2];
+    const double lengthKm = mapGreatCircleKm(s1.lat, s1.lon, s2.lat, s2.lon);
+    if (!(lengthKm <= kLongPathKm)) {
+        const QString text =
+            QStringLiteral("Длина трассы %1 км больше %2 км: это за пределами применимости модели ITU-R P.2001, "
+                           "а расчет запаса вдоль трассы займет много времени.\nВсе равно рассчитать?")
+                .arg(qs(formatGeneral(std::round(lengthKm))), qs(formatGeneral(kLongPathKm)));
+        if (!dialogs.confirm(this, text)) return;
+    }
+
+    RunOptions o;
+    o.heightMap = heightMapCheck->isChecked();
+    o.zone1 = zoneCheck[1]->isChecked();
+    o.zone2 = zoneCheck[2]->isChecked();
+    o.threads = runThreads;
+    const VisibleArea area = mapView->visibleArea();
+    o.visibleArea = [area] { return area; };
+    const InitialData id = initialData;
+    const std::string path = geoDataPath;
+    const std::shared_ptr<const HeightGrid> grid = heightGrid;
+    auto zones = std::make_shared<ZoneGrid>(zoneGrid);
+
+    startJob(QStringLiteral("Расчет трассы"), [this, o, id, path, grid, zones](Job& job) mutable {
+        // Everything the run draws goes to the window's thread in the run's order.
+        auto post = [this, &job](std::function<void()> fn) {
+            QMetaObject::invokeMethod(
+                this,
+                [jobPtr = &job, fn = std::move(fn)] {
+                    if (!jobPtr->discarded) fn();
+                },
+                Qt::QueuedConnection);
+        };
+        // The height map and its zone marks are drawn here, off the window's thread.
+        QImage picture;
+        o.showHeightMap = [&] {
+            picture = lks::showHeightMap(*grid, id);
+            post([this, img = picture] {
+                clearResults();
+                heightMapView->setPicture(img);
+                heightMapView->show();
+                heightMapView->raise();
+                mapView->hide();
+            });
+        };
+        o.showMap = [&] {
+            post([this] {
+                clearResults();
+                heightMapView->hide();
+                mapView->show();
+            });
+        };
+        o.drawPathLine = [&] {
+            post([this, id] { drawPathLine(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon); });
+        };
+        o.analysed = [&](const PathAnalysis& a) { post([this, a] { showAnalysis(a); }); };
+        o.margined = [&](const MarginSeries& m) {
+            post([this, m] { fillMarginChart(marginChart->chart(), m); });
+        };
+        o.drawZone = [&](int station) {
+            ZoneGrid z = *zones;
+            QImage marked;
+            if (o.heightMap) {
+                drawZoneMarks(picture, z, station);
+                marked = picture;
+            }
+            post([this, station, z = std::move(z), marked] {
+                zoneGrid.zoneLatStep = z.zoneLatStep;
+                zoneGrid.zoneLonStep = z.zoneLonStep;
+                zoneGrid.zoneLat = z.zoneLat;
+                zoneGrid.zoneLon = z.zoneLon;
+                zoneGrid.margins(station) = z.margins(station);
+                drawZone(station, marked);
+            });
+        };
+        o.progress = [&job](RunStage stage, std::size_t done, std::size_t total) {
+            switch (stage) {
+                case RunStage::margin: job.setStage(QStringLiteral("Запас вдоль трассы")); break;
+                case RunStage::zone1: job.setStage(QStringLiteral("Зона связи 1-й станции")); break;
+                case RunStage::zone2: job.setStage(QStringLiteral("Зона связи 2-й станции")); break;
+            }
+            job.setProgress(done, total);
+            return !job.cancel.load();
+        };
+        o.cancel = &job.cancel;
+
+        std::optional<RunResult> result;
+        QString error;
+        try {
+            result = calculationRun(id, path, *grid, *zones, o);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, jobPtr = &job, result = std::move(result), error]() mutable {
+                const bool discarded = jobPtr->discarded;
+                finishJob();
+                if (discarded) return;
+                if (!result) {
+                    if (dialogs.error) dialogs.error(this, error);
+                    emit runFinished(false);
+                    return;
+                }
+                const bool completed = !result->stopped;
+                const std::size_t outside = result->profile.samplesOutsideArea;
+                lastRun = std::move(result);
+                // The profile takes the edge of the loaded grid beyond it: say so.
+                if (outside > 0 && dialogs.message)
+                    dialogs.message(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
+                                                         "высоты %1 точек профиля взяты с края области, "
+                                                         "результаты неточны.\nЗагрузите базы для области, "
+                                                         "охватывающей всю трассу.")
+                                              .arg(outside));
+                emit runFinished(completed);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace lks
