@@ -18,6 +18,7 @@
 #include "../link/link_bench_data.hpp"
 #include "files/initial_data_file.hpp"
 #include "ui/main_window.hpp"
+#include "ui/prompts.hpp"
 #include "ui/map/map_view.hpp"
 
 namespace {
@@ -31,11 +32,9 @@ QApplication& app() {
     return a;
 }
 
-void quietDialogs(lks::MainWindow& form) {
-    form.dialogs.message = [](QWidget*, const QString&) {};
-    form.dialogs.error = [](QWidget*, const QString& t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); };
-    form.dialogs.confirm = [](QWidget*, const QString&) { return true; };
-    form.dialogs.inputText = [](QWidget*, const QString&, const QString&) { return std::optional<QString>(); };
+void quietDialogs(lks::MainWindow&) {
+    static lks::ConsolePrompts console;
+    lks::setPrompts(&console);
 }
 
 void BM_ClickToLastZone(benchmark::State& state) {

@@ -32,6 +32,7 @@
 #include "ui/cursor_readouts.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/panel_style.hpp"
+#include "ui/prompts.hpp"
 #include "ui/results_panel.hpp"
 #include "ui/map/picture_view.hpp"
 
@@ -62,8 +63,6 @@ QString degreesText(double v, char pos, char neg) {
 
 QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
 
-const QString kBoxTitle = QStringLiteral("LKS");  // title of the window's message boxes
-
 constexpr double kLongPathKm = 1000.0;  // beyond the range of ITU-R P.2001
 
 // Two masts and the link between them.
@@ -86,29 +85,6 @@ QIcon appIcon() {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- dialogs
-
-FormDialogs FormDialogs::standard() {
-    FormDialogs d;
-    d.message = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, kBoxTitle, text, QMessageBox::Ok);
-    };
-    d.error = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, kBoxTitle, text, QMessageBox::Ok);
-    };
-    d.confirm = [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, kBoxTitle, text,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
-    d.inputText = [](QWidget* parent, const QString& caption, const QString& prompt) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
-        if (!ok) return std::nullopt;
-        return text;
-    };
-    return d;
-}
 
 // ---------------------------------------------------------------- worker jobs
 
@@ -458,7 +434,7 @@ void MainWindow::command(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        if (dialogs.error) dialogs.error(this, QString::fromUtf8(e.what()));
+        prompts().error(this, QString::fromUtf8(e.what()));
     }
 }
 
@@ -647,13 +623,13 @@ void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPictu
     // The left button moves the map; other buttons than the right do nothing.
     if (button != Qt::RightButton || busy()) return;
     const std::optional<QString> text =
-        dialogs.inputText(this, QStringLiteral("Номер узла"), QStringLiteral("Введите номер"));
+        prompts().inputText(this, QStringLiteral("Номер узла"), QStringLiteral("Введите номер"));
     if (!text) return;
     bool ok = false;
     const int n = text->trimmed().toInt(&ok);
     if (!ok) throw Error("\"" + text->toStdString() + "\" - недопустимое целое число");
     if (n != 1 && n != 2) {
-        dialogs.message(this, QStringLiteral("Номер должен быть 1 или 2"));
+        prompts().information(this, QStringLiteral("Номер должен быть 1 или 2"));
         if (onPicture)
             showHeightMap();
         else
@@ -783,7 +759,7 @@ void MainWindow::onLoadTerrain() {
                 if (discarded) return;
                 if (!grid) {
                     setTerrainState(false);
-                    if (!cancelled && dialogs.error) dialogs.error(this, error);
+                    if (!cancelled) prompts().error(this, error);
                     emit loadFinished(false);
                     return;
                 }
@@ -809,7 +785,7 @@ void MainWindow::onLoadTerrain() {
                                 list(report.missingLandCover) +
                                 QStringLiteral(".\nЭти листы приняты водной поверхностью.");
                     }
-                    if (dialogs.message) dialogs.message(this, text);
+                    prompts().information(this, text);
                 }
                 emit loadFinished(true);
             },
@@ -860,7 +836,7 @@ void MainWindow::onRun() {
             QStringLiteral("Длина трассы %1 км больше %2 км: это за пределами применимости модели ITU-R P.2001, "
                            "а расчет запаса вдоль трассы займет много времени.\nВсе равно рассчитать?")
                 .arg(qs(formatGeneral(std::round(lengthKm))), qs(formatGeneral(kLongPathKm)));
-        if (!dialogs.confirm(this, text)) return;
+        if (!prompts().confirm(this, text)) return;
     }
 
     RunOptions o;
@@ -952,7 +928,7 @@ void MainWindow::onRun() {
                 finishJob();
                 if (discarded) return;
                 if (!result) {
-                    if (dialogs.error) dialogs.error(this, error);
+                    prompts().error(this, error);
                     emit runFinished(false);
                     return;
                 }
@@ -960,8 +936,8 @@ void MainWindow::onRun() {
                 const std::size_t outside = result->profile.samplesOutsideArea;
                 lastRun = std::move(result);
                 // The profile takes the edge of the loaded grid beyond it: say so.
-                if (outside > 0 && dialogs.message)
-                    dialogs.message(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
+                if (outside > 0)
+                    prompts().information(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
                                                          "высоты %1 точек профиля взяты с края области, "
                                                          "результаты неточны.\nЗагрузите базы для области, "
                                                          "охватывающей всю трассу.")

@@ -55,21 +55,6 @@ constexpr int mapOverlayId = 20;
 // Tag of the zone lines of a station (1, 2) among them.
 constexpr int zoneLineTag(int station) { return station; }
 
-// The window's modal questions and messages. Tests replace them with
-// recorders so that nothing ever waits on a modal box.
-struct FormDialogs {
-    // One of the window's own messages (one OK button).
-    std::function<void(QWidget* parent, const QString& text)> message;
-    // The general error box: an error a command did not catch.
-    std::function<void(QWidget* parent, const QString& text)> error;
-    // A yes/no question; true for yes.
-    std::function<bool(QWidget* parent, const QString& text)> confirm;
-    // A line of text; nullopt when the user cancels.
-    std::function<std::optional<QString>(QWidget* parent, const QString& caption, const QString& prompt)> inputText;
-
-    static FormDialogs standard();  // QMessageBox, QInputDialog
-};
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -83,7 +68,6 @@ public:
     ZoneGrid zoneGrid;                        // zones of the last run (margins 0 after a zoom change)
     std::optional<RunResult> lastRun;         // the last calculation; empty after clearResults
     LoadReport lastLoad;                      // missing tile archives of the last load
-    FormDialogs dialogs = FormDialogs::standard();
     unsigned runThreads = 0;                  // workers of margin and zones; 0: every core
     int progressDelayMs = 500;                // the progress dialog appears after this
 

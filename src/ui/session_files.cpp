@@ -51,12 +51,12 @@ void MainWindow::startUp() {
     try {
         geoDataPath = readGeoDataConfig(kGeoDataConfigFileName);
     } catch (const FileOpenError&) {
-        dialogs.message(this, QString::fromUtf8(kMsgGeoDataConfigDamaged));
+        prompts().information(this, QString::fromUtf8(kMsgGeoDataConfigDamaged));
     }
     // 2. Missing folder: ask for it.
     std::error_code ec;
     if (geoDataPath.empty() || !fs::is_directory(fs::path(geoDataPath), ec)) {
-        dialogs.message(this, QString::fromUtf8(kMsgChooseGeoData));
+        prompts().information(this, QString::fromUtf8(kMsgChooseGeoData));
         SettingsDialog settings(geoDataPath, this);
         prompts().execModal(&settings);
     }
@@ -67,9 +67,9 @@ void MainWindow::startUp() {
     try {
         readConfigFile(kConfigFileName, initialData);
     } catch (const FileOpenError&) {
-        dialogs.message(this, QString::fromUtf8(kMsgFileDamaged));
+        prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
     } catch (const std::exception& e) {
-        dialogs.error(this, QString::fromUtf8(e.what()));
+        prompts().error(this, QString::fromUtf8(e.what()));
     }
     // 5. Map view: provider, zoom, cache, centre between the stations.
     // Without a provider yet (first start) the map shows OpenStreetMap
@@ -103,7 +103,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what()) +
                              QStringLiteral("\nПоследние исходные данные не сохранены. Закрыть программу?");
-        if (!dialogs.confirm(this, text)) {
+        if (!prompts().confirm(this, text)) {
             event->ignore();
             return;
         }
@@ -129,7 +129,7 @@ void MainWindow::openFromCommandLine(const QStringList& arguments) {
 
 void MainWindow::openInitialDataPath(const QString& path) {
     if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
-        dialogs.message(this, QString::fromUtf8(kMsgFileDamaged));
+        prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
     // An invalid number has thrown above: the fields before it keep their new
     // values and the window is not refreshed.
     showInitialData();

@@ -30,6 +30,13 @@ public:
 
     void information(QWidget*, const QString& text) override { messages << "info: " + text; }
     void error(QWidget*, const QString& text) override { messages << "error: " + text; }
+    // Questions are recorded as "confirm: TEXT" and answered with confirmAnswer.
+    bool confirmAnswer = true;
+    bool confirm(QWidget*, const QString& text) override {
+        messages << "confirm: " + text;
+        return confirmAnswer;
+    }
+    std::optional<QString> inputText(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(QWidget*, const QString&, const QString& folder, const QString& filter) override {
         fileQuestions << "open|" + folder + "|" + filter;
         return next();

@@ -60,7 +60,6 @@ void TestMainWindowInputs::fieldValidation() {
     QFETCH(double, stored);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     auto* e = form.findChild<QLineEdit*>(edit);
     QVERIFY(e);
     const auto id = fieldByControl(edit.toStdString());
@@ -76,7 +75,6 @@ void TestMainWindowInputs::fieldValidation() {
 void TestMainWindowInputs::leavingAFieldWithTheKeyboard() {
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.freqEdit[1]->setFocus();

@@ -33,16 +33,8 @@ using lks::test::PromptRecorder;
 
 namespace {
 
-// The window's own boxes go to the same recorder as the dialogs'.
-void attach(MainWindow& form, PromptRecorder& rec, bool confirmAnswer = true) {
-    form.dialogs.message = [&rec](QWidget* p, const QString& t) { rec.information(p, t); };
-    form.dialogs.error = [&rec](QWidget* p, const QString& t) { rec.error(p, t); };
-    form.dialogs.confirm = [&rec, confirmAnswer](QWidget*, const QString& t) {
-        rec.messages << "confirm: " + t;
-        return confirmAnswer;
-    };
-    form.dialogs.inputText = [](QWidget*, const QString&, const QString&) { return std::optional<QString>(); };
-}
+// The window's own boxes and the dialogs' go to one recorder.
+void attach(MainWindow&, PromptRecorder& rec, bool confirmAnswer = true) { rec.confirmAnswer = confirmAnswer; }
 
 // Runs the test in a fresh working folder.
 class WorkingFolder {
@@ -463,7 +455,7 @@ void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
             cellSeen = f3->cell(1, 1);
             f3->setCell(2, 1, "12");
             f3->setCell(4, 1, "1");
-            f3->Button1Click();
+            f3->onDone();
         }
         return int(d->result());
     };

@@ -59,7 +59,6 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
     RealGeoData geo;
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join("|")));
@@ -126,7 +125,6 @@ void TestMainWindowRun::zonesOnMapAndHeightMap() {
     RealGeoData geo;
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
 
@@ -190,7 +188,6 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     RealGeoData geo;
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     form.runThreads = 1;       // slow enough to cancel in the middle
     form.progressDelayMs = 0;  // the dialog at once
     showLink(form, link27km(), geo.path());
@@ -239,7 +236,6 @@ void TestMainWindowRun::progressDialogOnlyForLongWork() {
     RealGeoData geo;
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     // Work that outlasts the delay shows the dialog with its stage.
     form.progressDelayMs = 0;
@@ -267,7 +263,6 @@ void TestMainWindowRun::longPathAsksFirst() {
     RealGeoData geo(false);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     // A mistyped longitude: 12 degrees east of station 1, about 800 km; then 20 degrees.
@@ -304,7 +299,6 @@ void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
     RealGeoData geo(false);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
@@ -327,7 +321,6 @@ void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
     RealGeoData geo(false);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover

@@ -55,7 +55,6 @@ void TestMainWindowTerrain::statesThroughLoadPanZoomReset() {
     addTiles(geo);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(noTerrainState(form));
     form.onRun();  // nothing to run on
@@ -108,7 +107,6 @@ void TestMainWindowTerrain::brokenArchiveLeavesNoTerrainState() {
     addTiles(geo);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     const auto loaded = form.heightGrid;
@@ -134,7 +132,6 @@ void TestMainWindowTerrain::missingTilesAreNamed() {
     testtiles::GeoDataDir geo;  // empty: no SRTM3, no LCV
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(loadedState(form));
@@ -151,7 +148,6 @@ void TestMainWindowTerrain::readOuts() {
     addTiles(geo);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
 
     const QPoint px(256, 256);
@@ -199,7 +195,6 @@ void TestMainWindowTerrain::placingOnThePicture() {
     addTiles(geo);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     form.showHeightMap();
@@ -241,7 +236,6 @@ void TestMainWindowTerrain::placingOnTheMap() {
     addTiles(geo);
     MainWindow form;
     DialogRecorder rec;
-    rec.attach(form);
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     const QPoint px(100, 400);

@@ -82,7 +82,7 @@ void TestToolDialogs::obstacleRowsChecked() {
     f.fillFromTable();
     setRow(f, 4, row);
     f.show();
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.infos().size(), messages);
     for (const QString& m : rec.infos()) QCOMPARE(m, QStringLiteral("Проверьте правильность ввода"));
     QVERIFY(rec.errors().isEmpty());
@@ -100,10 +100,10 @@ void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
     table.kind[0] = 1;
     table.end[9] = 1e-7;
     ObstaclesDialog f(table);
-    QCOMPARE(f.StringGrid1->rowCount(), 10);
-    QCOMPARE(f.StringGrid1->columnCount(), 4);
-    QCOMPARE(f.StringGrid1->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
-    QCOMPARE(f.StringGrid1->verticalHeaderItem(9)->text(), QStringLiteral("10"));
+    QCOMPARE(f.grid->rowCount(), 10);
+    QCOMPARE(f.grid->columnCount(), 4);
+    QCOMPARE(f.grid->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
+    QCOMPARE(f.grid->verticalHeaderItem(9)->text(), QStringLiteral("10"));
     f.fillFromTable();
     QCOMPARE(f.cell(1, 1), QStringLiteral("2"));
     QCOMPARE(f.cell(2, 1), QStringLiteral("10.25"));
@@ -111,7 +111,7 @@ void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
     QCOMPARE(f.cell(3, 10), QStringLiteral("1E-7"));
     f.setCell(2, 1, " 12.5 ");  // blanks around a number are accepted
     f.setCell(3, 10, "0");
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(table.height[0], 12.5);
     QCOMPARE(table.end[9], 0.0);
     QVERIFY(rec.messages.isEmpty());
@@ -131,19 +131,19 @@ void TestToolDialogs::obstacleConversionErrorKeepsDialogOpen() {
     f.setCell(2, 2, "");       // row 2, height
     f.setCell(4, 2, "2");
     f.setCell(1, 3, "1,5");    // never reached
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.errors().size(), 1);
     QVERIFY(rec.errors().first().contains(QStringLiteral("Высота, м")));
     QVERIFY(f.isVisible());
     QCOMPARE(table.end[0], 5.0);    // before: stored
     QCOMPARE(table.kind[1], 3.0);   // after: old value
     f.setCell(2, 2, "abc");
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.errors().size(), 2);
     QVERIFY(f.isVisible());
     f.setCell(2, 2, "0");
     f.setCell(1, 3, "0");
-    f.Button1Click();
+    f.onDone();
     QVERIFY(!f.isVisible());
     QCOMPARE(table.kind[1], 2.0);
     // Row 2 is 0, 0, 0, 2 now: height 0 with a positive sum is reported.
@@ -165,51 +165,51 @@ void TestToolDialogs::freeSpaceLoss() {
     QFETCH(QString, dist);
     QFETCH(QString, result);
     FreeSpaceDialog f;
-    type(f.Edit1, freq);
-    type(f.Edit2, dist);
-    f.Button1->click();
-    QCOMPARE(f.Label3->text(), result);
+    type(f.freqEdit, freq);
+    type(f.distEdit, dist);
+    f.calcButton->click();
+    QCOMPARE(f.resultLabel->text(), result);
 }
 
 void TestToolDialogs::freeSpaceRejectsOutOfRange() {
     FreeSpaceDialog f;
-    type(f.Edit1, "10");
-    type(f.Edit2, "50");
-    f.Button1Click();
-    QVERIFY(!f.Label3->text().isEmpty());
-    type(f.Edit1, "1500");
-    QCOMPARE(f.Edit1->text(), QString());
-    QCOMPARE(f.Label3->text(), QString());
+    type(f.freqEdit, "10");
+    type(f.distEdit, "50");
+    f.onCalculate();
+    QVERIFY(!f.resultLabel->text().isEmpty());
+    type(f.freqEdit, "1500");
+    QCOMPARE(f.freqEdit->text(), QString());
+    QCOMPARE(f.resultLabel->text(), QString());
     QCOMPARE(f.fsFreqGHz, 0.0);
-    f.Button1Click();  // a value missing: no result
-    QCOMPARE(f.Label3->text(), QString());
-    type(f.Edit1, "abc");
-    QCOMPARE(f.Edit1->text(), QString());
-    type(f.Edit1, "2");
-    type(f.Edit2, "0.005");
-    QCOMPARE(f.Edit2->text(), QString());
+    f.onCalculate();  // a value missing: no result
+    QCOMPARE(f.resultLabel->text(), QString());
+    type(f.freqEdit, "abc");
+    QCOMPARE(f.freqEdit->text(), QString());
+    type(f.freqEdit, "2");
+    type(f.distEdit, "0.005");
+    QCOMPARE(f.distEdit->text(), QString());
     QCOMPARE(f.fsDistKm, 0.0);
-    f.Button1Click();
-    QCOMPARE(f.Label3->text(), QString());
+    f.onCalculate();
+    QCOMPARE(f.resultLabel->text(), QString());
 }
 
 void TestToolDialogs::coordinatesBothWays() {
     CoordinatesDialog f;
-    type(f.Edit1, "55");
-    type(f.Edit2, "30");
-    type(f.Edit3, "0");
-    f.Button1->click();
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
-    f.Edit4->setText("-37.5");  // read directly by "<--"
-    f.Button2->click();
-    QCOMPARE(f.Edit1->text(), QStringLiteral("-37"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("-30"));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("0"));
-    type(f.Edit1, "37");
-    type(f.Edit2, "37");
-    type(f.Edit3, "12");
-    f.Button1Click();
-    QVERIFY(qAbs(f.Edit4->text().toDouble() - (37 + 37 / 60.0 + 12 / 3600.0)) < 1e-12);
+    type(f.degreesEdit, "55");
+    type(f.minutesEdit, "30");
+    type(f.secondsEdit, "0");
+    f.toDecimalButton->click();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
+    f.decimalEdit->setText("-37.5");  // read directly by "<--"
+    f.toDmsButton->click();
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("-37"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("-30"));
+    QCOMPARE(f.secondsEdit->text(), QStringLiteral("0"));
+    type(f.degreesEdit, "37");
+    type(f.minutesEdit, "37");
+    type(f.secondsEdit, "12");
+    f.onToDecimal();
+    QVERIFY(qAbs(f.decimalEdit->text().toDouble() - (37 + 37 / 60.0 + 12 / 3600.0)) < 1e-12);
 }
 
 // A second opening zeroes the stored numbers; pressing "-->" at once reads
@@ -218,22 +218,22 @@ void TestToolDialogs::coordinatesResetOnActivation() {
     CoordinatesDialog f;
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.Edit1->setFocus();
-    type(f.Edit1, "55");
-    type(f.Edit2, "30");
-    type(f.Edit3, "0");
-    f.Button1Click();
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
+    f.degreesEdit->setFocus();
+    type(f.degreesEdit, "55");
+    type(f.minutesEdit, "30");
+    type(f.secondsEdit, "0");
+    f.onToDecimal();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
     f.hide();
 
     f.show();  // reopened: the texts stay, the numbers are reset
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QCOMPARE(f.dmsMin, 0.0);
-    QCOMPARE(f.Edit2->text(), QStringLiteral("30"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("30"));
     // The degrees field has the focus; clicking "-->" takes it away first.
-    leave(f.Edit1);
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55"));
+    leave(f.degreesEdit);
+    QTest::mouseClick(f.toDecimalButton, Qt::LeftButton);
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55"));
 }
 
 void TestToolDialogs::decibels_data() {
@@ -255,44 +255,44 @@ void TestToolDialogs::decibels() {
     QFETCH(QString, input);
     QFETCH(QStringList, shown);
     DecibelsDialog f;
-    QLineEdit* edits[5] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5};
+    QLineEdit* edits[5] = {f.dbmEdit, f.mwEdit, f.dbwEdit, f.wattEdit, f.microvoltEdit};
     type(edits[field - 1], input);
     for (int k = 0; k < 5; ++k) QCOMPARE(edits[k]->text(), k == field - 1 ? input : shown[k]);
 }
 
 void TestToolDialogs::decibelsIgnoreOutOfRange() {
     DecibelsDialog f;
-    type(f.Edit1, "0");
-    const QStringList before{f.Edit2->text(), f.Edit3->text(), f.Edit4->text(), f.Edit5->text()};
-    type(f.Edit5, "0");
-    type(f.Edit2, "-1");
-    type(f.Edit4, "abc");
-    type(f.Edit3, "-1000");
+    type(f.dbmEdit, "0");
+    const QStringList before{f.mwEdit->text(), f.dbwEdit->text(), f.wattEdit->text(), f.microvoltEdit->text()};
+    type(f.microvoltEdit, "0");
+    type(f.mwEdit, "-1");
+    type(f.wattEdit, "abc");
+    type(f.dbwEdit, "-1000");
     QCOMPARE(f.pwrUv, 0.0);  // the left field's value is stored even so
     QCOMPARE(f.pwrDbw, -1000.0);
-    QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
-    QCOMPARE(f.Edit5->text(), QStringLiteral("0"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("-1"));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("-1000"));
-    type(f.Edit1, "-1000000");  // not above −1 000 000
-    QCOMPARE(f.Edit4->text(), QStringLiteral("abc"));
+    QCOMPARE(f.dbmEdit->text(), QStringLiteral("0"));
+    QCOMPARE(f.microvoltEdit->text(), QStringLiteral("0"));
+    QCOMPARE(f.mwEdit->text(), QStringLiteral("-1"));
+    QCOMPARE(f.dbwEdit->text(), QStringLiteral("-1000"));
+    type(f.dbmEdit, "-1000000");  // not above −1 000 000
+    QCOMPARE(f.wattEdit->text(), QStringLiteral("abc"));
 }
 
 void TestToolDialogs::aboutTextsAndLink() {
     PromptRecorder rec;
     AboutDialog f;
     QCOMPARE(f.size(), QSize(579, 259));
-    QVERIFY(f.Label1->text().startsWith(QStringLiteral("\"Линкстар\"")));
-    QVERIFY(f.Label1->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
-    QVERIFY(f.Label3->text().contains(QStringLiteral("в диапазоне от 30 МГц до 50 ГГц.")));
-    QVERIFY(f.Label6->text().contains(QStringLiteral("P.2001-5 (08/2023) - подмодель нормального распространения.")));
-    QCOMPARE(f.Label4->text(), QString::fromUtf8(product::kNoticeLine));
-    QCOMPARE(f.Label5->text(), QStringLiteral("Техподдержка: ") + QString::fromUtf8(product::kSupportEmail));
-    QVERIFY(!f.Image1->pixmap().isNull());
+    QVERIFY(f.productLabel->text().startsWith(QStringLiteral("\"Линкстар\"")));
+    QVERIFY(f.productLabel->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
+    QVERIFY(f.purposeLabel->text().contains(QStringLiteral("в диапазоне от 30 МГц до 50 ГГц.")));
+    QVERIFY(f.recommendationsLabel->text().contains(QStringLiteral("P.2001-5 (08/2023) - подмодель нормального распространения.")));
+    QCOMPARE(f.noticeLabel->text(), QString::fromUtf8(product::kNoticeLine));
+    QCOMPARE(f.supportLabel->text(), QStringLiteral("Техподдержка: ") + QString::fromUtf8(product::kSupportEmail));
+    QVERIFY(!f.logo->pixmap().isNull());
     QVERIFY(f.findChildren<QPushButton*>().isEmpty());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QTest::mouseClick(f.Label2, Qt::LeftButton);
+    QTest::mouseClick(f.webLink, Qt::LeftButton);
     QCOMPARE(rec.openedUrls, QList<QUrl>{QUrl(QString::fromUtf8(product::kMakerUrl))});
 }
 
@@ -305,14 +305,14 @@ void TestToolDialogs::settingsChooseAndSave() {
     std::string geoDataPath;
     {
         SettingsDialog f(geoDataPath);
-        f.Button1Click();  // cancelled: nothing changes
+        f.onChoose();  // cancelled: nothing changes
         QCOMPARE(geoDataPath, std::string());
         rec.fileAnswers = {work.path() + "/GeoData"};
-        f.Button1->click();
+        f.chooseButton->click();
         QCOMPARE(QString::fromStdString(geoDataPath), work.path() + "/GeoData/");
         QVERIFY(!QFile::exists("geoData.cfg"));  // only "Сохранить" writes it
         f.show();
-        f.Button2->click();
+        f.saveButton->click();
         QVERIFY(!f.isVisible());
         QCOMPARE(readGeoDataConfig("geoData.cfg"), geoDataPath);
         QFile cfg("geoData.cfg");
@@ -325,7 +325,7 @@ void TestToolDialogs::settingsChooseAndSave() {
         QVERIFY(QDir().mkpath("geoData.cfg/blocker"));
         SettingsDialog f(geoDataPath);
         f.show();
-        f.Button2Click();
+        f.onSave();
         QCOMPARE(rec.errors().size(), 1);
         QVERIFY(f.isVisible());
     }

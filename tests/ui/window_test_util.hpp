@@ -12,13 +12,15 @@
 #include "test_data.hpp"
 #include "ui/main_window.hpp"
 #include "ui/map/map_view.hpp"
+#include "ui/prompts.hpp"
 
 namespace lks::windowtest {
 
 namespace fs = std::filesystem;
 
-// Answers the window's questions from a script and records what it said.
-struct DialogRecorder {
+// Answers the window's questions from a script and records what it said;
+// installed while it lives.
+struct DialogRecorder : Prompts {
     QStringList messages;
     QStringList errors;
     QStringList questions;
@@ -26,18 +28,26 @@ struct DialogRecorder {
     bool confirmAnswer = false;
     std::optional<QString> inputAnswer;
 
-    void attach(MainWindow& form) {
-        form.dialogs.message = [this](QWidget*, const QString& t) { messages << t; };
-        form.dialogs.error = [this](QWidget*, const QString& t) { errors << t; };
-        form.dialogs.confirm = [this](QWidget*, const QString& t) {
-            questions << t;
-            return confirmAnswer;
-        };
-        form.dialogs.inputText = [this](QWidget*, const QString& caption, const QString& prompt) {
-            inputs << caption + "|" + prompt;
-            return inputAnswer;
-        };
+    DialogRecorder() { setPrompts(this); }
+    ~DialogRecorder() override { setPrompts(nullptr); }
+    DialogRecorder(const DialogRecorder&) = delete;
+    DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+    void information(QWidget*, const QString& t) override { messages << t; }
+    void error(QWidget*, const QString& t) override { errors << t; }
+    bool confirm(QWidget*, const QString& t) override {
+        questions << t;
+        return confirmAnswer;
     }
+    std::optional<QString> inputText(QWidget*, const QString& caption, const QString& prompt) override {
+        inputs << caption + "|" + prompt;
+        return inputAnswer;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString existingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    int execModal(QDialog*) override { return 0; }
+    void openUrl(const QUrl&) override {}
 };
 
 // A GeoData folder linking the real ITU maps and SRTM3 tiles, with land cover

@@ -23,6 +23,7 @@
 
 #include "files/presets.hpp"
 #include "ui/main_window.hpp"
+#include "ui/prompts.hpp"
 #include "ui/map/map_view.hpp"
 
 #include "ui/dialogs/about_dialog.hpp"
@@ -96,8 +97,8 @@ bool windowShot(const QDir& dir, const QString& geoData) {
         return false;
 
     MainWindow form;
-    form.dialogs.message = [](QWidget*, const QString& t) { std::printf("message: %s\n", qPrintable(t)); };
-    form.dialogs.error = [](QWidget*, const QString& t) { std::printf("error: %s\n", qPrintable(t)); };
+    static ConsolePrompts console;
+    setPrompts(&console);
     form.geoDataPath = root.string() + "/";
     InitialData& id = form.initialData;
     applyPreset(id, 2);
@@ -161,29 +162,29 @@ int main(int argc, char** argv) {
 
     FreeSpaceDialog fs;
     fs.show();
-    fs.Edit1->setText(QStringLiteral("10"));
-    fs.Edit2->setText(QStringLiteral("50"));
-    fs.Edit1Exit();
-    fs.Edit2Exit();
-    fs.Button1Click();
+    fs.freqEdit->setText(QStringLiteral("10"));
+    fs.distEdit->setText(QStringLiteral("50"));
+    fs.onFreqEdited();
+    fs.onDistEdited();
+    fs.onCalculate();
     ok &= save(fs, dir, "free_space.png");
 
     CoordinatesDialog dms;
     dms.show();
-    dms.Edit1->setText(QStringLiteral("55"));
-    dms.Edit2->setText(QStringLiteral("45"));
-    dms.Edit3->setText(QStringLiteral("21"));
-    dms.Edit1Exit();
-    dms.Edit2Exit();
-    dms.Edit3Exit();
-    dms.Button1Click();
-    dms.Button1->setFocus();
+    dms.degreesEdit->setText(QStringLiteral("55"));
+    dms.minutesEdit->setText(QStringLiteral("45"));
+    dms.secondsEdit->setText(QStringLiteral("21"));
+    dms.onDegreesEdited();
+    dms.onMinutesEdited();
+    dms.onSecondsEdited();
+    dms.onToDecimal();
+    dms.toDecimalButton->setFocus();
     ok &= save(dms, dir, "coordinates.png");
 
     DecibelsDialog db;
     db.show();
-    db.Edit1->setText(QStringLiteral("30"));
-    db.Edit1Exit();
+    db.dbmEdit->setText(QStringLiteral("30"));
+    db.onDbmEdited();
     ok &= save(db, dir, "decibels.png");
 
     std::string path;

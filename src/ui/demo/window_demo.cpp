@@ -13,6 +13,7 @@
 
 #include "files/initial_data_file.hpp"
 #include "ui/main_window.hpp"
+#include "ui/prompts.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/qt_translations.hpp"
 
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
     lks::MainWindow form;
     if (cli.isSet(grabOpt)) {
         // Nothing may wait for a click: messages go to stderr.
-        form.dialogs.message = [](QWidget*, const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
-        form.dialogs.error = [](QWidget*, const QString& t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); };
+        static lks::ConsolePrompts console;
+        lks::setPrompts(&console);
     }
     try {
         lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.initialData);

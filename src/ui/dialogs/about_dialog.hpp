@@ -11,15 +11,15 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
-    QLabel* Image1 = nullptr;  // the maker's logo
-    QLabel* Label1 = nullptr;  // product name and version
-    QLabel* Label2 = nullptr;  // web address, opens the browser
-    QLabel* Label3 = nullptr;  // purpose
-    QLabel* Label4 = nullptr;  // the notice line
-    QLabel* Label5 = nullptr;  // support e-mail
-    QLabel* Label6 = nullptr;  // Recommendations
+    QLabel* logo = nullptr;  // the maker's logo
+    QLabel* productLabel = nullptr;  // product name and version
+    QLabel* webLink = nullptr;  // web address, opens the browser
+    QLabel* purposeLabel = nullptr;  // purpose
+    QLabel* noticeLabel = nullptr;  // the notice line
+    QLabel* supportLabel = nullptr;  // support e-mail
+    QLabel* recommendationsLabel = nullptr;  // Recommendations
 
-    void Label2Click();
+    void onWebLinkClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

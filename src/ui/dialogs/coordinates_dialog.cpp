@@ -46,61 +46,61 @@ CoordinatesDialog::CoordinatesDialog(QWidget* parent) : QDialog(parent) {
     setFixedSize(479, 94);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Edit1 = field(this, "Edit1", QStringLiteral("град"), QRect(8, 26, 60, 26));
-    Edit2 = field(this, "Edit2", QStringLiteral("мин"), QRect(74, 26, 60, 26));
-    Edit3 = field(this, "Edit3", QStringLiteral("сек"), QRect(140, 26, 100, 26));
-    Button1 = button(this, "Button1", QStringLiteral("-->"), QStringLiteral("В десятичную дробь"),
+    degreesEdit = field(this, "Edit1", QStringLiteral("град"), QRect(8, 26, 60, 26));
+    minutesEdit = field(this, "Edit2", QStringLiteral("мин"), QRect(74, 26, 60, 26));
+    secondsEdit = field(this, "Edit3", QStringLiteral("сек"), QRect(140, 26, 100, 26));
+    toDecimalButton = button(this, "Button1", QStringLiteral("-->"), QStringLiteral("В десятичную дробь"),
                      QRect(248, 25, 44, 28));
-    Button2 = button(this, "Button2", QStringLiteral("<--"), QStringLiteral("В градусы, минуты, секунды"),
+    toDmsButton = button(this, "Button2", QStringLiteral("<--"), QStringLiteral("В градусы, минуты, секунды"),
                      QRect(298, 25, 44, 28));
-    Edit4 = field(this, "Edit4", QStringLiteral("десятичная дробь"), QRect(350, 26, 121, 26));
+    decimalEdit = field(this, "Edit4", QStringLiteral("десятичная дробь"), QRect(350, 26, 121, 26));
     auto* note = new QLabel(QStringLiteral("Для з.д. и ю.ш. изменить знак дроби на '-'."), this);
     note->setObjectName(QStringLiteral("Label5"));
     note->setGeometry(8, 62, 463, 22);
 
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Button1);
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, Edit4);
-    Edit1->setFocus();
+    setTabOrder(degreesEdit, minutesEdit);
+    setTabOrder(minutesEdit, secondsEdit);
+    setTabOrder(secondsEdit, toDecimalButton);
+    setTabOrder(toDecimalButton, toDmsButton);
+    setTabOrder(toDmsButton, decimalEdit);
+    degreesEdit->setFocus();
 
-    onFieldExit(Edit1, [this] { Edit1Exit(); });
-    onFieldExit(Edit2, [this] { Edit2Exit(); });
-    onFieldExit(Edit3, [this] { Edit3Exit(); });
-    onFieldExit(Edit4, [this] { Edit4Exit(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    onFieldExit(degreesEdit, [this] { onDegreesEdited(); });
+    onFieldExit(minutesEdit, [this] { onMinutesEdited(); });
+    onFieldExit(secondsEdit, [this] { onSecondsEdited(); });
+    onFieldExit(decimalEdit, [this] { onDecimalEdited(); });
+    connect(toDecimalButton, &QPushButton::clicked, this, [this] { onToDecimal(); });
+    connect(toDmsButton, &QPushButton::clicked, this, [this] { onToDms(); });
 }
 
 // The dialog is modal and nothing opens above it, so within the program it
 // becomes the active window exactly when it is shown; switching to another
 // program and back keeps the numbers.
 void CoordinatesDialog::showEvent(QShowEvent* e) {
-    if (!e->spontaneous()) FormActivate();
+    if (!e->spontaneous()) resetValues();
     QDialog::showEvent(e);
 }
 
-void CoordinatesDialog::FormActivate() { dmsDeg = dmsMin = dmsSec = dmsDecimal = 0; }
+void CoordinatesDialog::resetValues() { dmsDeg = dmsMin = dmsSec = dmsDecimal = 0; }
 
-void CoordinatesDialog::Edit1Exit() { dmsDeg = parseLenient(Edit1->text().toStdString()); }
-void CoordinatesDialog::Edit2Exit() { dmsMin = parseLenient(Edit2->text().toStdString()); }
-void CoordinatesDialog::Edit3Exit() { dmsSec = parseLenient(Edit3->text().toStdString()); }
-void CoordinatesDialog::Edit4Exit() { dmsDecimal = parseLenient(Edit4->text().toStdString()); }
+void CoordinatesDialog::onDegreesEdited() { dmsDeg = parseLenient(degreesEdit->text().toStdString()); }
+void CoordinatesDialog::onMinutesEdited() { dmsMin = parseLenient(minutesEdit->text().toStdString()); }
+void CoordinatesDialog::onSecondsEdited() { dmsSec = parseLenient(secondsEdit->text().toStdString()); }
+void CoordinatesDialog::onDecimalEdited() { dmsDecimal = parseLenient(decimalEdit->text().toStdString()); }
 
-void CoordinatesDialog::Button1Click() {
+void CoordinatesDialog::onToDecimal() {
     dmsDecimal = dmsSec / 3600 + (dmsMin / 60 + dmsDeg);
-    Edit4->setText(general(dmsDecimal));
+    decimalEdit->setText(general(dmsDecimal));
 }
 
-void CoordinatesDialog::Button2Click() {
-    dmsDecimal = parseLenient(Edit4->text().toStdString());
+void CoordinatesDialog::onToDms() {
+    dmsDecimal = parseLenient(decimalEdit->text().toStdString());
     dmsDeg = std::trunc(dmsDecimal);
     dmsMin = std::trunc((dmsDecimal - std::trunc(dmsDecimal)) * 60);
     dmsSec = (dmsDecimal - dmsDeg - dmsMin / 60) * 3600;
-    Edit1->setText(general(dmsDeg));
-    Edit2->setText(general(dmsMin));
-    Edit3->setText(general(dmsSec));
+    degreesEdit->setText(general(dmsDeg));
+    minutesEdit->setText(general(dmsMin));
+    secondsEdit->setText(general(dmsSec));
 }
 
 }  // namespace lks

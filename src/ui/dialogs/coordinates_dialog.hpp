@@ -13,25 +13,25 @@ class CoordinatesDialog : public QDialog {
 public:
     explicit CoordinatesDialog(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;  // degrees
-    QLineEdit* Edit2 = nullptr;  // minutes
-    QLineEdit* Edit3 = nullptr;  // seconds
-    QLineEdit* Edit4 = nullptr;  // decimal degrees
-    QPushButton* Button1 = nullptr;  // "-->"
-    QPushButton* Button2 = nullptr;  // "<--"
+    QLineEdit* degreesEdit = nullptr;  // degrees
+    QLineEdit* minutesEdit = nullptr;  // minutes
+    QLineEdit* secondsEdit = nullptr;  // seconds
+    QLineEdit* decimalEdit = nullptr;  // decimal degrees
+    QPushButton* toDecimalButton = nullptr;  // "-->"
+    QPushButton* toDmsButton = nullptr;  // "<--"
 
     double dmsDeg = 0;
     double dmsMin = 0;
     double dmsSec = 0;
     double dmsDecimal = 0;
 
-    void FormActivate();
-    void Edit1Exit();
-    void Edit2Exit();
-    void Edit3Exit();
-    void Edit4Exit();
-    void Button1Click();
-    void Button2Click();
+    void resetValues();
+    void onDegreesEdited();
+    void onMinutesEdited();
+    void onSecondsEdited();
+    void onDecimalEdited();
+    void onToDecimal();
+    void onToDms();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -56,7 +56,7 @@ DecibelsDialog::DecibelsDialog(QWidget* parent) : QDialog(parent) {
     const QString headers[5] = {QStringLiteral("дБм (dBm)"), QStringLiteral("мВт (mW)"),
                                 QStringLiteral("дБВт (dBW)"), QStringLiteral("Вт (W)"),
                                 QStringLiteral("мкВ (mkV)")};
-    QLineEdit** edits[5] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5};
+    QLineEdit** edits[5] = {&dbmEdit, &mwEdit, &dbwEdit, &wattEdit, &microvoltEdit};
     for (int k = 0; k < 5; ++k) {
         const int x = 8 + k * 99;
         auto* l = new QLabel(headers[k], this);
@@ -68,79 +68,79 @@ DecibelsDialog::DecibelsDialog(QWidget* parent) : QDialog(parent) {
         l->setBuddy(e);
         *edits[k] = e;
     }
-    onFieldExit(Edit1, [this] { Edit1Exit(); });
-    onFieldExit(Edit2, [this] { Edit2Exit(); });
-    onFieldExit(Edit3, [this] { Edit3Exit(); });
-    onFieldExit(Edit4, [this] { Edit4Exit(); });
-    onFieldExit(Edit5, [this] { Edit5Exit(); });
+    onFieldExit(dbmEdit, [this] { onDbmEdited(); });
+    onFieldExit(mwEdit, [this] { onMwEdited(); });
+    onFieldExit(dbwEdit, [this] { onDbwEdited(); });
+    onFieldExit(wattEdit, [this] { onWattEdited(); });
+    onFieldExit(microvoltEdit, [this] { onMicrovoltEdited(); });
 }
 
 // Power relations: dBm = 10·log10(mW), dBW = dBm − 30, W = 10^(dBW/10),
 // µV = 10^(dBW/20 + 7)/√2 across 50 ohms.
 
-void DecibelsDialog::Edit1Exit() {
-    pwrDbm = parse(Edit1);
+void DecibelsDialog::onDbmEdited() {
+    pwrDbm = parse(dbmEdit);
     if (!(pwrDbm > -1000000)) return;
     pwrMw = std::pow(10.0, pwrDbm / 10);
     pwrDbw = pwrDbm - 30;
     pwrW = std::pow(10.0, (pwrDbm - 30) / 10);
     pwrUv = microvoltsOfDbw(pwrDbw);
-    Edit2->setText(sci(pwrMw));
-    Edit3->setText(db0(pwrDbw));
-    Edit4->setText(sci(pwrW));
-    Edit5->setText(uv(pwrUv, 0));
+    mwEdit->setText(sci(pwrMw));
+    dbwEdit->setText(db0(pwrDbw));
+    wattEdit->setText(sci(pwrW));
+    microvoltEdit->setText(uv(pwrUv, 0));
 }
 
-void DecibelsDialog::Edit2Exit() {
-    pwrMw = parse(Edit2);
+void DecibelsDialog::onMwEdited() {
+    pwrMw = parse(mwEdit);
     if (!(pwrMw > 0)) return;
     pwrDbm = 10 * std::log10(pwrMw);
     pwrDbw = pwrDbm - 30;
     pwrW = std::pow(10.0, pwrDbw / 10);
     pwrUv = microvoltsOfDbw(pwrDbw);
-    Edit1->setText(db0(pwrDbm));
-    Edit3->setText(db0(pwrDbw));
-    Edit4->setText(sci(pwrW));
-    Edit5->setText(uv(pwrUv, 2));
+    dbmEdit->setText(db0(pwrDbm));
+    dbwEdit->setText(db0(pwrDbw));
+    wattEdit->setText(sci(pwrW));
+    microvoltEdit->setText(uv(pwrUv, 2));
 }
 
-void DecibelsDialog::Edit3Exit() {
-    pwrDbw = parse(Edit3);
+void DecibelsDialog::onDbwEdited() {
+    pwrDbw = parse(dbwEdit);
     if (!(pwrDbw > -1000)) return;
     pwrDbm = pwrDbw + 30;
     pwrMw = std::pow(10.0, pwrDbm / 10);
     pwrW = std::pow(10.0, pwrDbw / 10);
     pwrUv = microvoltsOfDbw(pwrDbw);
-    Edit1->setText(db0(pwrDbm));
-    Edit2->setText(sci(pwrMw));
-    Edit4->setText(sci(pwrW));
-    Edit5->setText(uv(pwrUv, 2));
+    dbmEdit->setText(db0(pwrDbm));
+    mwEdit->setText(sci(pwrMw));
+    wattEdit->setText(sci(pwrW));
+    microvoltEdit->setText(uv(pwrUv, 2));
 }
 
-void DecibelsDialog::Edit4Exit() {
-    pwrW = parse(Edit4);
+void DecibelsDialog::onWattEdited() {
+    pwrW = parse(wattEdit);
     if (!(pwrW > 0)) return;
     pwrDbw = 10 * std::log10(pwrW);
     pwrDbm = pwrDbw + 30;
     pwrMw = std::pow(10.0, pwrDbm / 10);
     pwrUv = microvoltsOfDbw(pwrDbw);
-    Edit1->setText(db0(pwrDbm));
-    Edit2->setText(sci(pwrMw));
-    Edit3->setText(db0(pwrDbw));
-    Edit5->setText(uv(pwrUv, 2));
+    dbmEdit->setText(db0(pwrDbm));
+    mwEdit->setText(sci(pwrMw));
+    dbwEdit->setText(db0(pwrDbw));
+    microvoltEdit->setText(uv(pwrUv, 2));
 }
 
-void DecibelsDialog::Edit5Exit() {
-    pwrUv = parse(Edit5);
+void DecibelsDialog::onMicrovoltEdited() {
+    pwrUv = parse(microvoltEdit);
     if (!(pwrUv > 0)) return;
     pwrDbm = 20 * std::log10(std::sqrt(2.0) * pwrUv) - 110;
     pwrDbw = pwrDbm - 30;
     pwrMw = std::pow(10.0, pwrDbm / 10);
     pwrW = std::pow(10.0, pwrDbw / 10);
-    Edit1->setText(db0(pwrDbm));
-    Edit2->setText(sci(pwrMw));
-    Edit3->setText(db0(pwrDbw));
-    Edit4->setText(sci(pwrW));
+    dbmEdit->setText(db0(pwrDbm));
+    mwEdit->setText(sci(pwrMw));
+    dbwEdit->setText(db0(pwrDbw));
+    wattEdit->setText(sci(pwrW));
 }
 
 }  // namespace lks

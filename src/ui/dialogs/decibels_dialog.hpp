@@ -21,11 +21,11 @@ class DecibelsDialog : public QDialog {
 public:
     explicit DecibelsDialog(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;  // dBm
-    QLineEdit* Edit2 = nullptr;  // mW
-    QLineEdit* Edit3 = nullptr;  // dBW
-    QLineEdit* Edit4 = nullptr;  // W
-    QLineEdit* Edit5 = nullptr;  // µV
+    QLineEdit* dbmEdit = nullptr;  // dBm
+    QLineEdit* mwEdit = nullptr;  // mW
+    QLineEdit* dbwEdit = nullptr;  // dBW
+    QLineEdit* wattEdit = nullptr;  // W
+    QLineEdit* microvoltEdit = nullptr;  // µV
 
     double pwrDbm = 0;
     double pwrMw = 0;
@@ -33,11 +33,11 @@ public:
     double pwrW = 0;
     double pwrUv = 0;
 
-    void Edit1Exit();
-    void Edit2Exit();
-    void Edit3Exit();
-    void Edit4Exit();
-    void Edit5Exit();
+    void onDbmEdited();
+    void onMwEdited();
+    void onDbwEdited();
+    void onWattEdited();
+    void onMicrovoltEdited();
 };
 
 }  // namespace lks

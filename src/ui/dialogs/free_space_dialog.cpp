@@ -43,64 +43,64 @@ FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
     setFont(f);
 
     auto* l1 = caption(this, QStringLiteral("Частота, ГГц"), QRect(8, 4, 92, 20));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(8, 26, 84, 26);
-    Edit1->setToolTip(QStringLiteral("от 0.03 до 1000 ГГц"));
-    Edit1->setAccessibleName(l1->text());
-    Edit1->setAccessibleDescription(Edit1->toolTip());
-    l1->setBuddy(Edit1);
+    freqEdit = new QLineEdit(this);
+    freqEdit->setObjectName(QStringLiteral("Edit1"));
+    freqEdit->setGeometry(8, 26, 84, 26);
+    freqEdit->setToolTip(QStringLiteral("от 0.03 до 1000 ГГц"));
+    freqEdit->setAccessibleName(l1->text());
+    freqEdit->setAccessibleDescription(freqEdit->toolTip());
+    l1->setBuddy(freqEdit);
 
     auto* l2 = caption(this, QStringLiteral("Расстояние, км"), QRect(100, 4, 120, 20));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(100, 26, 84, 26);
-    Edit2->setToolTip(QStringLiteral("от 0.01 до 1000 км"));
-    Edit2->setAccessibleName(l2->text());
-    Edit2->setAccessibleDescription(Edit2->toolTip());
-    l2->setBuddy(Edit2);
+    distEdit = new QLineEdit(this);
+    distEdit->setObjectName(QStringLiteral("Edit2"));
+    distEdit->setGeometry(100, 26, 84, 26);
+    distEdit->setToolTip(QStringLiteral("от 0.01 до 1000 км"));
+    distEdit->setAccessibleName(l2->text());
+    distEdit->setAccessibleDescription(distEdit->toolTip());
+    l2->setBuddy(distEdit);
 
-    Button1 = new QPushButton(QStringLiteral("Расчет"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(Button1->text());
-    Button1->setGeometry(190, 25, 62, 28);
-    Button1->setAutoDefault(false);
+    calcButton = new QPushButton(QStringLiteral("Расчет"), this);
+    calcButton->setObjectName(QStringLiteral("Button1"));
+    calcButton->setAccessibleName(calcButton->text());
+    calcButton->setGeometry(190, 25, 62, 28);
+    calcButton->setAutoDefault(false);
 
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(256, 14, 154, 50);
-    Label3->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px;"));
-    Label3->setAccessibleName(QStringLiteral("Ослабление, дБ"));
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName(QStringLiteral("Label3"));
+    resultLabel->setGeometry(256, 14, 154, 50);
+    resultLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px;"));
+    resultLabel->setAccessibleName(QStringLiteral("Ослабление, дБ"));
 
-    onFieldExit(Edit1, [this] { Edit1Exit(); });
-    onFieldExit(Edit2, [this] { Edit2Exit(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    onFieldExit(freqEdit, [this] { onFreqEdited(); });
+    onFieldExit(distEdit, [this] { onDistEdited(); });
+    connect(calcButton, &QPushButton::clicked, this, [this] { onCalculate(); });
 }
 
-void FreeSpaceDialog::Edit1Exit() {
-    fsFreqGHz = parseLenient(Edit1->text().toStdString());
+void FreeSpaceDialog::onFreqEdited() {
+    fsFreqGHz = parseLenient(freqEdit->text().toStdString());
     if (!freqOk(fsFreqGHz)) {
         fsFreqGHz = 0;
-        Edit1->clear();
-        Label3->clear();
+        freqEdit->clear();
+        resultLabel->clear();
     }
 }
 
-void FreeSpaceDialog::Edit2Exit() {
-    fsDistKm = parseLenient(Edit2->text().toStdString());
+void FreeSpaceDialog::onDistEdited() {
+    fsDistKm = parseLenient(distEdit->text().toStdString());
     if (!distOk(fsDistKm)) {
         fsDistKm = 0;
-        Edit2->clear();
-        Label3->clear();
+        distEdit->clear();
+        resultLabel->clear();
     }
 }
 
-void FreeSpaceDialog::Button1Click() {
+void FreeSpaceDialog::onCalculate() {
     if (freqOk(fsFreqGHz) && distOk(fsDistKm))
-        Label3->setText(QString::fromStdString(formatFixed(freeSpaceLossDb(fsFreqGHz, fsDistKm), 1)) +
+        resultLabel->setText(QString::fromStdString(formatFixed(freeSpaceLossDb(fsFreqGHz, fsDistKm), 1)) +
                         QStringLiteral(" дБ"));
     else
-        Label3->clear();
+        resultLabel->clear();
 }
 
 }  // namespace lks

@@ -17,17 +17,17 @@ class FreeSpaceDialog : public QDialog {
 public:
     explicit FreeSpaceDialog(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;  // frequency, GHz
-    QLineEdit* Edit2 = nullptr;  // distance, km
-    QPushButton* Button1 = nullptr;
-    QLabel* Label3 = nullptr;    // result
+    QLineEdit* freqEdit = nullptr;  // frequency, GHz
+    QLineEdit* distEdit = nullptr;  // distance, km
+    QPushButton* calcButton = nullptr;
+    QLabel* resultLabel = nullptr;    // result
 
     double fsFreqGHz = 0;
     double fsDistKm = 0;
 
-    void Edit1Exit();
-    void Edit2Exit();
-    void Button1Click();
+    void onFreqEdited();
+    void onDistEdited();
+    void onCalculate();
 };
 
 }  // namespace lks

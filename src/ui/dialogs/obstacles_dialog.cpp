@@ -42,69 +42,69 @@ ObstaclesDialog::ObstaclesDialog(ObstacleTable& table, QWidget* parent) : QDialo
     setFixedSize(336, 361);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Label1 = new QLabel(QStringLiteral("Введите данные препятствий (начиная от станции 1).\n"
+    instruction = new QLabel(QStringLiteral("Введите данные препятствий (начиная от станции 1).\n"
                                        "№ типа препятствия:\n"
                                        "1 - растительность,\n"
                                        "2 - строения, \n"
                                        "3 - рельеф."),
                         this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 2, 320, 96);
-    Label1->setWordWrap(true);
-    Label1->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12px;"));
-    Label1->setAccessibleName(QStringLiteral("Введите данные препятствий (начиная от станции 1). "
+    instruction->setObjectName(QStringLiteral("Label1"));
+    instruction->setGeometry(8, 2, 320, 96);
+    instruction->setWordWrap(true);
+    instruction->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 12px;"));
+    instruction->setAccessibleName(QStringLiteral("Введите данные препятствий (начиная от станции 1). "
                                              "№ типа препятствия: 1 - растительность, 2 - строения, 3 - рельеф."));
 
-    StringGrid1 = new QTableWidget(ObstacleTable::kRows, kCols, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setAccessibleName(QStringLiteral("Таблица препятствий"));
-    StringGrid1->setGeometry(8, 100, 320, 224);
+    grid = new QTableWidget(ObstacleTable::kRows, kCols, this);
+    grid->setObjectName(QStringLiteral("StringGrid1"));
+    grid->setAccessibleName(QStringLiteral("Таблица препятствий"));
+    grid->setGeometry(8, 100, 320, 224);
     QStringList headers;
     for (const char* h : kHeaders) headers << QString::fromUtf8(h);
-    StringGrid1->setHorizontalHeaderLabels(headers);
+    grid->setHorizontalHeaderLabels(headers);
     QStringList rows;
     for (int r = 1; r <= ObstacleTable::kRows; ++r) rows << QString::number(r);
-    StringGrid1->setVerticalHeaderLabels(rows);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
-    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setFixedWidth(23);
-    StringGrid1->horizontalHeader()->setFixedHeight(20);
+    grid->setVerticalHeaderLabels(rows);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setFixedWidth(23);
+    grid->horizontalHeader()->setFixedHeight(20);
     // A little wider than 64/64/64/50 so that the headers fit the font in use.
     const int widths[kCols] = {70, 70, 70, 56};
-    QFont headerFont = StringGrid1->horizontalHeader()->font();
+    QFont headerFont = grid->horizontalHeader()->font();
     headerFont.setPixelSize(11);
-    StringGrid1->horizontalHeader()->setFont(headerFont);
-    for (int c = 0; c < kCols; ++c) StringGrid1->setColumnWidth(c, widths[c]);
-    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    StringGrid1->setTabKeyNavigation(true);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setFont(headerFont);
+    for (int c = 0; c < kCols; ++c) grid->setColumnWidth(c, widths[c]);
+    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid->setTabKeyNavigation(true);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int r = 0; r < ObstacleTable::kRows; ++r)
         for (int c = 0; c < kCols; ++c) {
             auto* item = new QTableWidgetItem(QStringLiteral("0"));
             item->setData(Qt::AccessibleTextRole,
                           QStringLiteral("%1, строка %2").arg(QString::fromUtf8(kHeaders[c])).arg(r + 1));
-            StringGrid1->setItem(r, c, item);
+            grid->setItem(r, c, item);
         }
 
-    Button1 = new QPushButton(QStringLiteral("Готово"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(Button1->text());
-    Button1->setGeometry(128, 329, 80, 28);
-    Button1->setStyleSheet(QStringLiteral("QPushButton { background-color: #00c000; font-weight: bold; }"));
-    Button1->setAutoDefault(false);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    doneButton = new QPushButton(QStringLiteral("Готово"), this);
+    doneButton->setObjectName(QStringLiteral("Button1"));
+    doneButton->setAccessibleName(doneButton->text());
+    doneButton->setGeometry(128, 329, 80, 28);
+    doneButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #00c000; font-weight: bold; }"));
+    doneButton->setAutoDefault(false);
+    connect(doneButton, &QPushButton::clicked, this, [this] { onDone(); });
 }
 
 QString ObstaclesDialog::cell(int col, int row) const {
-    const QTableWidgetItem* it = StringGrid1->item(row - 1, col - 1);
+    const QTableWidgetItem* it = grid->item(row - 1, col - 1);
     return it ? it->text() : QString();
 }
 
 void ObstaclesDialog::setCell(int col, int row, const QString& text) {
-    QTableWidgetItem* it = StringGrid1->item(row - 1, col - 1);
+    QTableWidgetItem* it = grid->item(row - 1, col - 1);
     if (!it) {
         it = new QTableWidgetItem;
-        StringGrid1->setItem(row - 1, col - 1, it);
+        grid->setItem(row - 1, col - 1, it);
     }
     it->setText(text);
 }
@@ -115,13 +115,13 @@ void ObstaclesDialog::fillFromTable() {
             setCell(c, r, QString::fromStdString(formatGeneral(tableValue(table_, c, r))));
 }
 
-void ObstaclesDialog::Button1Click() {
+void ObstaclesDialog::onDone() {
     for (int r = 1; r <= ObstacleTable::kRows; ++r) {
         for (int c = 1; c <= kCols; ++c) {
             const QString text = cell(c, r);
             const auto v = parseStrict(text.toStdString());
             if (!v) {
-                StringGrid1->setCurrentCell(r - 1, c - 1);
+                grid->setCurrentCell(r - 1, c - 1);
                 prompts().error(this, QStringLiteral("\"%1\" - неверное число (%2, строка %3)")
                                           .arg(text, QString::fromUtf8(kHeaders[c - 1]))
                                           .arg(r));

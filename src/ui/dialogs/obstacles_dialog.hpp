@@ -17,9 +17,9 @@ public:
     // Edits `table`, which must outlive the dialog.
     explicit ObstaclesDialog(ObstacleTable& table, QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;  // instruction
-    QTableWidget* StringGrid1 = nullptr;
-    QPushButton* Button1 = nullptr;  // "Готово"
+    QLabel* instruction = nullptr;  // instruction
+    QTableWidget* grid = nullptr;
+    QPushButton* doneButton = nullptr;  // "Готово"
 
     // Cells as the grid numbers them: column 1..4 (start, height, end,
     // kind), row 1..10; row 0 and column 0 are the fixed headers.
@@ -29,7 +29,7 @@ public:
     // Copies the table into the grid (the menu does this before showing).
     void fillFromTable();
     // "Готово": stores the cells strictly, checks the rows, closes.
-    void Button1Click();
+    void onDone();
 
 private:
     ObstacleTable& table_;

@@ -18,29 +18,29 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
     setFixedSize(189, 83);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Label1 = new QLabel(QStringLiteral("Папка GeoData"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 8, 173, 20);
-    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Label1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    pathLabel = new QLabel(QStringLiteral("Папка GeoData"), this);
+    pathLabel->setObjectName(QStringLiteral("Label1"));
+    pathLabel->setGeometry(8, 8, 173, 20);
+    pathLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    pathLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
 
-    Button1 = new QPushButton(QStringLiteral("Выбрать"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(QStringLiteral("Выбрать папку GeoData"));
-    Button1->setGeometry(8, 40, 84, 30);
-    Button1->setAutoDefault(false);
+    chooseButton = new QPushButton(QStringLiteral("Выбрать"), this);
+    chooseButton->setObjectName(QStringLiteral("Button1"));
+    chooseButton->setAccessibleName(QStringLiteral("Выбрать папку GeoData"));
+    chooseButton->setGeometry(8, 40, 84, 30);
+    chooseButton->setAutoDefault(false);
 
-    Button2 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAccessibleName(QStringLiteral("Сохранить папку GeoData"));
-    Button2->setGeometry(97, 40, 84, 30);
-    Button2->setAutoDefault(false);
+    saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    saveButton->setObjectName(QStringLiteral("Button2"));
+    saveButton->setAccessibleName(QStringLiteral("Сохранить папку GeoData"));
+    saveButton->setGeometry(97, 40, 84, 30);
+    saveButton->setAutoDefault(false);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(chooseButton, &QPushButton::clicked, this, [this] { onChoose(); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { onSave(); });
 }
 
-void SettingsDialog::Button1Click() {
+void SettingsDialog::onChoose() {
     const QString start = QString::fromStdString(geoDataPath_);
     const QString folder = prompts().existingFolder(this, QStringLiteral("Папка GeoData"), start);
     if (folder.isEmpty()) return;
@@ -49,7 +49,7 @@ void SettingsDialog::Button1Click() {
     geoDataPath_ = path.toStdString();
 }
 
-void SettingsDialog::Button2Click() {
+void SettingsDialog::onSave() {
     try {
         writeGeoDataConfig(kGeoDataConfigFileName, geoDataPath_);
     } catch (const std::exception& e) {

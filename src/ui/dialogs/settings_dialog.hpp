@@ -15,16 +15,16 @@ public:
     // written into the working folder.
     explicit SettingsDialog(std::string& geoDataPath, QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;
-    QPushButton* Button1 = nullptr;  // "Выбрать"
-    QPushButton* Button2 = nullptr;  // "Сохранить"
+    QLabel* pathLabel = nullptr;
+    QPushButton* chooseButton = nullptr;  // "Выбрать"
+    QPushButton* saveButton = nullptr;  // "Сохранить"
 
     // "Выбрать": the folder dialog; a chosen folder becomes the path,
     // ended by the separator. A cancelled choice changes nothing.
-    void Button1Click();
+    void onChoose();
     // "Сохранить": writes geoData.cfg and closes; a write error keeps the
     // dialog open.
-    void Button2Click();
+    void onSave();
 
 private:
     std::string& geoDataPath_;
