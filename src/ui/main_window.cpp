@@ -15,9 +15,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -34,6 +37,7 @@
 #include "ui/panel_style.hpp"
 #include "ui/prompts.hpp"
 #include "ui/results_panel.hpp"
+#include "ui/view_descriptions.hpp"
 #include "ui/map/picture_view.hpp"
 
 namespace lks {
@@ -117,6 +121,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Shortcut) return true;  // menu items and keys too
         if (!watched->isWidgetType()) return false;
         switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -169,6 +174,7 @@ MainWindow::~MainWindow() {
 void MainWindow::buildLayout() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
+    central->setAccessibleName(QStringLiteral("Рабочая область"));
     central->setFixedSize(1280, 680);
     setBackground(central, kSilver);
     QFont base = font();
@@ -298,22 +304,23 @@ void MainWindow::buildInputGroup() {
             *members[k][s] = e;
         }
     }
-    // Coordinates are typed with the mouse or filled from the map; Tab skips them.
-    for (QLineEdit* e : {latEdit[1], latEdit[2], lonEdit[1], lonEdit[2]}) e->setFocusPolicy(Qt::ClickFocus);
 
     const int y8 = 48 + 26 * 7;
-    newLabel(g, QStringLiteral("Сезон"), QRect(6, y8, 38, 22));
+    QLabel* seasonCaption = newLabel(g, QStringLiteral("Сезон"), QRect(6, y8, 38, 22));
     seasonBox = new QComboBox(g);
     seasonBox->setObjectName(QStringLiteral("ComboBox3"));
     seasonBox->addItems({QStringLiteral("Лето"), QStringLiteral("Зима")});
     seasonBox->setGeometry(44, y8, 62, 22);
     seasonBox->setAccessibleName(QStringLiteral("Сезон"));
-    newLabel(g, QStringLiteral("Поляризация"), QRect(110, y8, 84, 22));
+    QLabel* polarizationCaption = newLabel(g, QStringLiteral("Поляризация"), QRect(110, y8, 84, 22));
     polarizationBox = new QComboBox(g);
     polarizationBox->setObjectName(QStringLiteral("ComboBox1"));
     polarizationBox->addItems({QStringLiteral("V"), QStringLiteral("H")});
     polarizationBox->setGeometry(196, y8, 54, 22);
     polarizationBox->setAccessibleName(QStringLiteral("Поляризация"));
+    // The captions label the boxes for assistive technology ("labelled by").
+    seasonCaption->setBuddy(seasonBox);
+    polarizationCaption->setBuddy(polarizationBox);
 
     const int y9 = y8 + 28;
     const FieldRange& ra = fieldRange(FieldId::Availability);
@@ -324,8 +331,11 @@ void MainWindow::buildInputGroup() {
     availabilityEdit->setAccessibleDescription(QString::fromUtf8(ra.hint));
 
     // Tab order: row by row, station 1 then station 2.
-    QWidget* order[] = {stationNameEdit[1],  stationNameEdit[2],  freqEdit[1], freqEdit[2], txPowerEdit[1],    txPowerEdit[2],    antHeightEdit[1], antHeightEdit[2],
-                        antGainEdit[1], antGainEdit[2], sensitivityEdit[1], sensitivityEdit[2], seasonBox, polarizationBox, availabilityEdit};
+    QWidget* order[] = {stationNameEdit[1], stationNameEdit[2], latEdit[1],         latEdit[2],
+                        lonEdit[1],         lonEdit[2],         freqEdit[1],        freqEdit[2],
+                        txPowerEdit[1],     txPowerEdit[2],     antHeightEdit[1],   antHeightEdit[2],
+                        antGainEdit[1],     antGainEdit[2],     sensitivityEdit[1], sensitivityEdit[2],
+                        seasonBox,          polarizationBox,    availabilityEdit};
     for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 }
 
@@ -341,12 +351,14 @@ void MainWindow::buildCharts() {
     profileChart->setRenderHint(QPainter::Antialiasing);
     profileChart->setAccessibleName(QStringLiteral("Профиль трассы"));
     profileChart->setFrameShape(QFrame::NoFrame);
+    profileChart->viewport()->setAccessibleName(QStringLiteral("График профиля трассы"));
     marginChart = new QChartView(newMarginChart(), centralWidget());
     marginChart->setObjectName(QStringLiteral("Chart2"));
     marginChart->setGeometry(792, 344, 482, 328);
     marginChart->setRenderHint(QPainter::Antialiasing);
     marginChart->setAccessibleName(QStringLiteral("Запас вдоль трассы"));
     marginChart->setFrameShape(QFrame::NoFrame);
+    marginChart->viewport()->setAccessibleName(QStringLiteral("График запаса вдоль трассы"));
 
     // The first fit of the axes lays out their labels and loads the fonts
     // (over 100 ms); do it now rather than in the middle of the first run.
@@ -360,6 +372,8 @@ void MainWindow::buildCharts() {
     fillMarginChart(marginChart->chart(), warmMargin);
     fillProfileChart(profileChart->chart(), ProfileChartData{});
     fillMarginChart(marginChart->chart(), MarginSeries{});
+    profileChart->setAccessibleDescription(profileDescription(PathAnalysis{}));
+    marginChart->setAccessibleDescription(marginDescription(MarginSeries{}));
 }
 
 void MainWindow::buildInfoPanel() {
@@ -412,6 +426,17 @@ void MainWindow::buildCommandGroup() {
     setTabOrder(zoneCheck[1], zoneCheck[2]);
     setTabOrder(zoneCheck[2], runButton);
     setTabOrder(runButton, clearButton);
+    // "Рассчитать" from the keyboard: F9, or Ctrl+R.
+    runButton->setShortcut(QKeySequence(Qt::Key_F9));
+    runButton->setToolTip(QStringLiteral("Рассчитать (F9, Ctrl+R)"));
+    auto* runKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    connect(runKey, &QShortcut::activated, runButton, [this] {
+        if (runButton->isEnabled()) runButton->animateClick();
+    });
+    // A focus mark that shows on the cyan panel: a dark frame round the button.
+    commandGroup->setStyleSheet(commandGroup->styleSheet() +
+                                QStringLiteral("QGroupBox#GroupBox1 QPushButton:focus { border: 2px solid #000080;"
+                                               " border-radius: 3px; background-color: #f4ffff; padding: 2px; }"));
 }
 
 void MainWindow::connectHandlers() {
@@ -462,7 +487,12 @@ QLineEdit* MainWindow::fieldEdit(FieldId id) const {
 }
 
 void MainWindow::showInitialData() {
-    for (const FieldRange& r : fieldRanges()) fieldEdit(r.id)->setText(qs(fieldText(initialData, r.id)));
+    // The start of each text shows (the sign of "-179.950000" in a narrow field).
+    for (const FieldRange& r : fieldRanges()) {
+        QLineEdit* e = fieldEdit(r.id);
+        e->setText(qs(fieldText(initialData, r.id)));
+        e->setCursorPosition(0);
+    }
     const QSignalBlocker b1(polarizationBox), b3(seasonBox);
     seasonBox->setCurrentIndex(initialData.season != 0 ? 1 : 0);
     polarizationBox->setCurrentIndex(initialData.polarization == "V" ? 0 : 1);
@@ -523,6 +553,8 @@ void MainWindow::clearResults() {
     // No points, and the axes back to their empty range.
     fillProfileChart(profileChart->chart(), ProfileChartData{});
     fillMarginChart(marginChart->chart(), MarginSeries{});
+    profileChart->setAccessibleDescription(profileDescription(PathAnalysis{}));
+    marginChart->setAccessibleDescription(marginDescription(MarginSeries{}));
     resultsPanel->clear();
     lastRun.reset();
 }
@@ -579,12 +611,19 @@ void MainWindow::onMapZoomed() {
 void MainWindow::drawPathLine(double lat1, double lon1, double lat2, double lon2) {
     const GeoPoint pts[2] = {{lat1, lon1}, {lat2, lon2}};
     mapView->addLine(mapOverlayId, 0, pts, kRed, 1.0);
+    describeMaps();
+}
+
+void MainWindow::describeMaps() {
+    mapView->setAccessibleDescription(stationsDescription(initialData, false));
+    heightMapView->setAccessibleDescription(stationsDescription(initialData, true));
 }
 
 void MainWindow::showHeightMap() {
     heightMapView->setPicture(lks::showHeightMap(*heightGrid, initialData));
     heightMapView->show();
     heightMapView->raise();
+    describeMaps();
 }
 
 QImage MainWindow::mapPicture() const { return heightMapView->isHidden() ? mapView->picture() : heightMapView->picture(); }
@@ -636,6 +675,10 @@ void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPictu
             clearAll();
         return;
     }
+    moveStation(n, pixel, onPicture);
+}
+
+void MainWindow::moveStation(int n, QPoint pixel, bool onPicture) {
     StationParams& s = initialData.station[n];
     if (onPicture) {
         const VisibleArea& a = heightGrid->area;
@@ -646,12 +689,18 @@ void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPictu
         s.lat = g.latDeg;
         s.lon = g.lonDeg;
     }
-    (n == 1 ? latEdit[1] : latEdit[2])->setText(qs(formatGeneral(s.lat, 15)));
-    (n == 1 ? lonEdit[1] : lonEdit[2])->setText(qs(formatGeneral(s.lon, 15)));
+    latEdit[n]->setText(qs(formatGeneral(s.lat, 15)));
+    lonEdit[n]->setText(qs(formatGeneral(s.lon, 15)));
+    for (QLineEdit* e : {latEdit[n], lonEdit[n]}) e->setCursorPosition(0);
     if (onPicture)
         showHeightMap();
     else
         clearAll();
+}
+
+void MainWindow::placeStationAtCentre(int station) {
+    if (busy() || (station != 1 && station != 2)) return;
+    moveStation(station, QPoint(256, 256), !heightMapView->isHidden());
 }
 
 void MainWindow::onMapMouseUp(Qt::MouseButton button, QPoint pixel) { placeStation(button, pixel, false); }
@@ -713,6 +762,7 @@ void MainWindow::pollProgress() {
         progress_->setMinimumDuration(0);
         progress_->setWindowModality(Qt::WindowModal);
         progress_->setMinimumWidth(320);
+        if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Ход выполнения"));
         connect(progress_, &QProgressDialog::canceled, this, [this] { cancelWork(); });
         progress_->show();
     }
@@ -798,6 +848,7 @@ void MainWindow::onLoadTerrain() {
 void MainWindow::showAnalysis(const PathAnalysis& a) {
     resultsPanel->showResults(a.results);
     fillProfileChart(profileChart->chart(), a.chart);
+    profileChart->setAccessibleDescription(profileDescription(a));
 }
 
 void MainWindow::drawZone(int station, const QImage& picture) {
@@ -885,7 +936,10 @@ void MainWindow::onRun() {
         };
         o.analysed = [&](const PathAnalysis& a) { post([this, a] { showAnalysis(a); }); };
         o.margined = [&](const MarginSeries& m) {
-            post([this, m] { fillMarginChart(marginChart->chart(), m); });
+            post([this, m] {
+                fillMarginChart(marginChart->chart(), m);
+                marginChart->setAccessibleDescription(marginDescription(m));
+            });
         };
         o.drawZone = [&](int station) {
             ZoneGrid z = *zones;

@@ -103,6 +103,7 @@ public:
     void onHeightMapMouseUp(Qt::MouseButton button, QPoint pixel);
     void drawPathLine(double lat1, double lon1, double lat2, double lon2);
     void showHeightMap();  // draws heightMapView anew and shows it
+    void describeMaps();   // the stations in the text alternatives of both maps
     bool terrainLoaded() const;  // the state "terrain data loaded"
 
     // Pictures of what the window shows, for the report: the height map when
@@ -162,6 +163,8 @@ private:
     void setTerrainState(bool loaded);
     void readOuts(QPoint pixel, bool overPicture);
     void placeStation(Qt::MouseButton button, QPoint pixel, bool onPicture);
+    // Station `n` to the point of this pixel of the map or the height map.
+    void moveStation(int n, QPoint pixel, bool onPicture);
     // One zone's marks: the picture given (marked off the window's thread), or
     // circles on heightMapView when it shows, or lines on the map.
     void drawZone(int station, const QImage& picture = QImage());
@@ -208,14 +211,10 @@ public:
     void onSaveReport();  // "Сохранить отчет"
     void onQuit();  // "Выход"
     void onExportGeoJson();  // "Экспорт в GeoJSON"
-    void MenuItem7Click();   // "МВ"
-    void MenuItem8Click();   // "ДМВ"
-    void MenuItem9Click();   // "СМВ"
-    void MenuItem10Click();  // "ММВ"
-    void MenuItem2Click();   // "OpenStreetMap Standard"
-    void MenuItem6Click();   // "Google Maps"
-    void MenuItem11Click();  // "Google Satellite"
-    void MenuItem17Click();  // "Virtual Earth Bing"
+    void onPreset(int index);               // "Типовые ИД": the preset of this index
+    void onProvider(const QString& name);   // "Провайдер": the tile provider of this name
+    // "Станция 1/2 в центр карты": the station at the centre of what shows.
+    void placeStationAtCentre(int station);
     void onObstacles();  // "Дополнительные препятствия"
     void onCoordinates();  // "Пересчет координат"
     void onFreeSpace();  // "Ослабление в свободном пространстве"
@@ -233,8 +232,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void applyPresetItem(int index);
-    void selectProvider(const QString& name);
     void hideReadOutLabels();
     AboutDialog* aboutDialog_ = nullptr;
     ObstaclesDialog* obstaclesDialog_ = nullptr;

@@ -1,6 +1,8 @@
 // The main menu of the window, the presets, the map providers, the tool
 // dialogs and the help items.
 #include <QAction>
+#include <QKeySequence>
+#include <functional>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "ui/dialogs/free_space_dialog.hpp"
 #include "ui/dialogs/coordinates_dialog.hpp"
 #include "ui/dialogs/decibels_dialog.hpp"
+#include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
 
@@ -21,11 +24,15 @@ namespace lks {
 
 namespace {
 
-// One menu item; objectName as the handler knows it, no shortcut.
-QAction* item(QMenu* menu, const char* name, const QString& caption, MainWindow* form, void (MainWindow::*handler)()) {
+// One menu item: its objectName, its caption with the Alt mnemonic, an
+// optional shortcut; the handler runs as a command.
+QAction* item(QMenu* menu, const QString& name, const QString& caption, MainWindow* window,
+              std::function<void()> handler, const QKeySequence& shortcut = {}) {
     QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
-    QObject::connect(a, &QAction::triggered, form, [form, handler] { form->command([&] { (form->*handler)(); }); });
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    QObject::connect(a, &QAction::triggered, window,
+                     [window, handler = std::move(handler)] { window->command(handler); });
     return a;
 }
 
@@ -35,44 +42,75 @@ QMenu* menu(QMenuBar* bar, const char* name, const QString& caption) {
     return m;
 }
 
+// The preset items keep the objectNames they have always had; a preset
+// added to the table gets one from its index.
+QString presetItemName(int index) {
+    static const char* const names[] = {"MenuItem7", "MenuItem8", "MenuItem9", "MenuItem10"};
+    return index < int(std::size(names)) ? QString::fromLatin1(names[index])
+                                          : QStringLiteral("MenuItemPreset%1").arg(index);
+}
+
+// A caption with the mnemonic before its first letter not used yet in the
+// same menu (Alt+letter); the caption as is when every letter is taken.
+QString withMnemonic(const QString& caption, QString& used) {
+    for (qsizetype k = 0; k < caption.size(); ++k) {
+        const QChar c = caption[k].toLower();
+        if (!c.isLetterOrNumber() || used.contains(c)) continue;
+        used += c;
+        return caption.left(k) + QLatin1Char('&') + caption.mid(k);
+    }
+    return caption;
+}
+
 }  // namespace
 
 void MainWindow::createMenus() {
     QMenuBar* bar = menuBar();
 
-    QMenu* file = menu(bar, "MenuItem1", QStringLiteral("Файл"));
-    item(file, "MenuItem12", QStringLiteral("Открыть файл ИД"), this, &MainWindow::onOpenFile);
-    item(file, "MenuItem13", QStringLiteral("Сохранить файл ИД"), this, &MainWindow::onSaveFile);
-    item(file, "MenuItem14", QStringLiteral("Сохранить отчет"), this, &MainWindow::onSaveReport);
-    item(file, "MenuItem15", QStringLiteral("Выход"), this, &MainWindow::onQuit);
-    geoJsonAction = item(file, "MenuItemGeoJson", QStringLiteral("Экспорт в GeoJSON"), this,
-                           &MainWindow::onExportGeoJson);
+    QMenu* file = menu(bar, "MenuItem1", QStringLiteral("&Файл"));
+    item(file, "MenuItem12", QStringLiteral("&Открыть файл ИД"), this, [this] { onOpenFile(); },
+         QKeySequence::Open);
+    item(file, "MenuItem13", QStringLiteral("&Сохранить файл ИД"), this, [this] { onSaveFile(); },
+         QKeySequence::Save);
+    item(file, "MenuItem14", QStringLiteral("Сохранить о&тчет"), this, [this] { onSaveReport(); });
+    item(file, "MenuItem15", QStringLiteral("&Выход"), this, [this] { onQuit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    geoJsonAction = item(file, "MenuItemGeoJson", QStringLiteral("&Экспорт в GeoJSON"), this,
+                         [this] { onExportGeoJson(); });
     // Only after a run: the export writes its results.
     geoJsonAction->setEnabled(false);
     connect(file, &QMenu::aboutToShow, this, [this] { geoJsonAction->setEnabled(lastRun.has_value()); });
     connect(this, &MainWindow::runFinished, this, [this] { geoJsonAction->setEnabled(lastRun.has_value()); });
 
-    QMenu* presets = menu(bar, "MenuItem3", QStringLiteral("Типовые ИД"));
-    item(presets, "MenuItem7", QStringLiteral("МВ"), this, &MainWindow::MenuItem7Click);
-    item(presets, "MenuItem8", QStringLiteral("ДМВ"), this, &MainWindow::MenuItem8Click);
-    item(presets, "MenuItem9", QStringLiteral("СМВ"), this, &MainWindow::MenuItem9Click);
-    item(presets, "MenuItem10", QStringLiteral("ММВ"), this, &MainWindow::MenuItem10Click);
+    QMenu* presets = menu(bar, "MenuItem3", QStringLiteral("&Типовые ИД"));
+    QString presetLetters;
+    for (int k = 0; k < int(kPresets.size()); ++k)
+        item(presets, presetItemName(k), withMnemonic(QString::fromUtf8(kPresets[k].name), presetLetters), this,
+             [this, k] { onPreset(k); });
 
-    QMenu* providers = menu(bar, "MenuItem4", QStringLiteral("Провайдер"));
-    item(providers, "MenuItem2", QStringLiteral("OpenStreetMap Standard"), this, &MainWindow::MenuItem2Click);
-    item(providers, "MenuItem6", QStringLiteral("Google Maps"), this, &MainWindow::MenuItem6Click);
-    item(providers, "MenuItem11", QStringLiteral("Google Satellite"), this, &MainWindow::MenuItem11Click);
-    item(providers, "MenuItem17", QStringLiteral("Virtual Earth Bing"), this, &MainWindow::MenuItem17Click);
+    QMenu* providers = menu(bar, "MenuItem4", QStringLiteral("&Провайдер"));
+    QString providerLetters;
+    for (const TileProvider& p : tileProviders()) {
+        const QString name = p.name;
+        item(providers, p.menuItemName.isEmpty() ? QStringLiteral("MenuItemProvider_") + p.cacheFolder : p.menuItemName,
+             withMnemonic(name, providerLetters), this, [this, name] { onProvider(name); });
+    }
 
-    QMenu* tools = menu(bar, "MenuItem5", QStringLiteral("Инструменты"));
-    item(tools, "MenuItem24", QStringLiteral("Дополнительные препятствия"), this, &MainWindow::onObstacles);
-    item(tools, "MenuItem23", QStringLiteral("Пересчет координат"), this, &MainWindow::onCoordinates);
-    item(tools, "MenuItem21", QStringLiteral("Ослабление в свободном пространстве"), this, &MainWindow::onFreeSpace);
-    item(tools, "MenuItem22", QStringLiteral("Децибелы"), this, &MainWindow::onDecibels);
+    QMenu* tools = menu(bar, "MenuItem5", QStringLiteral("&Инструменты"));
+    item(tools, "MenuItem24", QStringLiteral("&Дополнительные препятствия"), this, [this] { onObstacles(); });
+    item(tools, "MenuItem23", QStringLiteral("&Пересчет координат"), this, [this] { onCoordinates(); });
+    item(tools, "MenuItem21", QStringLiteral("&Ослабление в свободном пространстве"), this, [this] { onFreeSpace(); });
+    item(tools, "MenuItem22", QStringLiteral("Деци&белы"), this, [this] { onDecibels(); });
+    tools->addSeparator();
+    // Placing a station without the mouse: at the centre of the map (or of the height map).
+    item(tools, "MenuItemStation1", QStringLiteral("Станция &1 в центр карты"), this,
+         [this] { placeStationAtCentre(1); }, QKeySequence(Qt::CTRL | Qt::Key_1));
+    item(tools, "MenuItemStation2", QStringLiteral("Станция &2 в центр карты"), this,
+         [this] { placeStationAtCentre(2); }, QKeySequence(Qt::CTRL | Qt::Key_2));
 
-    QMenu* help = menu(bar, "MenuItem70", QStringLiteral("Справка"));
-    item(help, "MenuItem72", QStringLiteral("Краткое руководство"), this, &MainWindow::onGuide);
-    item(help, "MenuItem71", QStringLiteral("О программе"), this, &MainWindow::onAbout);
+    QMenu* help = menu(bar, "MenuItem70", QStringLiteral("&Справка"));
+    item(help, "MenuItem72", QStringLiteral("&Краткое руководство"), this, [this] { onGuide(); },
+         QKeySequence::HelpContents);
+    item(help, "MenuItem71", QStringLiteral("&О программе"), this, [this] { onAbout(); });
 }
 
 // ---------------------------------------------------------------- presets
@@ -81,30 +119,20 @@ void MainWindow::hideReadOutLabels() {
     for (QLabel* l : {heightReadout, landCoverReadout, marginReadout[1], marginReadout[2]}) l->hide();
 }
 
-void MainWindow::applyPresetItem(int index) {
+void MainWindow::onPreset(int index) {
     applyPreset(initialData, index);  // obstacles cleared, the preset's fields set
     showInitialData();
     hideReadOutLabels();
     clearAll();
 }
 
-void MainWindow::MenuItem7Click() { applyPresetItem(0); }
-void MainWindow::MenuItem8Click() { applyPresetItem(1); }
-void MainWindow::MenuItem9Click() { applyPresetItem(2); }
-void MainWindow::MenuItem10Click() { applyPresetItem(3); }
-
 // ---------------------------------------------------------------- map providers
 
 // The overlays, the stations, the loaded terrain and the results stay.
-void MainWindow::selectProvider(const QString& name) {
+void MainWindow::onProvider(const QString& name) {
     initialData.mapProvider = name.toStdString();
     mapView->setProvider(name);
 }
-
-void MainWindow::MenuItem2Click() { selectProvider(QStringLiteral("OpenStreetMap Standard")); }
-void MainWindow::MenuItem6Click() { selectProvider(QStringLiteral("Google Maps")); }
-void MainWindow::MenuItem11Click() { selectProvider(QStringLiteral("Google Satellite")); }
-void MainWindow::MenuItem17Click() { selectProvider(QStringLiteral("Virtual Earth Bing")); }
 
 // ---------------------------------------------------------------- tool dialogs
 

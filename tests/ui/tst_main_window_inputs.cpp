@@ -27,7 +27,7 @@ private slots:
     void getIdReadsEveryControl();
     void layoutAndInitialState();
     void hintsAndAccessibleNames();
-    void tabOrderSkipsCoordinates();
+    void tabOrderReachesEveryField();
     void qtButtonsInRussian();
 };
 
@@ -188,7 +188,7 @@ void TestMainWindowInputs::layoutAndInitialState() {
     QCOMPARE(form.seasonBox->currentText(), QStringLiteral("Лето"));
     const QStringList menus = {"Файл", "Типовые ИД", "Провайдер", "Инструменты", "Справка"};
     QStringList titles;
-    for (QAction* a : form.menuBar()->actions()) titles << a->text();
+    for (QAction* a : form.menuBar()->actions()) titles << a->text().remove(QLatin1Char('&'));
     QCOMPARE(titles, menus);
 }
 
@@ -217,7 +217,9 @@ void TestMainWindowInputs::hintsAndAccessibleNames() {
     QCOMPARE(form.resultLabel("Label8")->accessibleName(), QStringLiteral("Запас, дБ 1->2"));
 }
 
-void TestMainWindowInputs::tabOrderSkipsCoordinates() {
+// A new link can be typed without the mouse: Tab goes row by row through
+// every field, the coordinates included.
+void TestMainWindowInputs::tabOrderReachesEveryField() {
     MainWindow form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -230,13 +232,10 @@ void TestMainWindowInputs::tabOrderSkipsCoordinates() {
         QVERIFY(f);
         seen << f->objectName();
     }
-    for (const char* skipped : {"Edit7", "Edit8", "Edit15", "Edit16"}) QVERIFY(!seen.contains(skipped));
-    const QStringList start = {"Edit2",  "Edit39", "Edit46", "Edit40", "Edit47",    "Edit41",    "Edit49",
-                               "Edit43", "Edit51", "Edit44", "Edit52", "ComboBox3", "ComboBox1", "Edit17"};
+    const QStringList start = {"Edit2",  "Edit7",  "Edit8",  "Edit15", "Edit16",    "Edit39",    "Edit46",
+                               "Edit40", "Edit47", "Edit41", "Edit49", "Edit43",    "Edit51",    "Edit44",
+                               "Edit52", "ComboBox3", "ComboBox1", "Edit17"};
     QCOMPARE(seen.mid(0, start.size()), start);
-    // The coordinates still take the mouse.
-    QTest::mouseClick(form.latEdit[1], Qt::LeftButton);
-    QTRY_VERIFY(form.latEdit[1]->hasFocus());
 }
 
 void TestMainWindowInputs::qtButtonsInRussian() {

@@ -130,23 +130,47 @@ void TestMainWindowMenu::menuAsListed() {
         {"Типовые ИД", {"МВ", "ДМВ", "СМВ", "ММВ"}},
         {"Провайдер", {"OpenStreetMap Standard", "Google Maps", "Google Satellite", "Virtual Earth Bing"}},
         {"Инструменты",
-         {"Дополнительные препятствия", "Пересчет координат", "Ослабление в свободном пространстве", "Децибелы"}},
+         {"Дополнительные препятствия", "Пересчет координат", "Ослабление в свободном пространстве", "Децибелы", "",
+          "Станция 1 в центр карты", "Станция 2 в центр карты"}},
         {"Справка", {"Краткое руководство", "О программе"}},
     };
     const QList<QAction*> menus = form.menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
+    // Every menu and item has an Alt mnemonic, no two alike in one menu.
+    auto mnemonic = [](const QString& text) {
+        const qsizetype k = text.indexOf(QLatin1Char('&'));
+        return k < 0 || k + 1 >= text.size() ? QChar() : text[k + 1].toLower();
+    };
+    QString barLetters;
     for (int m = 0; m < menus.size(); ++m) {
-        QCOMPARE(menus[m]->text(), expected[m].first);
+        QCOMPARE(QString(menus[m]->text()).remove(QLatin1Char('&')), expected[m].first);
+        const QChar bar = mnemonic(menus[m]->text());
+        QVERIFY2(!bar.isNull() && !barLetters.contains(bar), qPrintable(menus[m]->text()));
+        barLetters += bar;
         const QList<QAction*> items = menus[m]->menu()->actions();
         QStringList texts;
+        QString letters;
         for (QAction* a : items) {
-            texts << a->text();
-            QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+            texts << QString(a->text()).remove(QLatin1Char('&'));
+            if (a->isSeparator()) continue;
+            const QChar c = mnemonic(a->text());
+            QVERIFY2(!c.isNull() && !letters.contains(c), qPrintable(a->text()));
+            letters += c;
         }
         QCOMPARE(texts, expected[m].second);
     }
-    QCOMPARE(action(form, "MenuItem12")->text(), QStringLiteral("Открыть файл ИД"));
-    QCOMPARE(action(form, "MenuItem71")->text(), QStringLiteral("О программе"));
+    QCOMPARE(menus[0]->text(), QStringLiteral("&Файл"));
+    // Shortcuts of opening, saving, leaving, the guide and placing the stations.
+    const QList<QPair<const char*, QKeySequence>> keys = {
+        {"MenuItem12", QKeySequence(Qt::CTRL | Qt::Key_O)},       {"MenuItem13", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"MenuItem15", QKeySequence(Qt::CTRL | Qt::Key_Q)},       {"MenuItem72", QKeySequence(Qt::Key_F1)},
+        {"MenuItemStation1", QKeySequence(Qt::CTRL | Qt::Key_1)}, {"MenuItemStation2", QKeySequence(Qt::CTRL | Qt::Key_2)},
+        {"MenuItem14", QKeySequence()},
+    };
+    for (const auto& [name, key] : keys) QCOMPARE(action(form, name)->shortcut(), key);
+    QCOMPARE(form.runButton->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(action(form, "MenuItem12")->text(), QStringLiteral("&Открыть файл ИД"));
+    QCOMPARE(action(form, "MenuItem71")->text(), QStringLiteral("&О программе"));
     QVERIFY(!form.geoJsonAction->isEnabled());  // no run yet
 }
 

@@ -7,16 +7,16 @@ namespace lks {
 const QList<TileProvider>& tileProviders() {
     static const QList<TileProvider> table = {
         {QStringLiteral("OpenStreetMap Standard"), QStringLiteral("osm-standard"),
-         QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"), {}},
+         QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"), {}, QStringLiteral("MenuItem2")},
         {QStringLiteral("Google Maps"), QStringLiteral("google-maps"),
          QStringLiteral("https://mt{s}.google.com/vt/lyrs=m&hl=ru&x={x}&y={y}&z={z}"),
-         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, QStringLiteral("MenuItem6")},
         {QStringLiteral("Google Satellite"), QStringLiteral("google-satellite"),
          QStringLiteral("https://mt{s}.google.com/vt/lyrs=s&x={x}&y={y}&z={z}"),
-         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, QStringLiteral("MenuItem11")},
         {QStringLiteral("Virtual Earth Bing"), QStringLiteral("bing-road"),
          QStringLiteral("https://ecn.t{s}.tiles.virtualearth.net/tiles/r{q}.png?g=1"),
-         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}},
+         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}, QStringLiteral("MenuItem17")},
     };
     return table;
 }

@@ -11,6 +11,7 @@ struct TileProvider {
     QString cacheFolder;  // sub-folder of the tile cache
     QString urlTemplate;  // {z} {x} {y} {q} (quadkey) {s} (server)
     QStringList servers;  // values of {s}; empty when the template has none
+    QString menuItemName; // objectName of its menu item; empty: one made from cacheFolder
 };
 
 // The built-in providers, in menu order.

@@ -1,6 +1,7 @@
 #include "ui/map/map_view.hpp"
 
 #include <QCryptographicHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -235,6 +236,12 @@ void MapView::render(QPainter& p, const MapViewport& v) const {
 void MapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     render(p, viewport());
+    // The keyboard focus: a frame in the system's highlight colour.
+    if (hasFocus()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
 }
 
 QImage MapView::picture() const {
@@ -282,6 +289,34 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) dragging_ = false;
     emit mouseUp(event->button(), event->position().toPoint());
     event->accept();
+}
+
+// The keyboard: arrows move the view by a quarter of its size, + and −
+// zoom in and out about the centre.
+void MapView::keyPressEvent(QKeyEvent* event) {
+    const double stepX = width() / 4.0, stepY = height() / 4.0;
+    switch (event->key()) {
+        case Qt::Key_Left: moveTo(zoom_, centreX_ - stepX, centreY_); break;
+        case Qt::Key_Right: moveTo(zoom_, centreX_ + stepX, centreY_); break;
+        case Qt::Key_Up: moveTo(zoom_, centreX_, centreY_ - stepY); break;
+        case Qt::Key_Down: moveTo(zoom_, centreX_, centreY_ + stepY); break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: setZoom(zoom_ + 1); break;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: setZoom(zoom_ - 1); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void MapView::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MapView::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
