@@ -33,6 +33,7 @@
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/cursor_readouts.hpp"
+#include "ui/field_number.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/panel_style.hpp"
 #include "ui/prompts.hpp"
@@ -500,18 +501,37 @@ void MainWindow::showInitialData() {
     stationNameEdit[2]->setText(qs(initialData.stationName[2]));
 }
 
-void MainWindow::readInitialData() {
-    for (const FieldRange& r : fieldRanges())
-        setFieldValue(initialData, r.id, parseLenient(fieldEdit(r.id)->text().toStdString()));
+QStringList MainWindow::readInitialData() {
+    QStringList notNumbers;
+    for (const FieldRange& r : fieldRanges()) {
+        const QString text = fieldEdit(r.id)->text();
+        std::optional<double> v = fieldNumber(text);
+        if (!v && text.trimmed().isEmpty()) v = 0.0;  // a blank field reads 0
+        if (v)
+            setFieldValue(initialData, r.id, *v);
+        else
+            notNumbers << QString::fromUtf8(fieldRange(r.id).caption) +
+                              (r.station ? QStringLiteral(", станция %1").arg(r.station) : QString());
+    }
     initialData.season = static_cast<std::uint8_t>(seasonBox->currentIndex());
     initialData.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V";
     initialData.stationName[1] = stationNameEdit[1]->text().toStdString();
     initialData.stationName[2] = stationNameEdit[2]->text().toStdString();
+    return notNumbers;
 }
 
 void MainWindow::onFieldEdited(FieldId id) {
     QLineEdit* e = fieldEdit(id);
-    if (acceptFieldText(initialData, id, e->text().toStdString())) return;
+    const QString text = e->text();
+    std::optional<double> v = fieldNumber(text);
+    if (!v && text.trimmed().isEmpty()) v = 0.0;  // a blank field reads 0
+    if (v) {
+        // "40,3" is taken as 40.3 and shown so.
+        if (text.contains(QLatin1Char(','))) e->setText(normalizedFieldText(text));
+        fieldValue(initialData, id) = *v;
+        if (inRange(id, *v)) return;
+    }
+    // Refused: out of range, or no number at all ("abc", "nan", "1e400").
     e->setText(QStringLiteral(" "));
     QTimer::singleShot(0, e, [e] { e->setFocus(Qt::OtherFocusReason); });
 }
@@ -760,7 +780,9 @@ void MainWindow::pollProgress() {
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
         progress_->setMinimumDuration(0);
-        progress_->setWindowModality(Qt::WindowModal);
+        // Not modal: the window stays closable (closing it cancels the work);
+        // its input is held back meanwhile.
+        progress_->setWindowModality(Qt::NonModal);
         progress_->setMinimumWidth(320);
         if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Ход выполнения"));
         connect(progress_, &QProgressDialog::canceled, this, [this] { cancelWork(); });
@@ -833,7 +855,11 @@ void MainWindow::onLoadTerrain() {
                         if (!text.isEmpty()) text += QStringLiteral("\n\n");
                         text += QStringLiteral("Нет архивов подстилающей поверхности LCV для листов: ") +
                                 list(report.missingLandCover) +
-                                QStringLiteral(".\nЭти листы приняты водной поверхностью.");
+                                QStringLiteral(".\nЭти листы приняты водной поверхностью: трасса на них "
+                                               "считается проходящей над водой, и покров под курсором - \"Вода\".\n"
+                                               "Листы покрова делает команда \"lks-calc geodata landcover\" "
+                                               "(из карты покрова или, без нее, постоянным классом: "
+                                               "--constant 11 --area S,N,W,E -o GeoData).");
                     }
                     prompts().information(this, text);
                 }
@@ -878,7 +904,9 @@ void MainWindow::drawZone(int station, const QImage& picture) {
 
 void MainWindow::onRun() {
     if (busy() || !runButton->isEnabled() || heightGrid->empty()) return;
-    readInitialData();
+    const QStringList notNumbers = readInitialData();
+    if (!notNumbers.isEmpty())
+        throw Error("Не число в поле: " + notNumbers.join(QStringLiteral("; ")).toStdString());
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     const double lengthKm = mapGreatCircleKm(s1.lat, s1.lon, s2.lat, s2.lon);

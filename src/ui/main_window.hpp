@@ -73,7 +73,9 @@ public:
 
     // --- Initial data <-> controls
     void showInitialData();
-    void readInitialData();
+    // Takes every control into initialData; the captions of the fields whose
+    // text is no number (those keep their value).
+    QStringList readInitialData();
     // A numeric field left: its text checked and taken, or refused (blanked,
     // the focus back in it).
     void onFieldEdited(FieldId id);
@@ -219,7 +221,9 @@ public:
     void onCoordinates();  // "Пересчет координат"
     void onFreeSpace();  // "Ослабление в свободном пространстве"
     void onDecibels();  // "Децибелы"
-    void onGuide();  // "Краткое руководство"
+    void onGuide();
+    // Opens `file` in the browser; without one, a message says where it is.
+    void openDocument(const QString& file, const QString& what);  // "Краткое руководство"
     void onAbout();  // "О программе"
 
     QAction* geoJsonAction = nullptr;

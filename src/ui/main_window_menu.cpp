@@ -180,7 +180,7 @@ void MainWindow::onAbout() { prompts().execModal(&aboutDialog()); }
 void MainWindow::onGuide() {
     const QFileInfo guide(QDir::current().absoluteFilePath(QStringLiteral("manual.html")));
     if (!guide.isFile()) return;
-    prompts().openUrl(QUrl::fromLocalFile(guide.absoluteFilePath()));
+    openDocument(guide.absoluteFilePath(), QStringLiteral("Краткое руководство"));
 }
 
 }  // namespace lks

@@ -95,7 +95,7 @@ int Prompts::execModal(QDialog* dialog) {
     return dialog->exec();
 }
 
-void Prompts::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool Prompts::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 void ConsolePrompts::information(QWidget*, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 void ConsolePrompts::error(QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
@@ -105,7 +105,7 @@ bool ConsolePrompts::confirm(QWidget*, const QString& text) {
 }
 std::optional<QString> ConsolePrompts::inputText(QWidget*, const QString&, const QString&) { return std::nullopt; }
 int ConsolePrompts::execModal(QDialog*) { return QDialog::Rejected; }
-void ConsolePrompts::openUrl(const QUrl&) {}
+bool ConsolePrompts::openUrl(const QUrl&) { return true; }
 
 namespace {
 Prompts gDefault;

@@ -33,8 +33,9 @@ public:
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& folder);
     // Shows a dialog modally and returns its result code.
     virtual int execModal(QDialog* dialog);
-    // Opens a document or a web address with the system's default program.
-    virtual void openUrl(const QUrl& url);
+    // Opens a document or a web address with the system's default program;
+    // false when nothing could open it.
+    virtual bool openUrl(const QUrl& url);
 };
 
 // For the demonstration programs and benchmarks: messages and errors go to
@@ -47,7 +48,7 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt) override;
     int execModal(QDialog* dialog) override;
-    void openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url) override;
 };
 
 // The object in use: the real dialogs unless a test has installed another.

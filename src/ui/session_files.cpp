@@ -128,7 +128,12 @@ void MainWindow::openFromCommandLine(const QStringList& arguments) {
 // ---------------------------------------------------------------- initial-data files
 
 void MainWindow::openInitialDataPath(const QString& path) {
-    if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
+    const QFileInfo info(path);
+    if (!path.isEmpty() && !info.exists())
+        prompts().information(this, QStringLiteral("Файл \"%1\" не найден").arg(QDir::toNativeSeparators(path)));
+    else if (!path.isEmpty() && info.isDir())
+        prompts().information(this, QStringLiteral("\"%1\" - это папка, а не файл ИД").arg(QDir::toNativeSeparators(path)));
+    else if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
         prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
     // An invalid number has thrown above: the fields before it keep their new
     // values and the window is not refreshed.
@@ -161,6 +166,13 @@ void MainWindow::onSaveFile() {
 
 // ---------------------------------------------------------------- report
 
+// Opens a document of ours in the browser; without one, says where it is.
+void MainWindow::openDocument(const QString& file, const QString& what) {
+    if (prompts().openUrl(QUrl::fromLocalFile(file))) return;
+    prompts().information(this, QStringLiteral("%1: %2\nНе удалось открыть его в браузере; откройте файл вручную.")
+                                    .arg(what, QDir::toNativeSeparators(file)));
+}
+
 void MainWindow::onSaveReport() {
     if (reportDialogFolder.isEmpty()) reportDialogFolder = workingFolder();
     const ReportDate today = todayReportDate();
@@ -183,7 +195,7 @@ void MainWindow::onSaveReport() {
     pictures.margin = marginChart->grab().toImage();
     const LinkResults results = lastRun ? lastRun->analysis.results : LinkResults{};
     writeReport(base, initialData, results, pictures, today);
-    prompts().openUrl(QUrl::fromLocalFile(qs(reportHtmlPath(base))));
+    openDocument(qs(reportHtmlPath(base)), QStringLiteral("Отчет сохранен"));
 }
 
 // ---------------------------------------------------------------- GeoJSON

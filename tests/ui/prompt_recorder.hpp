@@ -53,7 +53,11 @@ public:
         modalShown << d->objectName();
         return onModal ? onModal(d) : int(QDialog::Rejected);
     }
-    void openUrl(const QUrl& url) override { openedUrls << url; }
+    bool browserPresent = true;  // false: openUrl fails as without a browser
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return browserPresent;
+    }
 
 private:
     QString next() {

@@ -44,9 +44,21 @@ void TestMainWindowInputs::fieldValidation_data() {
     QTest::newRow("height 8000.5") << "Edit41" << "8000.5" << false << 8000.5;
     QTest::newRow("freq 50") << "Edit39" << "50" << true << 50.0;
     QTest::newRow("freq 0.02") << "Edit46" << "0.02" << false << 0.02;
-    QTest::newRow("lat abc") << "Edit7" << "abc" << true << 0.0;
-    QTest::newRow("power 1,5") << "Edit40" << "1,5" << true << 0.0;
-    QTest::newRow("sensitivity 1,5") << "Edit44" << "1,5" << false << 0.0;
+    // The comma is a decimal separator; what is no finite number is refused
+    // and leaves the value as it was (12345), never a silent 0.
+    QTest::newRow("lat 40,3") << "Edit7" << "40,3" << true << 40.3;
+    QTest::newRow("power 1,5") << "Edit40" << "1,5" << true << 1.5;
+    QTest::newRow("sensitivity 1,5") << "Edit44" << "1,5" << false << 1.5;
+    QTest::newRow("sensitivity -120,5") << "Edit52" << "-120,5" << true << -120.5;
+    QTest::newRow("lat abc") << "Edit7" << "abc" << false << 12345.0;
+    QTest::newRow("lat nan") << "Edit8" << "nan" << false << 12345.0;
+    QTest::newRow("lon inf") << "Edit15" << "inf" << false << 12345.0;
+    QTest::newRow("lon -inf") << "Edit16" << "-inf" << false << 12345.0;
+    QTest::newRow("lat 1e300") << "Edit7" << "1e300" << false << 1e300;
+    QTest::newRow("lat 1e400") << "Edit7" << "1e400" << false << 12345.0;
+    QTest::newRow("freq 1,2,3") << "Edit39" << "1,2,3" << false << 12345.0;
+    QTest::newRow("gain 1.5,2") << "Edit43" << "1.5,2" << false << 12345.0;
+    QTest::newRow("lat blank") << "Edit8" << "  " << true << 0.0;
     QTest::newRow("availability 99.999") << "Edit17" << "99.999" << true << 99.999;
     QTest::newRow("availability 100") << "Edit17" << "100" << false << 100.0;
     QTest::newRow("gain -10") << "Edit51" << "-10" << true << -10.0;
@@ -68,7 +80,7 @@ void TestMainWindowInputs::fieldValidation() {
     e->setText(text);
     form.onFieldEdited(*id);
     QCOMPARE(fieldValue(form.initialData, *id), stored);
-    QCOMPARE(e->text(), accepted ? text : QStringLiteral(" "));
+    QCOMPARE(e->text(), accepted ? QString(text).replace(QLatin1Char(','), QLatin1Char('.')) : QStringLiteral(" "));
     QVERIFY(rec.messages.isEmpty() && rec.errors.isEmpty());
 }
 
@@ -146,6 +158,14 @@ void TestMainWindowInputs::getIdReadsEveryControl() {
     QCOMPARE(form.initialData.availabilityPct, 0.0);
     QCOMPARE(form.initialData.season, std::uint8_t(1));
     QCOMPARE(form.initialData.polarization, std::string("H"));
+    // Texts still in the fields when the run reads them (no field left yet):
+    // a comma reads as the point, a non-number keeps the value and is named.
+    form.latEdit[1]->setText("40,3");
+    form.freqEdit[2]->setText("nan");
+    form.initialData.station[2].freqGHz = 7;
+    QCOMPARE(form.readInitialData(), QStringList{QStringLiteral("Частота, ГГц, станция 2")});
+    QCOMPARE(form.initialData.station[1].lat, 40.3);
+    QCOMPARE(form.initialData.station[2].freqGHz, 7.0);
     QCOMPARE(form.initialData.stationName[2], std::string("Восток"));
 }
 

@@ -118,6 +118,8 @@ private slots:
     void commandLineFileOpensAfterStartUp();
     void providerItemsKeepTheLink();
     void toolDialogsAreModalAndObstaclesFilled();
+    void commandLinePathMissingOrAFolder_data();
+    void commandLinePathMissingOrAFolder();
     void helpOpensTheGuideOnlyWhenPresent();
     void reportAndGeoJsonAfterARun();
     void reportOfAPresetTakesTheMapPicture();
@@ -416,7 +418,7 @@ void TestMainWindowMenu::openCancelledOrUnreadable() {
     form.initialData.obstacles.end[1] = 3;
     rec.fileAnswers = {wf.path("ID/none.dat")};
     action(form, "MenuItem12")->trigger();
-    QCOMPARE(rec.infos(), QStringList{"Файл поврежден"});
+    QCOMPARE(rec.infos(), QStringList{"Файл \"" + QDir::toNativeSeparators(wf.path("ID/none.dat")) + "\" не найден"});
     QCOMPARE(form.initialData.obstacles.end[1], 0.0);
     QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("СМВ1"));
 }
@@ -493,6 +495,31 @@ void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
     QVERIFY(rec.messages.isEmpty());
 }
 
+// "lks missing.dat" and "lks folder.dat" say what is wrong with the path.
+void TestMainWindowMenu::commandLinePathMissingOrAFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("makeFolder");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing") << "missing.dat" << false << "не найден";
+    QTest::newRow("folder") << "folder.dat" << true << "это папка";
+}
+
+void TestMainWindowMenu::commandLinePathMissingOrAFolder() {
+    QFETCH(QString, name);
+    QFETCH(bool, makeFolder);
+    QFETCH(QString, says);
+    WorkingFolder wf;
+    PromptRecorder rec;
+    MainWindow form;
+    attach(form, rec);
+    if (makeFolder) QVERIFY(QDir().mkpath(wf.path(name)));
+    form.openFromCommandLine({"lks", name});
+    QCOMPARE(rec.infos().size(), 1);
+    QVERIFY2(rec.infos().front().contains(says), qPrintable(rec.infos().front()));
+    QVERIFY(rec.infos().front().contains(name));
+    QVERIFY(!rec.infos().front().contains(QStringLiteral("поврежден")));
+}
+
 void TestMainWindowMenu::helpOpensTheGuideOnlyWhenPresent() {
     WorkingFolder wf;
     PromptRecorder rec;
@@ -504,6 +531,12 @@ void TestMainWindowMenu::helpOpensTheGuideOnlyWhenPresent() {
     writeText(wf.path("manual.html"), "<html></html>");
     action(form, "MenuItem72")->trigger();
     QCOMPARE(rec.openedUrls, QList<QUrl>{QUrl::fromLocalFile(wf.path("manual.html"))});
+    QVERIFY(rec.messages.isEmpty());
+    // No browser: the message says where the guide is.
+    rec.browserPresent = false;
+    action(form, "MenuItem72")->trigger();
+    QCOMPARE(rec.infos().size(), 1);
+    QVERIFY2(rec.infos().front().contains(QDir::toNativeSeparators(wf.path("manual.html"))), qPrintable(rec.infos().front()));
 }
 
 // After a run with both zones: the report's four files with the labels'
@@ -607,11 +640,20 @@ void TestMainWindowMenu::reportOfAPresetTakesTheMapPicture() {
     form.show();
     action(form, "MenuItem10")->trigger();  // "ММВ"
     QVERIFY(load(form));
+    // No land-cover tiles: the message says the path counts as water and how
+    // to make the tiles.
+    const QString loadMessage = rec.infos().join("\n");
+    QVERIFY2(loadMessage.contains(QStringLiteral("над водой")), qPrintable(loadMessage));
+    QVERIFY2(loadMessage.contains(QStringLiteral("lks-calc geodata landcover")), qPrintable(loadMessage));
     QVERIFY(run(form));
     QVERIFY(!form.heightMapCheck->isChecked());
+    rec.messages.clear();
+    rec.browserPresent = false;  // the report then says where it is
     rec.fileAnswers = {wf.path("mmv")};
     action(form, "MenuItem14")->trigger();
     QVERIFY2(rec.errors().isEmpty(), qPrintable(rec.errors().join("|")));
+    QCOMPARE(rec.infos().size(), 1);
+    QVERIFY2(rec.infos().front().contains(QDir::toNativeSeparators(wf.path("mmv.htm"))), qPrintable(rec.infos().front()));
     const QImage map(wf.path("mmv-0.jpg"));
     QCOMPARE(map.size(), QSize(512, 512));
     // The red path line of the map view is in the picture.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "link/qt/zone_marks.hpp"
@@ -48,6 +49,7 @@ private slots:
     void fullRunShowsTheCoreResults();
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
+    void closingDuringARunCancelsAndCloses();
     void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
@@ -210,7 +212,9 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() &&
                                  form.progressDialog()->labelText() == QStringLiteral("Зона связи 1-й станции"),
                              60000);
-    QCOMPARE(form.progressDialog()->windowModality(), Qt::WindowModal);
+    // The dialog blocks no window (the main window stays closable); the
+    // window takes no input meanwhile all the same (above).
+    QVERIFY(!QGuiApplication::modalWindow());
     auto* cancel = form.progressDialog()->findChild<QPushButton*>();
     QVERIFY(cancel);
     QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
@@ -229,6 +233,38 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QCOMPARE(covered(form.zoneGrid, 2), 0);
     QCOMPARE(form.zoneGrid.zoneMargin2.front(), -3.0);
     QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+}
+
+// Closing the window while the progress shows cancels the run and closes.
+void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    QTemporaryDir work;  // lks.cfg is written on closing
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    form.runThreads = 1;
+    form.progressDelayMs = 0;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    form.zoneCheck[1]->setChecked(true);
+    form.zoneCheck[2]->setChecked(true);
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    form.onRun();
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() && form.progressDialog()->isVisible(), 30000);
+    QVERIFY(form.busy());
+    QVERIFY(!QGuiApplication::modalWindow());
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.busy(), 30000);
+    QVERIFY(finished.count() <= 1);
+    if (!finished.isEmpty()) QCOMPARE(finished[0][0].toBool(), false);
+    QVERIFY(rec.errors.isEmpty());
+    QVERIFY(QFile::exists(work.filePath("lks.cfg")));
+    QDir::setCurrent(old);
 }
 
 void TestMainWindowRun::progressDialogOnlyForLongWork() {

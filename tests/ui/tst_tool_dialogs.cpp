@@ -1,4 +1,5 @@
 // The tool dialogs, the About box and the settings dialog, offscreen.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -50,11 +51,15 @@ private slots:
     void freeSpaceLoss_data();
     void freeSpaceLoss();
     void freeSpaceRejectsOutOfRange();
+    void freeSpaceReadableAndTakesTheComma();
+    void coordinatesTakeTheCommaAndClearNonNumbers();
     void coordinatesBothWays();
     void coordinatesResetOnActivation();
     void decibels_data();
     void decibels();
-    void decibelsIgnoreOutOfRange();
+    void decibelsRefuseInvalidInput_data();
+    void decibelsRefuseInvalidInput();
+    void decibelsTakeTheComma();
     void aboutTextsAndLink();
     void settingsChooseAndSave();
     void everyControlHasAnAccessibleName();
@@ -193,6 +198,40 @@ void TestToolDialogs::freeSpaceRejectsOutOfRange() {
     QCOMPARE(f.resultLabel->text(), QString());
 }
 
+// The result reaches assistive technology with its value; a comma is a
+// decimal separator, a non-number is refused like an out-of-range value.
+void TestToolDialogs::freeSpaceReadableAndTakesTheComma() {
+    FreeSpaceDialog f;
+    auto name = [&] { return QAccessible::queryAccessibleInterface(f.resultLabel)->text(QAccessible::Name); };
+    QCOMPARE(name(), QStringLiteral("Ослабление"));
+    type(f.freqEdit, "10,5");
+    QCOMPARE(f.freqEdit->text(), QStringLiteral("10.5"));
+    QCOMPARE(f.fsFreqGHz, 10.5);
+    type(f.distEdit, "50");
+    f.onCalculate();
+    QCOMPARE(f.resultLabel->text(), QStringLiteral("146.8 дБ"));
+    QCOMPARE(name(), QStringLiteral("Ослабление: 146.8 дБ"));
+    type(f.distEdit, "nan");
+    QCOMPARE(f.distEdit->text(), QString());
+    QCOMPARE(f.resultLabel->text(), QString());
+    QCOMPARE(name(), QStringLiteral("Ослабление"));
+}
+
+void TestToolDialogs::coordinatesTakeTheCommaAndClearNonNumbers() {
+    CoordinatesDialog f;
+    type(f.degreesEdit, "55,5");
+    type(f.minutesEdit, "abc");
+    type(f.secondsEdit, "");
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("55.5"));
+    QCOMPARE(f.minutesEdit->text(), QString());  // cleared: it shows what is used
+    f.onToDecimal();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
+    f.decimalEdit->setText("-37,25");
+    f.onToDms();
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("-37"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("-15"));
+}
+
 void TestToolDialogs::coordinatesBothWays() {
     CoordinatesDialog f;
     type(f.degreesEdit, "55");
@@ -260,22 +299,56 @@ void TestToolDialogs::decibels() {
     for (int k = 0; k < 5; ++k) QCOMPARE(edits[k]->text(), k == field - 1 ? input : shown[k]);
 }
 
-void TestToolDialogs::decibelsIgnoreOutOfRange() {
+void TestToolDialogs::decibelsRefuseInvalidInput_data() {
+    QTest::addColumn<int>("field");  // 1 … 5
+    QTest::addColumn<QString>("input");
+    const QStringList bad = {"", " ", "nan", "inf", "abc", "1e400", "1,2,3", "30,5 dB"};
+    for (int field = 1; field <= 5; ++field)
+        for (const QString& b : bad) QTest::newRow(qPrintable(QString("%1: '%2'").arg(field).arg(b))) << field << b;
+    // Not above zero, or a power some unit cannot hold.
+    for (int field : {2, 4, 5}) {
+        QTest::newRow(qPrintable(QString("%1: 0").arg(field))) << field << "0";
+        QTest::newRow(qPrintable(QString("%1: -1").arg(field))) << field << "-1";
+    }
+    QTest::newRow("dBm 1e300 (W overflows)") << 1 << "1e300";
+    QTest::newRow("dBm -1e300 (mW underflows)") << 1 << "-1e300";
+    QTest::newRow("dBW 1e300") << 3 << "1e300";
+    QTest::newRow("dBW -5000") << 3 << "-5000";
+    QTest::newRow("mW 1e300 (uV fine, W fine)") << 2 << "1e308";
+}
+
+// Whatever is refused, the five fields go on showing one power: the field
+// gets its text back and nothing is converted ("Inf" never shows).
+void TestToolDialogs::decibelsRefuseInvalidInput() {
+    QFETCH(int, field);
+    QFETCH(QString, input);
     DecibelsDialog f;
-    type(f.dbmEdit, "0");
-    const QStringList before{f.mwEdit->text(), f.dbwEdit->text(), f.wattEdit->text(), f.microvoltEdit->text()};
-    type(f.microvoltEdit, "0");
-    type(f.mwEdit, "-1");
-    type(f.wattEdit, "abc");
-    type(f.dbwEdit, "-1000");
-    QCOMPARE(f.pwrUv, 0.0);  // the left field's value is stored even so
-    QCOMPARE(f.pwrDbw, -1000.0);
-    QCOMPARE(f.dbmEdit->text(), QStringLiteral("0"));
-    QCOMPARE(f.microvoltEdit->text(), QStringLiteral("0"));
-    QCOMPARE(f.mwEdit->text(), QStringLiteral("-1"));
-    QCOMPARE(f.dbwEdit->text(), QStringLiteral("-1000"));
-    type(f.dbmEdit, "-1000000");  // not above −1 000 000
-    QCOMPARE(f.wattEdit->text(), QStringLiteral("abc"));
+    QLineEdit* edits[5] = {f.dbmEdit, f.mwEdit, f.dbwEdit, f.wattEdit, f.microvoltEdit};
+    type(f.dbmEdit, "20");
+    QStringList before;
+    for (QLineEdit* e : edits) before << e->text();
+    type(edits[field - 1], input);
+    QStringList after;
+    for (QLineEdit* e : edits) after << e->text();
+    if (field == 2 && input == "1e308") {  // a real power after all: converted, and finite everywhere
+        for (const QString& t : after) QVERIFY2(!t.contains("Inf") && !t.contains("NaN"), qPrintable(t));
+        return;
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(f.pwrDbm, 20.0);
+}
+
+// The comma is a decimal separator here too.
+void TestToolDialogs::decibelsTakeTheComma() {
+    DecibelsDialog f;
+    type(f.dbmEdit, "33,4");
+    QCOMPARE(f.dbmEdit->text(), QStringLiteral("33.4"));
+    QCOMPARE(f.pwrDbm, 33.4);
+    QCOMPARE(f.dbwEdit->text(), QStringLiteral("3"));
+    QCOMPARE(f.mwEdit->text(), QStringLiteral("2.188E+03"));
+    type(f.wattEdit, "0,5");
+    QCOMPARE(f.pwrW, 0.5);
+    QCOMPARE(f.dbmEdit->text(), QStringLiteral("27"));
 }
 
 void TestToolDialogs::aboutTextsAndLink() {

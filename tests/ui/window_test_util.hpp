@@ -47,7 +47,7 @@ struct DialogRecorder : Prompts {
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString existingFolder(QWidget*, const QString&, const QString&) override { return {}; }
     int execModal(QDialog*) override { return 0; }
-    void openUrl(const QUrl&) override {}
+    bool openUrl(const QUrl&) override { return true; }
 };
 
 // A GeoData folder linking the real ITU maps and SRTM3 tiles, with land cover

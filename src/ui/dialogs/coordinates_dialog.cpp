@@ -8,6 +8,7 @@
 
 #include "common/numbers.hpp"
 #include "ui/field_exit.hpp"
+#include "ui/field_number.hpp"
 
 namespace lks {
 
@@ -32,6 +33,17 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
     b->setGeometry(g);
     b->setAutoDefault(false);
     return b;
+}
+
+// A number with "." or ","; a text that is no number is cleared and reads 0.
+double readField(QLineEdit* e) {
+    const std::optional<double> v = fieldNumber(e->text());
+    if (v) {
+        if (e->text().contains(QLatin1Char(','))) e->setText(normalizedFieldText(e->text()));
+        return *v;
+    }
+    if (!e->text().trimmed().isEmpty()) e->clear();
+    return 0;
 }
 
 QString general(double v) { return QString::fromStdString(formatGeneral(v)); }
@@ -83,10 +95,10 @@ void CoordinatesDialog::showEvent(QShowEvent* e) {
 
 void CoordinatesDialog::resetValues() { dmsDeg = dmsMin = dmsSec = dmsDecimal = 0; }
 
-void CoordinatesDialog::onDegreesEdited() { dmsDeg = parseLenient(degreesEdit->text().toStdString()); }
-void CoordinatesDialog::onMinutesEdited() { dmsMin = parseLenient(minutesEdit->text().toStdString()); }
-void CoordinatesDialog::onSecondsEdited() { dmsSec = parseLenient(secondsEdit->text().toStdString()); }
-void CoordinatesDialog::onDecimalEdited() { dmsDecimal = parseLenient(decimalEdit->text().toStdString()); }
+void CoordinatesDialog::onDegreesEdited() { dmsDeg = readField(degreesEdit); }
+void CoordinatesDialog::onMinutesEdited() { dmsMin = readField(minutesEdit); }
+void CoordinatesDialog::onSecondsEdited() { dmsSec = readField(secondsEdit); }
+void CoordinatesDialog::onDecimalEdited() { dmsDecimal = readField(decimalEdit); }
 
 void CoordinatesDialog::onToDecimal() {
     dmsDecimal = dmsSec / 3600 + (dmsMin / 60 + dmsDeg);
@@ -94,7 +106,7 @@ void CoordinatesDialog::onToDecimal() {
 }
 
 void CoordinatesDialog::onToDms() {
-    dmsDecimal = parseLenient(decimalEdit->text().toStdString());
+    dmsDecimal = readField(decimalEdit);
     dmsDeg = std::trunc(dmsDecimal);
     dmsMin = std::trunc((dmsDecimal - std::trunc(dmsDecimal)) * 60);
     dmsSec = (dmsDecimal - dmsDeg - dmsMin / 60) * 3600;

@@ -7,6 +7,7 @@
 
 #include "common/numbers.hpp"
 #include "ui/field_exit.hpp"
+#include "ui/field_number.hpp"
 
 namespace lks {
 
@@ -19,8 +20,6 @@ std::string scientific(double v, int digits) {
     if (auto e = s.find('e'); e != std::string::npos) s[e] = 'E';  // exponent has two digits at least
     return s;
 }
-
-double parse(const QLineEdit* e) { return parseLenient(e->text().toStdString()); }
 
 // Voltage across 50 ohms, µV, of a power in dBW: 10^6·√(50·W).
 double microvoltsOfDbw(double dbw) { return std::pow(10.0, dbw / 20.0 + 7.0) / std::sqrt(2.0); }
@@ -77,70 +76,91 @@ DecibelsDialog::DecibelsDialog(QWidget* parent) : QDialog(parent) {
 
 // Power relations: dBm = 10·log10(mW), dBW = dBm − 30, W = 10^(dBW/10),
 // µV = 10^(dBW/20 + 7)/√2 across 50 ohms.
+//
+// A text that is no finite number, a power that is not above zero, or a
+// power whose other units overflow or underflow, is refused: the field gets
+// back the text it had, and the five fields keep showing one power.
+
+bool DecibelsDialog::take(QLineEdit* edit, double dbm, double mw, double dbw, double w, double uv) {
+    for (double v : {dbm, mw, dbw, w, uv})
+        if (!std::isfinite(v)) return false;
+    if (!(mw > 0 && w > 0 && uv > 0)) return false;
+    pwrDbm = dbm;
+    pwrMw = mw;
+    pwrDbw = dbw;
+    pwrW = w;
+    pwrUv = uv;
+    edit->setText(normalizedFieldText(edit->text()));
+    return true;
+}
+
+void DecibelsDialog::refuse(QLineEdit* edit) { edit->setText(shown_[edit]); }
+
+void DecibelsDialog::remember() {
+    for (QLineEdit* e : {dbmEdit, mwEdit, dbwEdit, wattEdit, microvoltEdit}) shown_[e] = e->text();
+}
 
 void DecibelsDialog::onDbmEdited() {
-    pwrDbm = parse(dbmEdit);
-    if (!(pwrDbm > -1000000)) return;
-    pwrMw = std::pow(10.0, pwrDbm / 10);
-    pwrDbw = pwrDbm - 30;
-    pwrW = std::pow(10.0, (pwrDbm - 30) / 10);
-    pwrUv = microvoltsOfDbw(pwrDbw);
+    const std::optional<double> v = fieldNumber(dbmEdit->text());
+    if (!v) return refuse(dbmEdit);
+    const double dbm = *v, dbw = dbm - 30;
+    if (!take(dbmEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, (dbm - 30) / 10), microvoltsOfDbw(dbw)))
+        return refuse(dbmEdit);
     mwEdit->setText(sci(pwrMw));
     dbwEdit->setText(db0(pwrDbw));
     wattEdit->setText(sci(pwrW));
     microvoltEdit->setText(uv(pwrUv, 0));
+    remember();
 }
 
 void DecibelsDialog::onMwEdited() {
-    pwrMw = parse(mwEdit);
-    if (!(pwrMw > 0)) return;
-    pwrDbm = 10 * std::log10(pwrMw);
-    pwrDbw = pwrDbm - 30;
-    pwrW = std::pow(10.0, pwrDbw / 10);
-    pwrUv = microvoltsOfDbw(pwrDbw);
+    const std::optional<double> v = fieldNumber(mwEdit->text());
+    if (!v || !(*v > 0)) return refuse(mwEdit);
+    const double mw = *v, dbm = 10 * std::log10(mw), dbw = dbm - 30;
+    if (!take(mwEdit, dbm, mw, dbw, std::pow(10.0, dbw / 10), microvoltsOfDbw(dbw))) return refuse(mwEdit);
     dbmEdit->setText(db0(pwrDbm));
     dbwEdit->setText(db0(pwrDbw));
     wattEdit->setText(sci(pwrW));
     microvoltEdit->setText(uv(pwrUv, 2));
+    remember();
 }
 
 void DecibelsDialog::onDbwEdited() {
-    pwrDbw = parse(dbwEdit);
-    if (!(pwrDbw > -1000)) return;
-    pwrDbm = pwrDbw + 30;
-    pwrMw = std::pow(10.0, pwrDbm / 10);
-    pwrW = std::pow(10.0, pwrDbw / 10);
-    pwrUv = microvoltsOfDbw(pwrDbw);
+    const std::optional<double> v = fieldNumber(dbwEdit->text());
+    if (!v) return refuse(dbwEdit);
+    const double dbw = *v, dbm = dbw + 30;
+    if (!take(dbwEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, dbw / 10), microvoltsOfDbw(dbw)))
+        return refuse(dbwEdit);
     dbmEdit->setText(db0(pwrDbm));
     mwEdit->setText(sci(pwrMw));
     wattEdit->setText(sci(pwrW));
     microvoltEdit->setText(uv(pwrUv, 2));
+    remember();
 }
 
 void DecibelsDialog::onWattEdited() {
-    pwrW = parse(wattEdit);
-    if (!(pwrW > 0)) return;
-    pwrDbw = 10 * std::log10(pwrW);
-    pwrDbm = pwrDbw + 30;
-    pwrMw = std::pow(10.0, pwrDbm / 10);
-    pwrUv = microvoltsOfDbw(pwrDbw);
+    const std::optional<double> v = fieldNumber(wattEdit->text());
+    if (!v || !(*v > 0)) return refuse(wattEdit);
+    const double w = *v, dbw = 10 * std::log10(w), dbm = dbw + 30;
+    if (!take(wattEdit, dbm, std::pow(10.0, dbm / 10), dbw, w, microvoltsOfDbw(dbw))) return refuse(wattEdit);
     dbmEdit->setText(db0(pwrDbm));
     mwEdit->setText(sci(pwrMw));
     dbwEdit->setText(db0(pwrDbw));
     microvoltEdit->setText(uv(pwrUv, 2));
+    remember();
 }
 
 void DecibelsDialog::onMicrovoltEdited() {
-    pwrUv = parse(microvoltEdit);
-    if (!(pwrUv > 0)) return;
-    pwrDbm = 20 * std::log10(std::sqrt(2.0) * pwrUv) - 110;
-    pwrDbw = pwrDbm - 30;
-    pwrMw = std::pow(10.0, pwrDbm / 10);
-    pwrW = std::pow(10.0, pwrDbw / 10);
+    const std::optional<double> v = fieldNumber(microvoltEdit->text());
+    if (!v || !(*v > 0)) return refuse(microvoltEdit);
+    const double microvolts = *v, dbm = 20 * std::log10(std::sqrt(2.0) * microvolts) - 110, dbw = dbm - 30;
+    if (!take(microvoltEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, dbw / 10), microvolts))
+        return refuse(microvoltEdit);
     dbmEdit->setText(db0(pwrDbm));
     mwEdit->setText(sci(pwrMw));
     dbwEdit->setText(db0(pwrDbw));
     wattEdit->setText(sci(pwrW));
+    remember();
 }
 
 }  // namespace lks

@@ -1,6 +1,8 @@
 // Decibel converter "Децибелы": one power in dBm, mW, dBW, W and as the
 // voltage across 50 ohms in µV.
 #pragma once
+#include <QHash>
+#include <QString>
 #include <QDialog>
 #include <string>
 
@@ -38,6 +40,13 @@ public:
     void onDbwEdited();
     void onWattEdited();
     void onMicrovoltEdited();
+
+private:
+    // Stores a conversion when every unit has a value; false leaves all as it was.
+    bool take(QLineEdit* edit, double dbm, double mw, double dbw, double w, double uv);
+    void refuse(QLineEdit* edit);
+    void remember();
+    QHash<QLineEdit*, QString> shown_;  // the texts of the last conversion
 };
 
 }  // namespace lks

@@ -7,6 +7,8 @@
 
 #include "common/numbers.hpp"
 #include "ui/field_exit.hpp"
+#include "ui/field_number.hpp"
+#include "ui/panel_style.hpp"
 
 namespace lks {
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr double kFreqMinGHz = 0.03, kFreqMaxGHz = 1000;
 constexpr double kDistMinKm = 0.01, kDistMaxKm = 1000;
+
+const QString kResultCaption = QStringLiteral("Ослабление");
 
 bool freqOk(double f) { return f >= kFreqMinGHz && f <= kFreqMaxGHz; }
 bool distOk(double d) { return d >= kDistMinKm && d <= kDistMaxKm; }
@@ -70,7 +74,7 @@ FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
     resultLabel->setObjectName(QStringLiteral("Label3"));
     resultLabel->setGeometry(256, 14, 154, 50);
     resultLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px;"));
-    resultLabel->setAccessibleName(QStringLiteral("Ослабление, дБ"));
+    showValue(resultLabel, kResultCaption, QString());
 
     onFieldExit(freqEdit, [this] { onFreqEdited(); });
     onFieldExit(distEdit, [this] { onDistEdited(); });
@@ -78,29 +82,31 @@ FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void FreeSpaceDialog::onFreqEdited() {
-    fsFreqGHz = parseLenient(freqEdit->text().toStdString());
+    fsFreqGHz = fieldNumber(freqEdit->text()).value_or(0);
+    if (freqOk(fsFreqGHz)) freqEdit->setText(normalizedFieldText(freqEdit->text()));
     if (!freqOk(fsFreqGHz)) {
         fsFreqGHz = 0;
         freqEdit->clear();
-        resultLabel->clear();
+        showValue(resultLabel, kResultCaption, QString());
     }
 }
 
 void FreeSpaceDialog::onDistEdited() {
-    fsDistKm = parseLenient(distEdit->text().toStdString());
+    fsDistKm = fieldNumber(distEdit->text()).value_or(0);
+    if (distOk(fsDistKm)) distEdit->setText(normalizedFieldText(distEdit->text()));
     if (!distOk(fsDistKm)) {
         fsDistKm = 0;
         distEdit->clear();
-        resultLabel->clear();
+        showValue(resultLabel, kResultCaption, QString());
     }
 }
 
 void FreeSpaceDialog::onCalculate() {
     if (freqOk(fsFreqGHz) && distOk(fsDistKm))
-        resultLabel->setText(QString::fromStdString(formatFixed(freeSpaceLossDb(fsFreqGHz, fsDistKm), 1)) +
-                        QStringLiteral(" дБ"));
+        showValue(resultLabel, kResultCaption,
+                  QString::fromStdString(formatFixed(freeSpaceLossDb(fsFreqGHz, fsDistKm), 1)) + QStringLiteral(" дБ"));
     else
-        resultLabel->clear();
+        showValue(resultLabel, kResultCaption, QString());
 }
 
 }  // namespace lks
