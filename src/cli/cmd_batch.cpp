@@ -25,7 +25,8 @@ namespace {
 
 const char* const kBatchHelp =
     "Usage: lks-calc batch LINKS.csv --geodata DIR -o RESULTS.csv [--jobs N]\n"
-    "                      [--shard I/N] [--cache-mb MB] [--progress]\n\n"
+    "                      [--shard I/N] [--cache-mb MB] [--progress]\n"
+    "       lks-calc batch --merge PART.csv... -o RESULTS.csv\n\n"
     "Computes many links as 'lks-calc link' computes one (geoclimatic values,\n"
     "profile with obstacles, both directions; no margin chart, no zones).\n"
     "LINKS.csv has a header and one link a row: either a column dat with the path of\n"
@@ -44,27 +45,56 @@ const char* const kBatchHelp =
     "  --shard I/N          only the rows whose index modulo N is I (0 <= I < N);\n"
     "                       the shards' rows together are the whole run\n"
     "  --cache-mb MB        terrain kept in memory between areas (default 1024)\n"
-    "  --progress           progress bar on stderr\n";
+    "  --progress           progress bar on stderr\n"
+    "  --merge              merge the results of shards (each with its header) into\n"
+    "                       one file ordered by row, the unsharded run's bytes\n";
 
+// "I/N": two plain decimal integers, 0 <= I < N.
 void parseShard(const std::string& text, std::size_t& index, std::size_t& count) {
     const auto slash = text.find('/');
     const auto bad = [&] { return UsageError("--shard: I/N with integers 0 <= I < N expected, not " + text); };
     if (slash == std::string::npos) throw bad();
-    const auto i = parseStrict(text.substr(0, slash));
-    const auto n = parseStrict(text.substr(slash + 1));
-    if (!i || !n || *i != std::floor(*i) || *n != std::floor(*n) || *i < 0 || *n < 1 || *i >= *n || *n > 1e9)
-        throw bad();
-    index = static_cast<std::size_t>(*i);
-    count = static_cast<std::size_t>(*n);
+    auto integer = [&](const std::string& t) {
+        if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) throw bad();
+        return static_cast<std::size_t>(std::stoul(t));
+    };
+    index = integer(text.substr(0, slash));
+    count = integer(text.substr(slash + 1));
+    if (count < 1 || index >= count) throw bad();
 }
 
+// Larger CSV files are refused unread.
+constexpr std::size_t kMaxCsvBytes = std::size_t{1} << 30;
+
 std::string readText(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) throw Error("Не удается открыть файл " + p.string());
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (f.bad()) throw Error("Ошибка чтения файла " + p.string());
-    return ss.str();
+    std::string text = readInputFile(p, kMaxCsvBytes + 1);
+    if (text.size() > kMaxCsvBytes) throw Error("Файл \"" + p.string() + "\" больше 1 ГБ");
+    return text;
+}
+
+// batch --merge PART... -o RESULTS.csv
+int mergeParts(const Args& args) {
+    for (const char* o : {"--geodata", "--jobs", "--shard", "--cache-mb", "--progress"})
+        if (args.has(o)) throw UsageError(std::string("batch --merge: ") + o + " does not apply");
+    if (args.positional.empty()) throw UsageError("batch --merge: no result files to merge");
+    const std::filesystem::path output = args.required("--output");
+    std::vector<RunFile> files;
+    for (const auto& p : args.positional) files.push_back({p, "PART.csv", false});
+    files.push_back({output, "-o", true});
+    checkRunFiles(files);
+    std::vector<std::string> texts;
+    for (const auto& p : args.positional) texts.push_back(readText(p));
+    std::vector<std::size_t> missing;
+    const std::string merged = mergeBatchResults(texts, args.positional, &missing);
+    writeFileAtomic(output, merged);
+    if (!missing.empty()) {
+        std::string list;
+        for (std::size_t k = 0; k < missing.size() && k < 20; ++k) list += (k ? ", " : "") + std::to_string(missing[k]);
+        if (missing.size() > 20) list += ", …";
+        std::cerr << "lks-calc: warning: " << missing.size() << " rows missing from the parts (a shard not given?): "
+                  << list << "\n";
+    }
+    return 0;
 }
 
 }  // namespace
@@ -72,20 +102,20 @@ std::string readText(const std::filesystem::path& p) {
 int cmdBatch(int argc, char** argv) {
     ArgSpec spec;
     spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb"};
-    spec.flags = {"--progress"};
+    spec.flags = {"--progress", "--merge"};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
         std::cout << kBatchHelp;
         return 0;
     }
+    if (args.has("--merge")) return mergeParts(args);
     if (args.positional.size() != 1) throw UsageError("batch: expected one LINKS.csv (see lks-calc batch --help)");
     const std::string geoDataPath = geoDataOption(args);
     const std::filesystem::path output = args.required("--output");
-    {
-        const auto dir = std::filesystem::absolute(output).parent_path();
-        if (!std::filesystem::is_directory(dir)) throw UsageError("-o: folder does not exist: " + dir.string());
-    }
+    // The results never replace the links file; the folder takes files.
+    const std::vector<RunFile> files = {{args.positional[0], "LINKS.csv", false}, {output, "-o", true}};
+    checkRunFiles(files);
     const unsigned jobs = parseJobs(args);
     std::size_t shardIndex = 0, shardCount = 1;
     if (auto s = args.get("--shard")) parseShard(*s, shardIndex, shardCount);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/args.hpp"
 #include "cli/cli_common.hpp"
@@ -11,6 +13,8 @@
 #include "cli/progress_bar.hpp"
 #include "common/error.hpp"
 #include "common/json.hpp"
+#include "common/numbers.hpp"
+#include "files/atomic_write.hpp"
 #include "files/coverage_files.hpp"
 #include "files/initial_data_file.hpp"
 #include "link/run.hpp"
@@ -48,11 +52,18 @@ double optionNumber(const Args& a, const std::string& name, double fallback) {
     return a.has(name) ? a.number(name) : fallback;
 }
 
-void requireFolder(const std::filesystem::path& out, const char* option) {
-    const std::filesystem::path dir = std::filesystem::absolute(out).parent_path();
-    if (!std::filesystem::is_directory(dir))
-        throw UsageError(std::string(option) + ": folder does not exist: " + dir.string());
-    if (std::filesystem::is_directory(out)) throw UsageError(std::string(option) + ": is a folder: " + out.string());
+// The loader's limits, told in the terms of this command.
+void checkCircleLoadable(const VisibleArea& a, double radiusKm) {
+    if (a.visibleWest > a.visibleEast) return;  // the loader refuses it with its own message
+    const LoadLimits limits;
+    const double rows = std::floor(a.visibleNorth) - std::floor(a.visibleSouth) + 1;
+    const double cols = std::floor(a.visibleEast) - std::floor(a.visibleWest) + 1;
+    const double samples = (rows * kGridStepsPerDegree + 1) * (cols * kGridStepsPerDegree + 1);
+    if (rows * cols > limits.maxTiles || samples * 3 > static_cast<double>(limits.maxBytes))
+        throw Error("Круг покрытия радиусом " + formatGeneral(radiusKm) + " км задевает " +
+                    std::to_string(static_cast<long long>(rows * cols)) + " тайлов рельефа, а загружается не более " +
+                    std::to_string(limits.maxTiles) + " (и не более " + std::to_string(limits.maxBytes >> 20) +
+                    " МБ): уменьшите --radius-km.");
 }
 
 }  // namespace
@@ -79,9 +90,12 @@ int cmdCoverage(int argc, char** argv) {
     if (stationText != "1" && stationText != "2") throw UsageError("--station must be 1 or 2");
     const std::string geoDataPath = geoDataOption(args);
     const std::filesystem::path output = args.required("--output");
-    requireFolder(output, "-o");
     const auto kmz = args.get("--kmz");
-    if (kmz) requireFolder(*kmz, "--kmz");
+    // No output over an input or over the other output; every output folder
+    // writable: all before any work.
+    std::vector<RunFile> files = {{args.positional[0], "FILE.dat", false}, {output, "-o", true}};
+    if (kmz) files.push_back({*kmz, "--kmz", true});
+    checkRunFiles(files);
     const unsigned jobs = parseJobs(args);
 
     CoverageRequest rq;
@@ -99,8 +113,10 @@ int cmdCoverage(int argc, char** argv) {
 
     StderrProgress bar(args.has("--progress"));
     LoadReport report;
+    const VisibleArea area = coverageTerrainArea(raster);
+    checkCircleLoadable(area, raster.radiusKm);
     const HeightGrid grid = loadHeightGrid(
-        raster.area(), geoDataPath,
+        area, geoDataPath,
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); }, &report);
     bar.finish();
     warnMissingTiles(report);
@@ -115,8 +131,7 @@ int cmdCoverage(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     const MetadataList meta = coverageMetadata(raster, id);
-    writeCoverageGeoTiff(output, raster, meta);
-    if (kmz) writeCoverageKmz(*kmz, raster, id, meta);
+    writeCoverageFiles(output, kmz ? std::optional<std::filesystem::path>(*kmz) : std::nullopt, raster, id, meta);
 
     JsonWriter w;
     w.beginObject();

@@ -43,7 +43,7 @@ const char* const kHelp =
     "floor(W) to floor(E). --progress shows progress on stderr. Files are written\n"
     "through a temporary file and renamed, so no half-written file is left.\n";
 
-const char* const kStateName[] = {"ok", "missing", "broken"};
+const char* const kStateName[] = {"ok", "missing", "broken", "voids"};
 
 std::optional<TileRange> areaOption(const Args& a) {
     if (!a.has("--area")) return std::nullopt;
@@ -97,7 +97,12 @@ int runTerrain(const Args& a) {
     ImportOptions opt;
     opt.only = areaOption(a);
     opt.progress = progressOption(a, "terrain tiles");
-    printWritten(importTerrain(in, out, atomicWriter(), opt), out / "SRTM3", ".hgt.zip", true);
+    std::vector<std::string> skipped;
+    opt.skipped = &skipped;
+    const auto written = importTerrain(in, out, atomicWriter(), opt);
+    for (const auto& t : skipped)
+        std::cout << "skipped " << t << ": the inputs give fewer than 1 % of its samples (not written)\n";
+    if (!written.empty() || skipped.empty()) printWritten(written, out / "SRTM3", ".hgt.zip", true);
     return 0;
 }
 
@@ -181,7 +186,7 @@ int runCheck(const Args& a) {
         name.resize(std::max<std::size_t>(name.size(), 22), ' ');
         std::cout << i.kind << std::string(6 - i.kind.size(), ' ') << name << " "
                   << kStateName[static_cast<int>(i.state)] << ": " << i.detail << "\n";
-        missing += i.state == DataState::Missing;
+        missing += i.state == DataState::Missing || i.state == DataState::MostlyVoid;
         broken += i.state == DataState::Broken;
     }
     if (!tiles) std::cout << "(no --area or --dat: only the tile archives present were checked)\n";

@@ -55,12 +55,10 @@ const char* const kLinkHelp =
     "                        paths up to about 1000 km; the margin takes minutes)\n\n"
     "Every input value is checked against the ranges of the input fields first, and\n"
     "the output files before the calculation; the JSON is printed once every asked-for\n"
-    "file is written. Profile samples outside the loaded area (terrain taken from its\n"
-    "edge, e.g. a link across the 180th meridian) give a warning on stderr and are\n"
-    "counted in profile.samplesOutsideArea. Exit status 2 on any bad input.\n";
-
-// Longer paths are refused without --allow-long.
-constexpr double kMaxPathKm = 1000;
+    "file is written. A link across the 180th meridian is refused. Warnings go to\n"
+    "stderr, one line each: a path longer than 1000 km, profile samples outside the\n"
+    "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
+    "missing tile archives. Exit status 2 on any bad input.\n";
 
 void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
     w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
@@ -129,23 +127,28 @@ int cmdLink(int argc, char** argv) {
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
     const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
-    if (pathKm > kMaxPathKm && !args.has("--allow-long"))
-        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kMaxPathKm) +
+    if (longPathWarning(pathKm) && !args.has("--allow-long"))
+        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
                     " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
 
-    // Output files are checked before anything is computed.
+    // Output files are checked before anything is computed: none is the
+    // input or another output, every folder takes files.
     std::string reportAbsolute;
+    std::vector<RunFile> runFiles = {{args.positional[0], "FILE.dat", false}};
     if (reportBase) {
         if (reportBase->empty()) throw UsageError("--report: an empty base name");
         std::error_code ec;
         reportAbsolute = std::filesystem::absolute(*reportBase, ec).string();  // the links need the full path
         if (ec) throw Error("Не удалось записать отчет \"" + *reportBase + "\": " + ec.message());
         checkReportTargets(reportAbsolute);
+        for (int picture = 0; picture < 3; ++picture) runFiles.push_back({reportPicturePath(reportAbsolute, picture), "--report", true});
+        runFiles.push_back({reportHtmlPath(reportAbsolute), "--report", true});
     }
     if (geoJsonPath) {
         if (geoJsonPath->empty()) throw UsageError("--zones-geojson: an empty file name");
-        checkWritableTarget(*geoJsonPath);
+        runFiles.push_back({*geoJsonPath, "--zones-geojson", true});
     }
+    checkRunFiles(runFiles);
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
@@ -153,33 +156,21 @@ int cmdLink(int argc, char** argv) {
                                                (id.station[1].lon + id.station[2].lon) / 2);
 
     StderrProgress bar(args.has("--progress"));
-    LoadReport loadReport;
     HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
-        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); },
-        &loadReport);
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); });
     bar.finish();
-    warnMissingTiles(loadReport);
 
     ZoneGrid zones;
     RunOptions options;
-    options.heightMap = reportBase.has_value();
     options.zone1 = zone1;
     options.zone2 = zone2;
-    options.visibleArea = [&] { return area; };
-    if (args.has("--progress")) {
-        options.progress = [&](RunStage stage, std::size_t done, std::size_t total) {
-            const char* label = stage == RunStage::margin ? "Запас вдоль трассы"
-                                : stage == RunStage::zone1 ? "Зона связи 1-й ст."
-                                                           : "Зона связи 2-й ст.";
-            return bar.update(label, done, total);
-        };
-    }
+    options.zoneArea = area;
+    if (args.has("--progress"))
+        options.progress = [&](const RunProgress& p) { return bar.update(runStageName(p.stage), p.done, p.total); };
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
-    if (run.profile.samplesOutsideArea > 0)
-        std::cerr << "lks-calc: warning: " << run.profile.samplesOutsideArea << " of " << run.profile.terrain.size()
-                  << " profile samples lie outside the loaded area (terrain taken from its edge)\n";
+    for (const LinkWarning& warning : run.warnings) std::cerr << "lks-calc: warning: " << warning.text << "\n";
 
     JsonWriter w;
     w.beginObject();
@@ -210,7 +201,9 @@ int cmdLink(int argc, char** argv) {
         throw Error("расчет дал " + std::to_string(w.nonFiniteCount()) +
                     " нечисловых значений: исходные данные вне области модели");
 
-    if (geoJsonPath) writeFileAtomic(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
+    // Every asked-for file is written together: on a failure none changes.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (geoJsonPath) outputs.emplace_back(*geoJsonPath, zonesGeoJson(zones, zone1, zone2) + "\n");
 
     if (reportBase) {
         // The pictures are drawn offscreen; no window is opened.
@@ -228,8 +221,11 @@ int cmdLink(int argc, char** argv) {
         std::unique_ptr<QChart> marginChart(makeMarginChart(run.margin));
         pictures.profile = renderChart(profileChart.get());
         pictures.margin = renderChart(marginChart.get());
-        writeReport(base, id, run.analysis.results, pictures, todayReportDate());
+        for (auto& f : encodeReport(base, id, run.analysis.results, pictures, todayReportDate())) outputs.push_back(std::move(f));
     }
+    std::vector<FileToWrite> files;
+    for (const auto& [path, bytes] : outputs) files.push_back({path, bytes});
+    writeFilesAtomic(files);
     // Printed only once every asked-for file is written.
     std::cout << w.str() << "\n";
     return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "cli/commands.hpp"
 #include "cli/json_out.hpp"
 #include "common/error.hpp"
+#include "common/input_file.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
 #include "link/initial_data.hpp"
@@ -56,8 +58,8 @@ std::string_view trimmed(std::string_view s) {
 }
 
 ProfileCsv readProfileCsv(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(path + ": cannot open the file");
+    // Only a plain file is read (a FIFO would block); profiles are small.
+    std::istringstream in(readInputFile(path, std::size_t{64} << 20));
     ProfileCsv p;
     std::string line;
     long lineNo = 0;

@@ -257,4 +257,49 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
     return line + "," + csvField(err) + "\r\n";
 }
 
+std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
+                              std::vector<std::size_t>* missing) {
+    std::string header = batchResultsHeader();
+    header.resize(header.size() - 2);  // without its CR LF
+    struct Record {
+        std::size_t row;
+        std::size_t part;
+        std::string text;
+    };
+    std::vector<Record> records;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::string label = p < labels.size() ? labels[p] : std::to_string(p);
+        std::vector<std::string> recs = csvRecords(parts[p]);
+        if (recs.empty() || recs[0] != header)
+            throw Error("Файл «" + label + "» не является файлом результатов lks-calc batch этой версии: другой заголовок");
+        for (std::size_t k = 1; k < recs.size(); ++k) {
+            if (recs[k].empty()) continue;
+            const std::string first = splitCsvRecord(recs[k]).front();
+            const bool digits = !first.empty() && first.size() <= 18 &&
+                                std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits)
+                throw Error("Файл «" + label + "», запись " + std::to_string(k + 1) + ": нет номера строки (row): «" +
+                            first.substr(0, 40) + "»");
+            records.push_back({static_cast<std::size_t>(std::stoull(first)), p, std::move(recs[k])});
+        }
+    }
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.row < b.row; });
+    std::string out = header + "\r\n";
+    std::size_t expect = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const Record& r = records[k];
+        if (k > 0 && records[k - 1].row == r.row) {
+            const std::size_t a = records[k - 1].part;
+            throw Error("Строка " + std::to_string(r.row) + " есть и в «" + (a < labels.size() ? labels[a] : "") +
+                        "», и в «" + (r.part < labels.size() ? labels[r.part] : "") + "»");
+        }
+        for (; expect < r.row; ++expect)
+            if (missing) missing->push_back(expect);
+        expect = r.row + 1;
+        out += r.text;
+        out += "\r\n";
+    }
+    return out;
+}
+
 }  // namespace lks

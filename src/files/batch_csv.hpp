@@ -43,4 +43,14 @@ std::string batchResultsHeader();
 // results (empty when the link failed) and the error text.
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
 
+// One results file made of the results of shards of one run (each with the
+// header): the rows of every part ordered by their "row" index, quoted fields
+// (names with commas, quotes or line breaks) kept byte for byte, so shards
+// that together hold every row merge to the unsharded run's bytes. `labels`
+// name the parts in messages. Throws lks::Error for a part that is not a
+// results file (another header, a row without its index) or a row index
+// found twice. `missing` receives the indexes absent between 0 and the last.
+std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
+                              std::vector<std::size_t>* missing = nullptr);
+
 }  // namespace lks

@@ -80,6 +80,16 @@ struct Stop {
 constexpr Stop kStops[] = {{0, 215, 25, 28}, {10, 253, 174, 97}, {20, 255, 255, 191},
                            {30, 26, 150, 65}, {40, 43, 131, 186}};
 constexpr std::uint8_t kOverlayAlpha = 170;
+// DOS date of 1980-01-01, the date of every KMZ member.
+constexpr zip_uint16_t kZipEpochDate = (0 << 9) | (1 << 5) | 1;
+
+// A longitude within ±180°, as KML wants the edges of a LatLonBox (an east
+// edge west of the west edge spans the 180th meridian).
+double kmlLongitude(double lon) {
+    if (lon > 180) return lon - 360;
+    if (lon < -180) return lon + 360;
+    return lon;
+}
 
 // RGBA bands → PNG through GDAL's PNG driver.
 std::string rgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -307,8 +317,8 @@ std::string coverageKml(const CoverageRaster& r, const InitialData& id, const Me
     k += "    <LatLonBox>\n";
     k += "      <north>" + number(r.north()) + "</north>\n";
     k += "      <south>" + number(r.south()) + "</south>\n";
-    k += "      <east>" + number(r.east()) + "</east>\n";
-    k += "      <west>" + number(r.west()) + "</west>\n";
+    k += "      <east>" + number(kmlLongitude(r.east())) + "</east>\n";
+    k += "      <west>" + number(kmlLongitude(r.west())) + "</west>\n";
     k += "    </LatLonBox>\n  </GroundOverlay>\n";
     k += "  <ScreenOverlay>\n    <name>Запас, дБ</name>\n    <Icon><href>legend.png</href></Icon>\n";
     k += "    <overlayXY x=\"0\" y=\"0\" xunits=\"fraction\" yunits=\"fraction\"/>\n";
@@ -338,8 +348,9 @@ std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const Me
     }
     auto add = [&](const char* name, const std::string& bytes) {
         zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-        if (!s || zip_file_add(za, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (s) zip_source_free(s);
+        const zip_int64_t idx = s ? zip_file_add(za, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (idx < 0 || zip_file_set_dostime(za, static_cast<zip_uint64_t>(idx), 0, kZipEpochDate, 0) != 0) {
+            if (s && idx < 0) zip_source_free(s);
             zip_discard(za);
             zip_source_free(archive);
             throw Error(std::string("ZIP: не удается добавить ") + name);
@@ -370,6 +381,15 @@ std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const Me
 void writeCoverageKmz(const std::filesystem::path& path, const CoverageRaster& r, const InitialData& id,
                       const MetadataList& metadata) {
     writeFileAtomic(path, coverageKmz(r, id, metadata));
+}
+
+void writeCoverageFiles(const std::filesystem::path& geoTiff, const std::optional<std::filesystem::path>& kmz,
+                        const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
+    const std::string tif = coverageGeoTiff(r, metadata);
+    const std::string kmzBytes = kmz ? coverageKmz(r, id, metadata) : std::string();
+    std::vector<FileToWrite> files = {{geoTiff, tif}};
+    if (kmz) files.push_back({*kmz, kmzBytes});
+    writeFilesAtomic(files);
 }
 
 }  // namespace lks

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,9 +39,14 @@ std::string coveragePng(const CoverageRaster& raster);
 std::string coverageLegendPng();
 // doc.kml: ground overlay "margin.png", screen overlay "legend.png", the station.
 std::string coverageKml(const CoverageRaster& raster, const InitialData& id, const MetadataList& metadata);
-// The KMZ: doc.kml, margin.png and legend.png.
+// The KMZ: doc.kml, margin.png and legend.png, each dated 1980-01-01 00:00
+// (the earliest ZIP date), so that equal rasters give equal bytes.
 std::string coverageKmz(const CoverageRaster& raster, const InitialData& id, const MetadataList& metadata);
 void writeCoverageKmz(const std::filesystem::path& path, const CoverageRaster& raster, const InitialData& id,
                       const MetadataList& metadata);
+// The GeoTIFF and, when asked for, the KMZ of one run, committed together:
+// on any failure neither old file changes.
+void writeCoverageFiles(const std::filesystem::path& geoTiff, const std::optional<std::filesystem::path>& kmz,
+                        const CoverageRaster& raster, const InitialData& id, const MetadataList& metadata);
 
 }  // namespace lks

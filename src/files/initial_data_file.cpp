@@ -211,16 +211,14 @@ void readInitialData(std::string_view text, InitialData& d, const std::string& f
 
 void readInitialDataFile(const std::filesystem::path& path, InitialData& d) {
     std::string name = path.string();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileOpenError("Не удалось открыть файл \"" + name + "\"");
-    // Real files are about 2 KB: anything past the limit is not one (and a
-    // device such as /dev/zero never ends).
-    std::string text(kMaxInitialDataBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) throw FileOpenError("Не удалось прочитать файл \"" + name + "\"");
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Real files are about 2 KB: anything past the limit is not one. Only a
+    // regular file is opened (a FIFO or a device would never end).
+    std::string text;
+    try {
+        text = readInputFile(path, kMaxInitialDataBytes + 1);
+    } catch (const Error& e) {
+        throw FileOpenError(e.what());
+    }
     if (text.size() > kMaxInitialDataBytes)
         throw FileOpenError("Файл \"" + name + "\" слишком большой (больше " + std::to_string(kMaxInitialDataBytes) +
                             " байт): это не файл исходных данных");

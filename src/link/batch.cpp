@@ -77,7 +77,6 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
     ParallelOptions po;
     po.threads = options.threads;
     po.progress = options.progress;
-    po.cancel = options.cancel;
     local.stopped = !runIndexed(links.size(), task, po);
     if (summary) *summary = std::move(local);
     return out;

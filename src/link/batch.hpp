@@ -3,7 +3,6 @@
 // directions), on all cores, with the terrain of each area loaded once and
 // the ITU maps read once.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <set>
 #include <string>
@@ -34,7 +33,6 @@ struct BatchOutcome {
 struct BatchOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (links done, links); false stops
-    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
 };
 
 struct BatchSummary {

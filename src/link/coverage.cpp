@@ -1,5 +1,6 @@
 #include "link/coverage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -77,12 +78,21 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
     ParallelOptions po;
     po.threads = options.threads;
     po.progress = options.progress;
-    po.cancel = options.cancel;
     if (!runIndexed(static_cast<std::size_t>(r.height), row, po)) return false;
     r.marginDb = std::move(out);
     r.pixelsInCircle = 0;
     for (std::size_t c : inside) r.pixelsInCircle += c;
     return true;
+}
+
+VisibleArea coverageTerrainArea(const CoverageRaster& r) {
+    const double delta = r.radiusKm / kEarthRadiusKm;
+    const double dLat = delta * kRadToDeg;
+    const double dLon = std::asin(std::min(1.0, std::sin(delta) / std::cos(r.centerLat * kDegToRad))) * kRadToDeg;
+    VisibleArea a{r.centerLat + dLat, r.centerLat - dLat, r.centerLon - dLon, r.centerLon + dLon};
+    if (a.visibleWest < -180) a.visibleWest += 360;
+    if (a.visibleEast > 180) a.visibleEast -= 360;
+    return a;
 }
 
 }  // namespace lks

@@ -2,7 +2,6 @@
 // station's radio parameters would have at every pixel centre of a WGS 84
 // latitude/longitude grid around the station (ITU-R P.2001 sub-model 1).
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -59,10 +58,15 @@ struct CoverageRaster {
 // grid of more than kCoverageMaxPixels.
 CoverageRaster coverageLayout(const InitialData& id, const CoverageRequest& request);
 
+// The terrain a coverage needs: the box of its circle (every path from the
+// station to a pixel in the circle stays inside it), longitudes within
+// ±180°. A circle across the 180th meridian gives a box whose west edge lies
+// east of its east edge, which the loader refuses.
+VisibleArea coverageTerrainArea(const CoverageRaster& raster);
+
 struct CoverageOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (rows done, rows); false stops
-    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
 };
 
 // Fills the margins of every pixel within the circle, each exactly as

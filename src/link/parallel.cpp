@@ -16,13 +16,11 @@ unsigned workerCount(unsigned threads) {
 }
 
 bool runIndexed(std::size_t count, const std::function<void(std::size_t)>& task, const ParallelOptions& options) {
-    const auto stopRequested = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
     unsigned workers = workerCount(options.threads);
     if (workers > count) workers = static_cast<unsigned>(count == 0 ? 1 : count);
 
     if (workers <= 1) {
         for (std::size_t k = 0; k < count; ++k) {
-            if (stopRequested()) return false;
             if (options.progress && !options.progress(k, count)) return false;
             task(k);
         }
@@ -39,7 +37,7 @@ bool runIndexed(std::size_t count, const std::function<void(std::size_t)>& task,
     std::exception_ptr error;
 
     auto work = [&] {
-        while (!stop.load(std::memory_order_relaxed) && !stopRequested()) {
+        while (!stop.load(std::memory_order_relaxed)) {
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= count) break;
             try {

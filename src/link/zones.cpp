@@ -70,7 +70,6 @@ bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, co
     ParallelOptions po;
     po.threads = options.threads;
     po.progress = options.progress;
-    po.cancel = options.cancel;
     if (!runIndexed(margins.size(), task, po)) return false;
     zones.margins(station) = std::move(margins);
     return true;

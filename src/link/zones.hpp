@@ -3,7 +3,6 @@
 // parameters would have at each node (ITU-R P.2001 sub-model 1).
 #pragma once
 #include <array>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,6 @@ private:
 struct ZoneOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (nodes done, 4225); false stops
-    const std::atomic<bool>* cancel = nullptr;  // set by another thread: stop
 };
 
 // The coverage zone of station 1 or station 2: every node of the grid,

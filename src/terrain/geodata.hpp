@@ -34,7 +34,7 @@ struct TileRange {
 
 // The tiles the loader reads for an area: floors of its edges. Throws
 // lks::Error for edges that are not finite or out of range, south above north
-// or an area across the 180th meridian (west east of east).
+// or an area across the 180th meridian (west east of east, or beyond ±180°).
 TileRange tilesOfArea(const VisibleArea& area);
 
 // Tile corner from a file or member name that starts with a tile name, in any
@@ -64,6 +64,9 @@ std::vector<ItuMapFound> importItuMaps(const std::filesystem::path& source, cons
 struct ImportOptions {
     std::optional<TileRange> only;  // write only these tiles
     ProgressFn progress;            // per tile: (done, total)
+    // Terrain: tiles not written because fewer than 1 % of their samples
+    // would hold a height (the inputs barely touch them).
+    std::vector<std::string>* skipped = nullptr;
 };
 
 struct TileWritten {
@@ -74,13 +77,18 @@ struct TileWritten {
 
 // Terrain inputs: .hgt files (1201² or 3601² samples; a 3601² tile keeps
 // every third sample), ZIP archives with .hgt members (the tile from the
-// member's name), or georeferenced rasters (GeoTIFF) in any projection, warped
-// bilinearly onto the 1201 x 1201 grid of every tile they cover. Each tile
-// starts from the tile already in geoData/SRTM3 (or all void); the inputs then
-// replace its samples in order where they have data, so the later input wins
-// and a void never overwrites a height. Writes geoData/SRTM3/<tile>.hgt.zip
-// for every tile with data from the inputs. Throws lks::Error for an input
-// that is not a tile, not readable or not georeferenced (before writing).
+// member's name), or georeferenced rasters (GeoTIFF) in any projection,
+// sampled at the 1201 x 1201 nodes of every tile they cover: a node on a
+// source pixel centre takes that pixel, any other node the bilinear value of
+// the four pixels around it (so a raster on the 3" grid, or a 1" raster whose
+// pixels include the nodes, imports exactly). Source nodata and -32768 are
+// voids. Each tile starts from the tile already in geoData/SRTM3 (or all
+// void); the inputs then replace its samples in order where they have data,
+// so the later input wins and a void never overwrites a height. Writes
+// geoData/SRTM3/<tile>.hgt.zip for every tile with data from the inputs,
+// except a tile that would hold fewer than 1 % heights (ImportOptions::skipped).
+// Throws lks::Error for an input that is not a tile, not readable or not
+// georeferenced (before writing).
 std::vector<TileWritten> importTerrain(const std::vector<std::filesystem::path>& inputs,
                                        const std::filesystem::path& geoData, const WriteFileFn& write,
                                        const ImportOptions& options = {});
@@ -132,7 +140,9 @@ std::vector<std::string> writeConstantLandCover(std::uint8_t lksClass, const Til
 
 // ---- Check -----------------------------------------------------------------
 
-enum class DataState { Ok, Missing, Broken };
+// MostlyVoid: a terrain tile with more voids than heights, which the loader
+// fills from the previous sample (counts as missing data).
+enum class DataState { Ok, Missing, Broken, MostlyVoid };
 
 struct CheckItem {
     std::string kind;    // "ITU", "SRTM3" or "LCV"
@@ -143,7 +153,7 @@ struct CheckItem {
 
 struct CheckReport {
     std::vector<CheckItem> items;
-    // 0 complete, 1 something missing, 2 something broken.
+    // 0 complete, 1 something missing or mostly voids, 2 something broken.
     int exitCode() const;
 };
 

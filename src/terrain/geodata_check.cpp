@@ -1,8 +1,10 @@
 // What a calculation in a GeoData folder would find there.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "common/error.hpp"
+#include "common/numbers.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
@@ -30,6 +32,15 @@ CheckItem checkTerrain(const std::string& base, const std::string& tile) {
     std::size_t voids = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
         if (bytes[i] == 0x80 && bytes[i + 1] == 0x00) ++voids;
+    const std::size_t samples = bytes.size() / 2;
+    if (voids * 2 > samples) {
+        // The loader would fill it from the previous sample: made-up terrain.
+        item.state = DataState::MostlyVoid;
+        item.detail = std::to_string(voids) + " of " + std::to_string(samples) + " samples are voids (" +
+                      formatGeneral(std::floor(1000.0 * voids / samples) / 10) +
+                      " %), filled from the previous sample by the loader: get a better tile";
+        return item;
+    }
     item.detail = voids ? std::to_string(voids) + " void samples (filled from the western neighbour)" : "1201 x 1201";
     return item;
 }

@@ -27,13 +27,15 @@ TileRange tilesOfArea(const VisibleArea& a) {
     for (double e : edges)
         if (!std::isfinite(e) || std::fabs(e) > 360) throw Error("Недопустимая область: края вне диапазона.");
     if (a.visibleSouth > a.visibleNorth) throw Error("Недопустимая область: южный край севернее северного.");
-    if (a.visibleWest > a.visibleEast) throw Error("Область пересекает меридиан 180°: задайте её двумя частями.");
+    // Tiles exist from W180 to E179: the loader takes no area across the meridian.
+    if (a.visibleWest > a.visibleEast || a.visibleWest < -180 || a.visibleEast > 180)
+        throw Error("Область пересекает меридиан 180°: загрузка рельефа для неё невозможна, задайте её двумя частями.");
     if (a.visibleSouth < -90 || a.visibleNorth > 90) throw Error("Недопустимая область: широта вне ±90°.");
     TileRange r;
     r.latMin = static_cast<int>(std::floor(a.visibleSouth));
     r.latMax = std::min(89, static_cast<int>(std::floor(a.visibleNorth)));
     r.lonMin = static_cast<int>(std::floor(a.visibleWest));
-    r.lonMax = static_cast<int>(std::floor(a.visibleEast));
+    r.lonMax = std::min(179, static_cast<int>(std::floor(a.visibleEast)));
     return r;
 }
 
@@ -77,6 +79,8 @@ std::string zipOneMember(const std::string& member, std::string_view bytes) {
         fail(msg);
     }
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+    // A fixed date (1980-01-01, the earliest a ZIP holds): equal tiles give equal archives.
+    zip_file_set_dostime(za, static_cast<zip_uint64_t>(idx), 0, (1 << 5) | 1, 0);
     if (zip_close(za) != 0) {
         std::string msg = zip_strerror(za);
         zip_discard(za);
@@ -99,7 +103,7 @@ int CheckReport::exitCode() const {
     int code = 0;
     for (const auto& i : items) {
         if (i.state == DataState::Broken) return 2;
-        if (i.state == DataState::Missing) code = 1;
+        if (i.state == DataState::Missing || i.state == DataState::MostlyVoid) code = 1;
     }
     return code;
 }

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "common/error.hpp"
+#include "common/input_file.hpp"
 #include "common/numbers.hpp"
 #include "terrain/geodata_detail.hpp"
 
@@ -19,6 +21,7 @@ using namespace geodata;
 namespace {
 
 constexpr int kClasses = 16;
+constexpr std::size_t kMaxTableBytes = std::size_t{16} << 20;
 
 // Class lists: ESA WorldCover Product User Manual (v100/v200); Copernicus
 // Global Land Service LC100 Collection 3 Product User Manual (discrete
@@ -338,15 +341,43 @@ const LandCoverScheme* findLandCoverScheme(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// A header names its columns: both fields hold a letter and neither is a number.
+bool headerLine(const std::string& first, const std::string& second) {
+    auto word = [](const std::string& f) {
+        const bool letter = std::any_of(f.begin(), f.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+        });
+        return letter && !parseStrict(f);
+    };
+    return word(first) && word(second);
+}
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+}  // namespace
+
 LandCoverScheme readLandCoverTable(const fs::path& csv) {
-    std::ifstream f(csv, std::ios::binary);
-    if (!f) throw Error("Нет файла " + inQuotes(csv.string()) + ".");
+    std::string text;
+    try {
+        text = readInputFile(csv, kMaxTableBytes + 1);
+    } catch (const Error&) {
+        throw Error("Нет файла " + inQuotes(csv.string()) + " или это не обычный файл.");
+    }
+    if (text.size() > kMaxTableBytes) throw Error("Таблица " + inQuotes(csv.string()) + " больше 16 МБ.");
+    std::istringstream f(text);
     LandCoverScheme s;
     s.name = csv.filename().string();
     s.product = csv.string();
     std::map<int, int> seen;
     std::string line;
     int lineNo = 0;
+    bool firstContent = true;
     while (std::getline(f, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -354,26 +385,28 @@ LandCoverScheme readLandCoverTable(const fs::path& csv) {
         const auto lead = line.find_first_not_of(" \t");
         if (lead == std::string::npos || line[lead] == '#') continue;
         const auto sep = line.find_first_of(",;\t");
-        const std::string first = line.substr(0, sep);
+        const std::string first = trimmed(line.substr(0, sep));
         const std::string rest = sep == std::string::npos ? "" : line.substr(sep + 1);
-        const double code = parseStrict(first).value_or(-1);
-        const double cls = parseStrict(rest.substr(0, rest.find_first_of(",;\t"))).value_or(-1);
-        if (code < 0 || cls < 0) {
-            if (lineNo == 1 && seen.empty()) continue;  // a header
+        const std::string second = trimmed(rest.substr(0, rest.find_first_of(",;\t")));
+        const bool isFirst = firstContent;
+        firstContent = false;
+        if (isFirst && headerLine(first, second)) continue;
+        const auto code = parseStrict(first);
+        const auto cls = parseStrict(second);
+        if (!code || !cls)
             throw Error("Таблица " + inQuotes(csv.string()) + ", строка " + std::to_string(lineNo) +
-                        ": ожидается «код,класс»: " + line);
-        }
-        if (code != std::floor(code) || code > 65535 || cls != std::floor(cls) || cls > 15)
+                        ": ожидается «код,класс» (два целых числа): " + line.substr(0, 80));
+        if (*code != std::floor(*code) || *code < 0 || *code > 65535 || *cls != std::floor(*cls) || *cls < 0 || *cls > 15)
             throw Error("Таблица " + inQuotes(csv.string()) + ", строка " + std::to_string(lineNo) +
-                        ": код 0–65535 и класс 0–15 ожидаются: " + line);
-        const int c = static_cast<int>(code);
+                        ": код 0–65535 и класс 0–15 ожидаются: " + line.substr(0, 80));
+        const int c = static_cast<int>(*code);
         if (auto it = seen.find(c); it != seen.end())
             throw Error("Таблица " + inQuotes(csv.string()) + ", строка " + std::to_string(lineNo) + ": код " +
                         std::to_string(c) + " уже задан в строке " + std::to_string(it->second) + ".");
         seen[c] = lineNo;
-        s.entries.push_back({c, "", static_cast<std::uint8_t>(cls)});
+        s.entries.push_back({c, "", static_cast<std::uint8_t>(*cls)});
     }
-    if (s.entries.empty()) throw Error("Таблица " + inQuotes(csv.string()) + " пуста.");
+    if (s.entries.empty()) throw Error("Таблица " + inQuotes(csv.string()) + " пуста: нет ни одной строки «код,класс».");
     return s;
 }
 

@@ -1,10 +1,6 @@
 // Terrain tiles from SRTM .hgt files and from DEM rasters in any projection.
 #include <gdal.h>
-#include <gdal_alg.h>
 #include <cpl_conv.h>
-#include <cpl_string.h>
-#include <gdalwarper.h>
-#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +22,8 @@ constexpr std::size_t kSamples = std::size_t{kSide} * kSide;
 constexpr std::int16_t kVoid = -32768;
 constexpr std::uint64_t kHgt3Bytes = 2ull * 1201 * 1201;
 constexpr std::uint64_t kHgt1Bytes = 2ull * 3601 * 3601;
+// A tile with fewer valid samples than this (per cent) is not written.
+constexpr std::size_t kMinValidPct = 1;
 
 struct Source {
     std::string label;
@@ -129,133 +127,101 @@ void readHgt(const Source& s, std::vector<std::int16_t>& out) {
     }
 }
 
-std::string wgs84Wkt() {
-    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRImportFromEPSG(srs, 4326);
-    char* wkt = nullptr;
-    OSRExportToWkt(srs, &wkt);
-    std::string s = wkt ? wkt : "";
-    CPLFree(wkt);
-    OSRDestroySpatialReference(srs);
-    return s;
-}
-
-// The warper leaves the samples between the outermost pixel centres and the
-// raster's edge (a raster exactly over a tile: its east and south edges)
-// empty. Next to warped samples, those inside the raster's closed extent are
-// interpolated here, the edge pixels repeated outwards.
-void edgeSamples(const Source& s, int lat, int lon, std::vector<float>& v) {
+// Heights of a georeferenced raster at the tile's 1201 x 1201 nodes. A node
+// on a pixel centre (within 1e-6 of a pixel) takes that pixel; any other node
+// is interpolated bilinearly between the four pixel centres around it, the
+// voids left out while the valid pixels hold at least half the weight (a void
+// otherwise). No kernel wider than those four pixels is used, so a source
+// finer than 3" is sampled, never smoothed. Nodes between the outermost pixel
+// centres and the raster's edge take the edge pixels; nodes outside the raster
+// are voids. Source nodata, NaN and -32768 (the void of SRTM-family data,
+// also in a raster that declares no nodata) are voids.
+void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out) {
     const Raster& r = *s.raster;
-    std::vector<std::size_t> idx;
-    auto valid = [&](int k, int c) {
-        return k >= 0 && k < kSide && c >= 0 && c < kSide && !std::isnan(v[static_cast<std::size_t>(k) * kSide + c]);
-    };
-    for (int k = 0; k < kSide; ++k)
-        for (int c = 0; c < kSide; ++c) {
-            if (valid(k, c)) continue;
-            bool near = false;
-            for (int dk = -1; dk <= 1 && !near; ++dk)
-                for (int dc = -1; dc <= 1 && !near; ++dc) near = valid(k + dk, c + dc);
-            if (near) idx.push_back(static_cast<std::size_t>(k) * kSide + c);
-        }
-    if (idx.empty()) return;
-    std::vector<double> xs(idx.size()), ys(idx.size());
-    std::vector<int> ok(idx.size());
-    for (std::size_t i = 0; i < idx.size(); ++i) {
-        xs[i] = lon + double(idx[i] % kSide) / kGridStepsPerDegree;
-        ys[i] = lat + 1 - double(idx[i] / kSide) / kGridStepsPerDegree;
-    }
-    r.transform(false, static_cast<int>(idx.size()), xs.data(), ys.data(), ok.data());
     GDALRasterBandH band = GDALGetRasterBand(r.ds(), 1);
     int hasNoData = 0;
     const double noData = GDALGetRasterNoDataValue(band, &hasNoData);
-    constexpr double tol = 1e-6;
-    for (std::size_t i = 0; i < idx.size(); ++i) {
-        if (!ok[i] || !(xs[i] >= -tol && xs[i] <= r.width + tol && ys[i] >= -tol && ys[i] <= r.height + tol)) continue;
-        const double fx = std::clamp(xs[i] - 0.5, 0.0, r.width - 1.0), fy = std::clamp(ys[i] - 0.5, 0.0, r.height - 1.0);
-        const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-        const int x1 = std::min(x0 + 1, r.width - 1), y1 = std::min(y0 + 1, r.height - 1);
-        double px[4];
-        if (GDALRasterIO(band, GF_Read, x0, y0, x1 - x0 + 1, y1 - y0 + 1, px, 2, 2, GDT_Float64, 0, 0) != CE_None) continue;
-        // px holds the window resampled to 2 x 2: for a 1-pixel side both entries are that pixel.
-        const double wx = fx - x0, wy = fy - y0;
-        const double w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-        double sum = 0, wsum = 0;
-        for (int j = 0; j < 4; ++j) {
-            if ((hasNoData && px[j] == noData) || std::isnan(px[j]) || w[j] == 0) continue;
-            sum += w[j] * px[j];
-            wsum += w[j];
-        }
-        if (wsum > 0) v[idx[i]] = static_cast<float>(sum / wsum);
-    }
-}
-
-// The raster warped bilinearly onto the tile's 1201 x 1201 samples (the MEM
-// grid's pixel centres are the sample points); no data → void.
-void warpTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out) {
-    static const std::string wkt = wgs84Wkt();
-    GDALDatasetH dst = GDALCreate(GDALGetDriverByName("MEM"), "", kSide, kSide, 1, GDT_Float32, nullptr);
-    if (!dst) throw Error("GDAL: не создаётся растр в памяти.");
-    double gt[6] = {lon - 0.5 / kGridStepsPerDegree, 1.0 / kGridStepsPerDegree, 0,
-                    lat + 1 + 0.5 / kGridStepsPerDegree, 0, -1.0 / kGridStepsPerDegree};
-    GDALSetGeoTransform(dst, gt);
-    GDALSetProjection(dst, wkt.c_str());
-    GDALRasterBandH dstBand = GDALGetRasterBand(dst, 1);
-    GDALSetRasterNoDataValue(dstBand, kVoid);
-
-    GDALRasterBandH srcBand = GDALGetRasterBand(s.raster->ds(), 1);
-    void* exact = GDALCreateGenImgProjTransformer2(s.raster->ds(), dst, nullptr);
-    if (!exact) {
-        GDALClose(dst);
-        throw Error("Файл " + inQuotes(s.label) + ": не преобразуется в сетку тайла.");
-    }
-    void* approx = GDALCreateApproxTransformer(GDALGenImgProjTransform, exact, 0.125);
-
-    GDALWarpOptions* wo = GDALCreateWarpOptions();
-    wo->hSrcDS = s.raster->ds();
-    wo->hDstDS = dst;
-    wo->nBandCount = 1;
-    wo->panSrcBands = static_cast<int*>(CPLMalloc(sizeof(int)));
-    wo->panDstBands = static_cast<int*>(CPLMalloc(sizeof(int)));
-    wo->panSrcBands[0] = wo->panDstBands[0] = 1;
-    wo->eResampleAlg = GRA_Bilinear;
-    wo->eWorkingDataType = GDT_Float32;
-    int hasNoData = 0;
-    const double noData = GDALGetRasterNoDataValue(srcBand, &hasNoData);
-    if (hasNoData) {
-        wo->padfSrcNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
-        wo->padfSrcNoDataReal[0] = noData;
-    }
-    wo->padfDstNoDataReal = static_cast<double*>(CPLMalloc(sizeof(double)));
-    wo->padfDstNoDataReal[0] = kVoid;
-    wo->papszWarpOptions = CSLSetNameValue(wo->papszWarpOptions, "INIT_DEST", "NO_DATA");
-    wo->pfnTransformer = GDALApproxTransform;
-    wo->pTransformerArg = approx;
-
-    GDALWarpOperationH op = GDALCreateWarpOperation(wo);
-    CPLErr err = op ? GDALChunkAndWarpImage(op, 0, 0, kSide, kSide) : CE_Failure;
-    std::vector<float> v(kSamples);
-    if (err == CE_None)
-        err = GDALRasterIO(dstBand, GF_Read, 0, 0, kSide, kSide, v.data(), kSide, kSide, GDT_Float32, 0, 0);
-    const std::string gdalMsg = CPLGetLastErrorMsg();
-    if (op) GDALDestroyWarpOperation(op);
-    GDALDestroyWarpOptions(wo);
-    GDALDestroyApproxTransformer(approx);
-    GDALDestroyGenImgProjTransformer(exact);
-    GDALClose(dst);
-    if (err != CE_None) throw Error("Файл " + inQuotes(s.label) + " не читается: " + gdalMsg);
-
     int hasScale = 0, hasOffset = 0;
-    double scale = GDALGetRasterScale(srcBand, &hasScale), offset = GDALGetRasterOffset(srcBand, &hasOffset);
+    double scale = GDALGetRasterScale(band, &hasScale), offset = GDALGetRasterOffset(band, &hasOffset);
     if (!hasScale) scale = 1;
     if (!hasOffset) offset = 0;
-    for (float& x : v)
-        if (x == kVoid) x = NAN;
-    edgeSamples(s, lat, lon, v);
-    out.resize(kSamples);
-    for (std::size_t i = 0; i < kSamples; ++i) {
-        const double h = v[i] * scale + offset;
-        out[i] = std::isfinite(h) ? static_cast<std::int16_t>(std::clamp(std::lround(h), -32767L, 32767L)) : kVoid;
+    auto isVoid = [&](double v) { return std::isnan(v) || v == double{kVoid} || (hasNoData && v == noData); };
+
+    out.assign(kSamples, kVoid);
+    constexpr int kBand = 64;  // node rows per source window
+    constexpr double kOnCentre = 1e-6;
+    constexpr double kTol = 1e-6;
+    std::vector<double> xs, ys, buf;
+    std::vector<int> ok;
+    for (int k0 = 0; k0 < kSide; k0 += kBand) {
+        const int k1 = std::min(kSide, k0 + kBand);
+        const std::size_t n = static_cast<std::size_t>(k1 - k0) * kSide;
+        xs.resize(n);
+        ys.resize(n);
+        ok.assign(n, 1);
+        for (int k = k0; k < k1; ++k)
+            for (int c = 0; c < kSide; ++c) {
+                const std::size_t i = static_cast<std::size_t>(k - k0) * kSide + c;
+                xs[i] = lon + double(c) / kGridStepsPerDegree;
+                ys[i] = lat + 1 - double(k) / kGridStepsPerDegree;
+            }
+        if (r.lonLatGrid) {
+            for (std::size_t i = 0; i < n; ++i) {
+                xs[i] = (xs[i] - r.gt[0]) / r.gt[1];
+                ys[i] = (ys[i] - r.gt[3]) / r.gt[5];
+            }
+        } else {
+            r.transform(false, static_cast<int>(n), xs.data(), ys.data(), ok.data());
+        }
+        // Source window of the band: the pixels around every node inside the raster.
+        int wx0 = r.width, wx1 = -1, wy0 = r.height, wy1 = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!ok[i] || !(xs[i] >= -kTol && xs[i] <= r.width + kTol && ys[i] >= -kTol && ys[i] <= r.height + kTol)) {
+                ok[i] = 0;
+                continue;
+            }
+            xs[i] = std::clamp(xs[i] - 0.5, 0.0, r.width - 1.0);
+            ys[i] = std::clamp(ys[i] - 0.5, 0.0, r.height - 1.0);
+            const int x0 = static_cast<int>(std::floor(xs[i])), y0 = static_cast<int>(std::floor(ys[i]));
+            wx0 = std::min(wx0, x0);
+            wy0 = std::min(wy0, y0);
+            wx1 = std::max(wx1, std::min(x0 + 1, r.width - 1));
+            wy1 = std::max(wy1, std::min(y0 + 1, r.height - 1));
+        }
+        if (wx1 < wx0 || wy1 < wy0) continue;
+        const int ww = wx1 - wx0 + 1, wh = wy1 - wy0 + 1;
+        buf.resize(static_cast<std::size_t>(ww) * wh);
+        if (GDALRasterIO(band, GF_Read, wx0, wy0, ww, wh, buf.data(), ww, wh, GDT_Float64, 0, 0) != CE_None)
+            throw Error("Файл " + inQuotes(s.label) + " не читается: " + CPLGetLastErrorMsg());
+        auto pixel = [&](int x, int y) { return buf[static_cast<std::size_t>(y - wy0) * ww + (x - wx0)]; };
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!ok[i]) continue;
+            double v;
+            const double rx = std::nearbyint(xs[i]), ry = std::nearbyint(ys[i]);
+            if (std::fabs(xs[i] - rx) <= kOnCentre && std::fabs(ys[i] - ry) <= kOnCentre) {
+                v = pixel(static_cast<int>(rx), static_cast<int>(ry));
+                if (isVoid(v)) continue;
+            } else {
+                const int x0 = static_cast<int>(std::floor(xs[i])), y0 = static_cast<int>(std::floor(ys[i]));
+                const int x1 = std::min(x0 + 1, r.width - 1), y1 = std::min(y0 + 1, r.height - 1);
+                const double wx = xs[i] - x0, wy = ys[i] - y0;
+                const double w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+                const double p[4] = {pixel(x0, y0), pixel(x1, y0), pixel(x0, y1), pixel(x1, y1)};
+                double sum = 0, wsum = 0;
+                for (int j = 0; j < 4; ++j) {
+                    if (w[j] == 0 || isVoid(p[j])) continue;
+                    sum += w[j] * p[j];
+                    wsum += w[j];
+                }
+                if (wsum < 0.5) continue;
+                v = sum / wsum;
+            }
+            const double h = v * scale + offset;
+            if (!std::isfinite(h)) continue;
+            // Halves to even; -32768 stays the void.
+            out[static_cast<std::size_t>(k0) * kSide + i] =
+                static_cast<std::int16_t>(std::clamp(std::nearbyint(h), -32767.0, 32767.0));
+        }
     }
 }
 
@@ -287,7 +253,7 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
         bool any = false;
         for (const Source* s : srcs) {
             if (s->raster)
-                warpTile(*s, corner.first, corner.second, part);
+                sampleTile(*s, corner.first, corner.second, part);
             else
                 readHgt(*s, part);
             for (std::size_t i = 0; i < kSamples; ++i) {
@@ -296,13 +262,18 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
                 any = true;
             }
         }
-        if (any) {
-            TileWritten w{name, 0, 0};
+        std::size_t valid = 0;
+        for (std::size_t i = 0; i < kSamples; ++i) valid += tile[i] != kVoid;
+        // A tile the inputs barely touch would read as made-up terrain (the
+        // loader fills voids from the previous sample): it is not written.
+        if (any && valid * 100 < kSamples * kMinValidPct) {
+            if (options.skipped) options.skipped->push_back(name);
+        } else if (any) {
+            TileWritten w{name, kSamples - valid, 0};
             for (std::size_t i = 0; i < kSamples; ++i) {
                 const auto u = static_cast<std::uint16_t>(tile[i]);
                 be[2 * i] = static_cast<char>(u >> 8);
                 be[2 * i + 1] = static_cast<char>(u & 0xFF);
-                if (tile[i] == kVoid) ++w.voids;
             }
             write(dir / (name + ".hgt.zip"), zipOneMember(name + ".hgt", be));
             written.push_back(w);

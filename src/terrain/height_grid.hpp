@@ -44,6 +44,9 @@ struct HeightGrid {
     std::vector<std::int16_t> viewHeight;
     std::vector<std::uint8_t> viewLandCover;
     bool viewNamesValid = false;  // false: the class names read as empty text
+    // Tiles whose archive was missing at loading: sea level, water.
+    std::vector<std::string> missingTerrain;
+    std::vector<std::string> missingLandCover;
 
     bool empty() const { return terrainHeight.empty(); }
     std::int16_t height(int row, int col) const { return terrainHeight[static_cast<std::size_t>(row) * (colSpan + 1) + col]; }

@@ -218,12 +218,16 @@ bool readLandCoverTile(const std::string& archive, const std::string& tile, std:
     return readMember(archive, tile + ".lcv", wanted, bytes);
 }
 
+void checkAreaNotAcross180(const VisibleArea& area) {
+    if (area.visibleWest > area.visibleEast) throw Error(kCrosses180);
+}
+
 HeightGrid loadHeightGrid(const VisibleArea& area, const std::string& geoDataPath, const ProgressFn& progress,
                   LoadReport* report, const LoadLimits& limits) {
     const double edges[] = {area.visibleNorth, area.visibleSouth, area.visibleWest, area.visibleEast};
     for (double e : edges)
         if (!std::isfinite(e) || std::fabs(e) > 1000) throw Error("Недопустимая видимая область карты.");
-    if (area.visibleWest > area.visibleEast) throw Error(kCrosses180);
+    checkAreaNotAcross180(area);
     if (area.visibleSouth > area.visibleNorth) throw Error("Недопустимая видимая область карты.");
 
     HeightGrid g;
@@ -286,6 +290,8 @@ HeightGrid loadHeightGrid(const VisibleArea& area, const std::string& geoDataPat
     }
 
     fillView(g);
+    g.missingTerrain = rep.missingTerrain;
+    g.missingLandCover = rep.missingLandCover;
     if (report) *report = std::move(rep);
     return g;
 }

@@ -42,10 +42,15 @@ bool readTerrainTile(const std::string& archive, const std::string& tile, std::v
 bool readLandCoverTile(const std::string& archive, const std::string& tile, std::vector<std::uint8_t>& bytes,
                        int& n);
 
+// Throws lks::Error with the loader's message when the area crosses the
+// 180th meridian (its west edge east of its east edge).
+void checkAreaNotAcross180(const VisibleArea& area);
+
 // Builds a new grid for the area: tiles, view rasters, class names. Throws
 // lks::Error for an area that is too large or crosses the 180th meridian
 // (before anything is allocated), for a broken archive, or when `progress`
-// asks to stop; the caller's grid is then untouched. `progress` is called
+// asks to stop; the caller's grid is then untouched. The grid and `report`
+// both list the tiles whose archives are missing. `progress` is called
 // after every tile of each pass (done, total = 2 * tiles).
 HeightGrid loadHeightGrid(const VisibleArea& area, const std::string& geoDataPath,
                   const ProgressFn& progress = {}, LoadReport* report = nullptr,

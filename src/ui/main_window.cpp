@@ -29,6 +29,7 @@
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "link/link_checks.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
@@ -68,7 +69,6 @@ QString degreesText(double v, char pos, char neg) {
 
 QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
 
-constexpr double kLongPathKm = 1000.0;  // beyond the range of ITU-R P.2001
 
 // Two masts and the link between them.
 QIcon appIcon() {
@@ -798,6 +798,7 @@ void MainWindow::pollProgress() {
 
 void MainWindow::onLoadTerrain() {
     if (busy()) return;
+    checkPathNotAcross180(initialData);  // nothing to load for a link that cannot be computed
     // 1. - 2.
     runButton->setEnabled(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) {
@@ -841,28 +842,16 @@ void MainWindow::onLoadTerrain() {
                 setTerrainState(true);
                 heightReadout->show();
                 landCoverReadout->show();
-                if (!report.missingTerrain.empty() || !report.missingLandCover.empty()) {
-                    QString text;
-                    auto list = [](const std::vector<std::string>& tiles) {
-                        QStringList l;
-                        for (const auto& t : tiles) l << qs(t);
-                        return l.join(QStringLiteral(", "));
-                    };
-                    if (!report.missingTerrain.empty())
-                        text += QStringLiteral("Нет архивов рельефа SRTM3 для листов: ") + list(report.missingTerrain) +
-                                QStringLiteral(".\nВысоты этих листов приняты равными 0 м (уровень моря).");
-                    if (!report.missingLandCover.empty()) {
-                        if (!text.isEmpty()) text += QStringLiteral("\n\n");
-                        text += QStringLiteral("Нет архивов подстилающей поверхности LCV для листов: ") +
-                                list(report.missingLandCover) +
-                                QStringLiteral(".\nЭти листы приняты водной поверхностью: трасса на них "
-                                               "считается проходящей над водой, и покров под курсором - \"Вода\".\n"
-                                               "Листы покрова делает команда \"lks-calc geodata landcover\" "
-                                               "(из карты покрова или, без нее, постоянным классом: "
-                                               "--constant 11 --area S,N,W,E -o GeoData).");
-                    }
-                    prompts().information(this, text);
-                }
+                // Missing tiles in the core's words; without land cover, what
+                // that means for the path and how to make the tiles.
+                QStringList lines;
+                for (const LinkWarning& w : missingTileWarnings(*grid)) lines << qs(w.text);
+                if (!grid->missingLandCover.empty())
+                    lines << QStringLiteral("Трасса на этих листах считается проходящей над водой, и покров под "
+                                            "курсором - \"Вода\". Листы покрова делает команда \"lks-calc geodata "
+                                            "landcover\" (из карты покрова или, без нее, постоянным классом: "
+                                            "--constant 11 --area S,N,W,E -o GeoData).");
+                if (!lines.isEmpty()) prompts().information(this, lines.join(QLatin1Char('\n')));
                 emit loadFinished(true);
             },
             Qt::QueuedConnection);
@@ -907,30 +896,27 @@ void MainWindow::onRun() {
     const QStringList notNumbers = readInitialData();
     if (!notNumbers.isEmpty())
         throw Error("Не число в поле: " + notNumbers.join(QStringLiteral("; ")).toStdString());
-    const StationParams& s1 = initialData.station[1];
-    const StationParams& s2 = initialData.station[2];
-    const double lengthKm = mapGreatCircleKm(s1.lat, s1.lon, s2.lat, s2.lon);
-    if (!(lengthKm <= kLongPathKm)) {
-        const QString text =
-            QStringLiteral("Длина трассы %1 км больше %2 км: это за пределами применимости модели ITU-R P.2001, "
-                           "а расчет запаса вдоль трассы займет много времени.\nВсе равно рассчитать?")
-                .arg(qs(formatGeneral(std::round(lengthKm))), qs(formatGeneral(kLongPathKm)));
-        if (!prompts().confirm(this, text)) return;
-    }
+    // A path across the 180th meridian is refused as lks-calc refuses it.
+    checkPathNotAcross180(initialData);
+    // A long path is computed only when the user wants it (the margin along
+    // it takes long).
+    if (const std::optional<LinkWarning> w = longPathWarning(initialData))
+        if (!prompts().confirm(this, qs(w->text) + QStringLiteral("\nРасчет запаса вдоль трассы займет много времени. "
+                                                                   "Все равно рассчитать?")))
+            return;
 
     RunOptions o;
-    o.heightMap = heightMapCheck->isChecked();
+    const bool heightMap = heightMapCheck->isChecked();
     o.zone1 = zoneCheck[1]->isChecked();
     o.zone2 = zoneCheck[2]->isChecked();
     o.threads = runThreads;
-    const VisibleArea area = mapView->visibleArea();
-    o.visibleArea = [area] { return area; };
+    o.zoneArea = mapView->visibleArea();
     const InitialData id = initialData;
     const std::string path = geoDataPath;
     const std::shared_ptr<const HeightGrid> grid = heightGrid;
     auto zones = std::make_shared<ZoneGrid>(zoneGrid);
 
-    startJob(QStringLiteral("Расчет трассы"), [this, o, id, path, grid, zones](Job& job) mutable {
+    startJob(QStringLiteral("Расчет трассы"), [this, o, heightMap, id, path, grid, zones](Job& job) mutable {
         // Everything the run draws goes to the window's thread in the run's order.
         auto post = [this, &job](std::function<void()> fn) {
             QMetaObject::invokeMethod(
@@ -942,24 +928,25 @@ void MainWindow::onRun() {
         };
         // The height map and its zone marks are drawn here, off the window's thread.
         QImage picture;
-        o.showHeightMap = [&] {
-            picture = lks::showHeightMap(*grid, id);
-            post([this, img = picture] {
-                clearResults();
-                heightMapView->setPicture(img);
-                heightMapView->show();
-                heightMapView->raise();
-                mapView->hide();
-            });
-        };
-        o.showMap = [&] {
-            post([this] {
-                clearResults();
-                heightMapView->hide();
-                mapView->show();
-            });
-        };
-        o.drawPathLine = [&] {
+        // Once the geoclimatic values are read: the map or the height map, then the path line.
+        bool viewShown = false;
+        const auto showView = [&] {
+            if (heightMap) {
+                picture = lks::showHeightMap(*grid, id);
+                post([this, img = picture] {
+                    clearResults();
+                    heightMapView->setPicture(img);
+                    heightMapView->show();
+                    heightMapView->raise();
+                    mapView->hide();
+                });
+            } else {
+                post([this] {
+                    clearResults();
+                    heightMapView->hide();
+                    mapView->show();
+                });
+            }
             post([this, id] { drawPathLine(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon); });
         };
         o.analysed = [&](const PathAnalysis& a) { post([this, a] { showAnalysis(a); }); };
@@ -969,10 +956,10 @@ void MainWindow::onRun() {
                 marginChart->setAccessibleDescription(marginDescription(m));
             });
         };
-        o.drawZone = [&](int station) {
-            ZoneGrid z = *zones;
+        o.zoneDone = [&](int station, const ZoneGrid& computed) {
+            ZoneGrid z = computed;
             QImage marked;
-            if (o.heightMap) {
+            if (heightMap) {
                 drawZoneMarks(picture, z, station);
                 marked = picture;
             }
@@ -985,16 +972,15 @@ void MainWindow::onRun() {
                 drawZone(station, marked);
             });
         };
-        o.progress = [&job](RunStage stage, std::size_t done, std::size_t total) {
-            switch (stage) {
-                case RunStage::margin: job.setStage(QStringLiteral("Запас вдоль трассы")); break;
-                case RunStage::zone1: job.setStage(QStringLiteral("Зона связи 1-й станции")); break;
-                case RunStage::zone2: job.setStage(QStringLiteral("Зона связи 2-й станции")); break;
+        o.progress = [&](const RunProgress& p) {
+            if (p.stage == RunStage::analysis && !viewShown) {
+                viewShown = true;
+                showView();
             }
-            job.setProgress(done, total);
+            job.setStage(QString::fromUtf8(runStageName(p.stage)));
+            job.setProgress(static_cast<std::size_t>(p.fraction * 1000), 1000);
             return !job.cancel.load();
         };
-        o.cancel = &job.cancel;
 
         std::optional<RunResult> result;
         QString error;
@@ -1015,15 +1001,15 @@ void MainWindow::onRun() {
                     return;
                 }
                 const bool completed = !result->stopped;
-                const std::size_t outside = result->profile.samplesOutsideArea;
+                // The profile takes the edge of the loaded grid beyond it: say so
+                // (missing tiles were told after loading, a long path before the run).
+                QString outside;
+                for (const LinkWarning& w : result->warnings)
+                    if (w.kind == LinkWarningKind::samplesOutsideArea) outside = qs(w.text);
                 lastRun = std::move(result);
-                // The profile takes the edge of the loaded grid beyond it: say so.
-                if (outside > 0)
-                    prompts().information(this, QStringLiteral("Трасса выходит за пределы загруженной области: "
-                                                         "высоты %1 точек профиля взяты с края области, "
-                                                         "результаты неточны.\nЗагрузите базы для области, "
-                                                         "охватывающей всю трассу.")
-                                              .arg(outside));
+                if (!outside.isEmpty())
+                    prompts().information(this, outside + QStringLiteral("\nЗагрузите базы для области, "
+                                                                         "охватывающей всю трассу."));
                 emit runFinished(completed);
             },
             Qt::QueuedConnection);

@@ -106,3 +106,113 @@ TEST(AtomicWrite, SeveralFilesAllOrNothing) {
     EXPECT_EQ(test::readBytes(b), "new document");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"r-0.jpg", "r.htm", "x.htm"}));
 }
+
+// Two names of one file, through every kind of link and spelling, are told
+// apart from two files.
+TEST(AtomicWrite, SameFileByDeviceAndInodeOrResolvedPath) {
+    TempDir dir;
+    const auto d = dir.path();
+    test::writeBytes(d / "a.dat", "a");
+    test::writeBytes(d / "b.dat", "a");  // equal bytes, another file
+    std::filesystem::create_hard_link(d / "a.dat", d / "hard.dat");
+    std::filesystem::create_symlink(d / "a.dat", d / "soft.dat");
+    std::filesystem::create_directory(d / "sub");
+    std::filesystem::create_directory_symlink(d, d / "sub" / "up");
+    struct Case {
+        std::filesystem::path x, y;
+        bool same;
+    };
+    const Case cases[] = {
+        {d / "a.dat", d / "a.dat", true},
+        {d / "a.dat", d / "hard.dat", true},
+        {d / "a.dat", d / "soft.dat", true},
+        {d / "a.dat", d / "sub" / ".." / "a.dat", true},
+        {d / "a.dat", d / "sub" / "up" / "a.dat", true},
+        {d / "new.tif", d / "sub" / "up" / "new.tif", true},  // neither exists yet
+        {d / "new.tif", d / "." / "new.tif", true},
+        {d / "a.dat", d / "b.dat", false},
+        {d / "new.tif", d / "new.kmz", false},
+        {d / "a.dat", d / "new.tif", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sameFile(c.x, c.y), c.same) << c.x << " " << c.y;
+
+    // A run's files: an output over an input or over another output is refused.
+    const std::vector<RunFile> bad[] = {
+        {{d / "a.dat", "FILE.dat", false}, {d / "hard.dat", "-o", true}},
+        {{d / "a.dat", "FILE.dat", false}, {d / "x.tif", "-o", true}, {d / "sub" / "up" / "x.tif", "--kmz", true}},
+    };
+    for (const auto& files : bad) {
+        try {
+            checkRunFiles(files);
+            ADD_FAILURE() << files.back().path;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(files.back().option), std::string::npos) << e.what();
+        }
+    }
+    const std::vector<RunFile> good = {{d / "a.dat", "FILE.dat", false}, {d / "b.dat", "FILE2", false},
+                                       {d / "x.tif", "-o", true}, {d / "x.kmz", "--kmz", true}};
+    EXPECT_NO_THROW(checkRunFiles(good));
+    EXPECT_EQ(test::readBytes(d / "a.dat"), "a");
+
+    // writeFilesAtomic refuses two names of one file too.
+    const std::vector<FileToWrite> twice = {{d / "a.dat", "new"}, {d / "soft.dat", "newer"}};
+    EXPECT_THROW(writeFilesAtomic(twice), Error);
+    EXPECT_EQ(test::readBytes(d / "a.dat"), "a");
+}
+
+// Where a file cannot be made: the message says why, before anything is written.
+TEST(AtomicWrite, UnwritableFoldersAreNamedUpFront) {
+    TempDir dir;
+    test::writeBytes(dir.path() / "plain", "a file");
+    struct Case {
+        std::filesystem::path target;
+        const char* says;
+    };
+    const Case cases[] = {
+        {dir.path() / "plain" / "x.tif", "не папка"},
+        {dir.path() / "none" / "x.tif", "нет папки"},
+        {"/proc/self/lks-x.tif", "нельзя записать"},  // a folder that takes no new file, even for root
+    };
+    for (const Case& c : cases) {
+        try {
+            checkWritableTarget(c.target);
+            ADD_FAILURE() << c.target;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"});  // the probe leaves nothing
+}
+
+// Inputs are read only when they are regular files: a FIFO is refused
+// without waiting for a writer, a folder or a device likewise.
+TEST(AtomicWrite, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const auto fifo = dir.path() / "fifo.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir.path() / "to-fifo.dat");
+    std::filesystem::create_directory(dir.path() / "folder.dat");
+    test::writeBytes(dir.path() / "real.dat", "0123456789");
+    struct Case {
+        std::filesystem::path path;
+        const char* says;
+    };
+    const Case cases[] = {{fifo, "не обычный файл"},
+                          {dir.path() / "to-fifo.dat", "не обычный файл"},
+                          {dir.path() / "folder.dat", "папка"},
+                          {"/dev/zero", "не обычный файл"},
+                          {dir.path() / "missing.dat", "Не удалось открыть"}};
+    for (const Case& c : cases) {
+        try {
+            readInputFile(c.path, 100);
+            ADD_FAILURE() << c.path;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path.filename().string()), std::string::npos) << e.what();
+        }
+        InitialData id;
+        EXPECT_THROW(readInitialDataFile(c.path, id), Error) << c.path;
+    }
+    EXPECT_EQ(readInputFile(dir.path() / "real.dat", 100), "0123456789");
+    EXPECT_EQ(readInputFile(dir.path() / "real.dat", 4), "0123");
+}

@@ -150,6 +150,54 @@ TEST(CoverageKmz, ZipWithKmlOverlayAndPngs) {
     EXPECT_EQ(z.member("legend.png").substr(1, 3), "PNG");
 }
 
+// Dates of every member of a ZIP, from the local and the central headers:
+// (time, date) in DOS form.
+std::vector<std::pair<unsigned, unsigned>> zipDates(const std::string& zip) {
+    std::vector<std::pair<unsigned, unsigned>> out;
+    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(zip[at])) | unsigned(std::uint8_t(zip[at + 1])) << 8; };
+    for (std::size_t at = 0; at + 16 < zip.size(); ++at) {
+        if (zip.compare(at, 4, "PK\x03\x04") == 0) out.emplace_back(u16(at + 10), u16(at + 12));
+        if (zip.compare(at, 4, "PK\x01\x02") == 0) out.emplace_back(u16(at + 12), u16(at + 14));
+    }
+    return out;
+}
+
+// Equal rasters give equal KMZ bytes, whatever the clock says: every member
+// carries the same fixed date (1980-01-01 00:00).
+TEST(CoverageKmz, EqualInputsGiveEqualBytes) {
+    const InitialData id = linkData();
+    const CoverageRaster r = sampleRaster(id);
+    const std::string kmz = coverageKmz(r, id, coverageMetadata(r, id));
+    const auto dates = zipDates(kmz);
+    ASSERT_EQ(dates.size(), 6u);  // three members, two headers each
+    for (const auto& [time, date] : dates) {
+        EXPECT_EQ(time, 0u);
+        EXPECT_EQ(date, (1u << 5) | 1u);
+    }
+    EXPECT_EQ(coverageKmz(r, id, coverageMetadata(r, id)), kmz);
+}
+
+// A raster whose square passes the 180th meridian: the KML box keeps its
+// edges within ±180° (an east edge west of the west edge spans the meridian).
+TEST(CoverageKmz, LatLonBoxEdgesWithin180) {
+    InitialData id = linkData();
+    for (double lon : {179.9, -179.9}) {
+        id.station[1].lon = lon;
+        const CoverageRaster r = coverageLayout(id, {1, 1, 3600});
+        ASSERT_TRUE(r.east() > 180 || r.west() < -180) << lon;
+        const std::string kml = coverageKml(r, id, {});
+        auto edge = [&](const std::string& tag) {
+            const auto at = kml.find("<" + tag + ">") + tag.size() + 2;
+            return std::stod(kml.substr(at, 30));
+        };
+        for (const char* tag : {"east", "west"}) {
+            EXPECT_LE(edge(tag), 180) << tag << " " << lon;
+            EXPECT_GE(edge(tag), -180) << tag << " " << lon;
+        }
+        EXPECT_GT(edge("west"), edge("east")) << lon;
+    }
+}
+
 TEST(CoverageRamp, ColoursByMargin) {
     EXPECT_EQ(marginColour(kCoverageNoData)[3], 0);
     EXPECT_EQ(marginColour(0.0f)[3], 0);

@@ -14,6 +14,8 @@
 #include "cli_run.hpp"
 #include "link/geodata_fixture.hpp"
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,6 +171,11 @@ TEST_F(BatchCli, BadInputExitsWithStatus2AndWritesNothing) {
     const std::string cases[] = {
         batch("-o " + q(out) + " --shard 2/2"),
         batch("-o " + q(out) + " --shard 1"),
+        batch("-o " + q(out) + " --shard 1.0/3"),
+        batch("-o " + q(out) + " --shard 1/3.0"),
+        batch("-o " + q(out) + " --shard +1/3"),
+        batch("-o " + q(out) + " --shard 1e0/3"),
+        batch("-o " + q(out) + " --shard 0x1/3"),
         batch("-o " + q(out) + " --jobs 0"),
         batch("-o " + q(work / "no" / "out.csv")),
         batch(""),
@@ -212,6 +219,269 @@ TEST_F(BatchCli, CoverageWritesGeoTiffAndKmzOrRefuses) {
     const auto before = readFile(tif);
     for (const auto& c : cases) EXPECT_EQ(run(c).status, 2) << c;
     EXPECT_EQ(readFile(tif), before);
+}
+
+
+// Every file of a folder with its bytes, to see that a refused run changed none.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) m[fs::relative(e.path(), dir).string()] = readFile(e.path());
+    return m;
+}
+
+class RunFilesCli : public BatchCli {
+protected:
+    void SetUp() override {
+        BatchCli::SetUp();
+        // Station 1 of the preset МВ moved onto the made-up tiles.
+        auto text = lines(readFile(work / "МВ.dat"));
+        text[2] = lks::formatDatNumber(55.55) + "\r";
+        text[3] = lks::formatDatNumber(37.7) + "\r";
+        text[4] = lks::formatDatNumber(55.6) + "\r";
+        text[5] = lks::formatDatNumber(37.9) + "\r";
+        std::string joined;
+        for (const auto& l : text) joined += l + "\n";
+        dat = work / "c.dat";
+        writeFile(dat, joined);
+    }
+    lks::testcli::CalcRun calc(const std::string& args, long maxFileBytes = 0, const std::string& wrapper = "") {
+        return lks::testcli::runCalcCaptured(args, (geo.root() / "run").string(), maxFileBytes, wrapper);
+    }
+    std::string coverage(const std::string& extra, const fs::path& file = {}) {
+        return "coverage " + q(file.empty() ? dat : file) + " --geodata " + q(geo.root()) +
+               " --station 1 --radius-km 2 --resolution-arcsec 6 " + extra;
+    }
+    std::string link(const std::string& extra, const fs::path& file = {}) {
+        return "link " + q(file.empty() ? dat : file) + " --geodata " + q(geo.root()) + " " + extra;
+    }
+    // c.dat with station 1 at (lat, lon) and station 2 0.1° north of it.
+    fs::path datAt(const std::string& name, double lat, double lon) {
+        auto text = lines(readFile(dat));
+        text[2] = lks::formatDatNumber(lat) + "\r";
+        text[3] = lks::formatDatNumber(lon) + "\r";
+        text[4] = lks::formatDatNumber(lat + 0.1) + "\r";
+        text[5] = lks::formatDatNumber(lon) + "\r";
+        std::string joined;
+        for (const auto& l : text) joined += l + "\n";
+        writeFile(work / name, joined);
+        return work / name;
+    }
+    fs::path dat;
+};
+
+// An output that is an input, or another output of the same run, by any
+// name: refused before any work, every file as it was.
+TEST_F(RunFilesCli, NoOutputOverAnInputOrAnotherOutput) {
+    writeFile(work / "x.tif", "old raster");
+    fs::create_symlink(work / "x.tif", work / "alias.kmz");
+    fs::create_hard_link(csv, work / "hard.csv");
+    writeFile(work / "p0.csv", "part");
+    const std::string cases[] = {
+        coverage("-o " + q(dat)),
+        coverage("-o " + q(work / "same.x") + " --kmz " + q(work / "same.x")),
+        coverage("-o " + q(work / "x.tif") + " --kmz " + q(work / "alias.kmz")),
+        coverage("-o " + q(work / "." / "c.dat")),
+        link("--zones 1 --zones-geojson " + q(dat)),
+        link("--zones 1 --report " + q(work / "r") + " --zones-geojson " + q(work / "r.htm")),
+        batch("-o " + q(csv)),
+        batch("-o " + q(work / "hard.csv")),
+        batch("-o " + q(work / ".." / "work dir" / "links.csv")),
+        "batch --merge " + q(work / "p0.csv") + " -o " + q(work / "p0.csv"),
+    };
+    const auto before = snapshot(geo.root());
+    for (const auto& c : cases) {
+        const auto r = calc(c);
+        EXPECT_EQ(r.status, 2) << c;
+        EXPECT_NE(r.err.find("same file"), std::string::npos) << c << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << c;
+        EXPECT_EQ(snapshot(geo.root()), before) << c;
+    }
+}
+
+// Output folders are tried before the work: a folder where no file can be
+// made, or a file where the folder should be, is named at once.
+TEST_F(RunFilesCli, OutputFoldersAreCheckedBeforeTheWork) {
+    writeFile(work / "plain", "a file, not a folder");
+    writeFile(work / "x.tif", "old raster");
+    writeFile(work / "z.geojson", "old zones");
+    const std::string noFolder = "/proc/self/lks";  // exists, takes no new file, even for root
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {coverage("--progress -o " + q(work / "plain" / "x.tif")), "не папка"},
+        {coverage("--progress -o " + noFolder + ".tif"), "нельзя записать"},
+        {coverage("--progress -o " + q(work / "x.tif") + " --kmz " + noFolder + ".kmz"), "нельзя записать"},
+        {link("--progress --zones 1 --report " + noFolder + " --zones-geojson " + q(work / "z.geojson")), "нельзя записать"},
+        {link("--progress --zones 1 --zones-geojson " + q(work / "plain" / "z.geojson")), "не папка"},
+        {batch("--progress -o " + noFolder + ".csv"), "нельзя записать"},
+        {batch("--progress -o " + q(work / "plain" / "r.csv")), "не папка"},
+    };
+    const auto before = snapshot(geo.root());
+    for (const Case& c : cases) {
+        const auto r = calc(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+        // No progress: nothing was loaded or computed.
+        EXPECT_EQ(r.err.find("\r"), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(snapshot(geo.root()), before) << c.args;
+    }
+}
+
+// The files of one run are replaced together: when one cannot be written
+// (here: a file-size limit between their sizes, as on a full disk), the
+// others keep their old bytes too (the GeoJSON, written first, is the small one).
+TEST_F(RunFilesCli, OutputsOfARunAreCommittedTogether) {
+    const fs::path tif = work / "x.tif", kmz = work / "x.kmz", zones = work / "z.geojson", report = work / "r";
+    // Sizes of the new files, from a run without a limit.
+    ASSERT_EQ(calc(coverage("-o " + q(tif) + " --kmz " + q(kmz))).status, 0);
+    ASSERT_EQ(calc(link("--zones-geojson " + q(zones) + " --report " + q(report))).status, 0);
+    const auto tifSize = static_cast<long>(fs::file_size(tif)), kmzSize = static_cast<long>(fs::file_size(kmz));
+    const auto zonesSize = static_cast<long>(fs::file_size(zones));
+    const auto jpgSize = static_cast<long>(fs::file_size(work / "r-0.jpg"));
+    ASSERT_LT(zonesSize, jpgSize);
+    for (const auto& f : {tif, kmz, zones, fs::path(report.string() + ".htm"), fs::path(report.string() + "-0.jpg")})
+        writeFile(f, "old " + f.filename().string());
+    struct Case {
+        std::string args;
+        long limit;  // between the sizes of the two kinds of file
+    };
+    const Case cases[] = {
+        {coverage("-o " + q(tif) + " --kmz " + q(kmz)), (std::min(tifSize, kmzSize) + std::max(tifSize, kmzSize)) / 2},
+        {link("--zones-geojson " + q(zones) + " --report " + q(report)), (zonesSize + jpgSize) / 2},
+    };
+    const auto before = snapshot(geo.root());
+    for (const Case& c : cases) {
+        const auto r = calc(c.args, c.limit);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+        EXPECT_EQ(snapshot(geo.root()), before) << c.args;
+    }
+}
+
+// Inputs that are not regular files are refused at once: a FIFO would block
+// the reader for ever, a folder or a device is no input.
+TEST_F(RunFilesCli, InputsThatAreNotPlainFilesAreRefused) {
+    const fs::path fifo = work / "fifo.dat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path fifoCsv = work / "fifo.csv";
+    ASSERT_EQ(::mkfifo(fifoCsv.c_str(), 0600), 0);
+    fs::create_directory(work / "folder.dat");
+    // `timeout` turns a reader that waits on the FIFO into a failure instead of a hang.
+    const std::string cases[] = {
+        "show " + q(fifo),
+        "show " + q(work / "folder.dat"),
+        "show /dev/zero",
+        link("", fifo),
+        coverage("-o " + q(work / "f.tif"), fifo),
+        "batch " + q(fifoCsv) + " --geodata " + q(geo.root()) + " -o " + q(work / "o.csv"),
+        "profile " + q(fifo) + " --geodata " + q(geo.root()),
+        "loss " + q(fifoCsv) + " --freq 1 --htx 10 --hrx 10 --pol V --availability 99 --lat 55 --lon 37 --geodata " +
+            q(geo.root()),
+        "geodata landcover " + q(work / "in.tif") + " --table " + q(fifoCsv) + " -o " + q(work / "gd"),
+    };
+    for (const auto& c : cases) {
+        const auto r = calc(c, 0, "timeout 60");
+        EXPECT_EQ(r.status, 2) << c << "\n" << r.err;
+        EXPECT_NE(r.err.find("lks-calc: "), std::string::npos) << c;
+    }
+    // A batch row naming the FIFO keeps its row, with the message.
+    writeFile(work / "fifo-rows.csv", "name,dat\r\nfifo,fifo.dat\r\nmv,МВ.dat\r\n");
+    const auto r = calc("batch " + q(work / "fifo-rows.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "o.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(readFile(work / "o.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(fields(rows[1]).back().find("не обычный файл"), std::string::npos) << rows[1];
+    EXPECT_EQ(fields(rows[2]).back(), "") << rows[2];
+}
+
+// Shards of a file with quoted names holding commas, quotes and line breaks
+// merge to the bytes of the unsharded run.
+TEST_F(RunFilesCli, ShardsMergeToTheUnshardedBytes) {
+    writeFile(work / "q.csv",
+              "name,dat,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+              "availability,polarization,season,zoom\r\n"
+              "\"Bitola\r\nPrilep, \"\"north\"\"\",МВ.dat,,,,,,,,,,,,,,,,,,\r\n"
+              "plain,,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n"
+              "\"two\nlines\",,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,100.5,V,0,10\r\n"
+              "\"a,b\",СМВ.dat,,,,,,,,,,,,,,,,,,\r\n"
+              "last,,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,\r\n");
+    const std::string base = "batch " + q(work / "q.csv") + " --geodata " + q(geo.root());
+    ASSERT_EQ(calc(base + " -o " + q(work / "all.csv")).status, 0);
+    const std::string all = readFile(work / "all.csv");
+    for (int n : {2, 3, 5}) {
+        std::string parts;
+        for (int i = n - 1; i >= 0; --i) {  // in any order
+            const fs::path part = work / ("part" + std::to_string(i) + ".csv");
+            ASSERT_EQ(calc(base + " --shard " + std::to_string(i) + "/" + std::to_string(n) + " -o " + q(part)).status, 0);
+            parts += " " + q(part);
+        }
+        const auto r = calc("batch --merge" + parts + " -o " + q(work / "merged.csv"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(readFile(work / "merged.csv"), all) << n;
+    }
+    // A missing shard is named; a part given twice or a file that is not a result is refused.
+    auto r = calc("batch --merge " + q(work / "part1.csv") + " -o " + q(work / "m.csv"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("rows missing"), std::string::npos) << r.err;
+    r = calc("batch --merge " + q(work / "part0.csv") + " " + q(work / "part0.csv") + " -o " + q(work / "m2.csv"));
+    EXPECT_EQ(r.status, 2);
+    r = calc("batch --merge " + q(work / "q.csv") + " -o " + q(work / "m3.csv"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(work / "m2.csv"));
+    EXPECT_FALSE(fs::exists(work / "m3.csv"));
+}
+
+
+// Coverage loads the tiles its circle touches and no others, refuses a
+// circle across the 180th meridian with the loader's message, and states the
+// loader's limits in its own terms.
+TEST_F(RunFilesCli, CoverageTerrainIsTheCircles) {
+    const fs::path tif = work / "m.tif";
+    struct Case {
+        fs::path file;
+        std::string options;
+        int status;
+        const char* says;     // in stderr
+        const char* never;    // not in stderr
+    };
+    const Case cases[] = {
+        {datAt("east.dat", 10, 179.95), "--radius-km 30", 2, "меридиан 180", "E180"},
+        {datAt("west.dat", 10, -179.95), "--radius-km 30", 2, "меридиан 180", "W181"},
+        {datAt("north.dat", 60, 30), "--radius-km 300 --resolution-arcsec 3600", 2, "--radius-km", "масштаб"},
+        // A 1° pixel around a tiny circle: one tile, the station's.
+        {datAt("tiny.dat", 10.5, 20.5), "--radius-km 0.0001 --resolution-arcsec 3600", 0,
+         "no terrain tile for N10E020 (taken as sea level); no land-cover tile for N10E020 (taken as water)\n", "N11"},
+        {datAt("tiny.dat", 10.5, 20.5), "--radius-km 0.0001 --resolution-arcsec 3600", 0, "N10E020", "N09"},
+    };
+    for (const Case& c : cases) {
+        const auto r = calc("coverage " + q(c.file) + " --geodata " + q(geo.root()) + " --station 1 " + c.options +
+                            " -o " + q(tif));
+        SCOPED_TRACE(c.file.filename().string() + " " + c.options);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.never), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(tif), c.status == 0);
+        fs::remove(tif);
+    }
+}
+
+// geodata check over an area beyond ±180° says that the loader refuses it;
+// no impossible tile is named.
+TEST_F(RunFilesCli, GeodataCheckAcrossTheMeridianIsRefused) {
+    for (const char* area : {"10.2,10.8,179.5,180.5", "10.2,10.8,-180.5,-179.5"}) {
+        const auto r = calc("geodata check " + q(geo.root()) + " --area " + area);
+        EXPECT_EQ(r.status, 2) << area;
+        EXPECT_NE(r.err.find("меридиан 180"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("E180"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("W181"), std::string::npos) << r.out;
+    }
+    const auto r = calc("geodata check " + q(geo.root()) + " --area 10.2,10.8,179.5,180");
+    EXPECT_EQ(r.out.find("E180"), std::string::npos) << r.out;
 }
 
 }  // namespace

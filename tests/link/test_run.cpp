@@ -29,17 +29,16 @@ HeightGrid flatGrid() {
     return g;
 }
 
+// The results the run delivers, in their order.
 struct Recorder {
     std::vector<std::string> calls;
-    RunOptions options(bool heightMap, bool zone1, bool zone2) {
+    RunOptions options(bool zone1, bool zone2) {
         RunOptions o;
-        o.heightMap = heightMap;
         o.zone1 = zone1;
         o.zone2 = zone2;
-        o.showHeightMap = [this] { calls.push_back("heightMap"); };
-        o.showMap = [this] { calls.push_back("map"); };
-        o.drawPathLine = [this] { calls.push_back("line"); };
-        o.drawZone = [this](int s) { calls.push_back("zone" + std::to_string(s)); };
+        o.analysed = [this](const PathAnalysis&) { calls.push_back("analysed"); };
+        o.margined = [this](const MarginSeries&) { calls.push_back("margined"); };
+        o.zoneDone = [this](int s, const ZoneGrid&) { calls.push_back("zone" + std::to_string(s)); };
         return o;
     }
 };
@@ -55,8 +54,9 @@ TEST(CalculationRun, WithoutZones) {
     ZoneGrid zones;
     std::fill(zones.zoneMargin1.begin(), zones.zoneMargin1.end(), 3.0);
     Recorder rec;
-    const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(true, false, false));
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"heightMap", "line"}));
+    const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(false, false));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"analysed", "margined"}));
+    EXPECT_TRUE(run.warnings.empty());
     EXPECT_FALSE(run.zonesPrepared);
     EXPECT_FALSE(run.stopped);
     EXPECT_EQ(zones.zoneLat[0], 0);
@@ -72,11 +72,9 @@ TEST(CalculationRun, WithoutZones) {
     EXPECT_NEAR(run.geoClimate.midLat, 55.545, 1e-9);
 
     // Pressing "Рассчитать" again without changes gives the same results.
-    const RunResult again = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(false, false, false));
+    const RunResult again = calculationRun(id, testdata::geoDataPath(), g, zones, rec.options(false, false));
     EXPECT_EQ(std::memcmp(&again.analysis.results, &r, sizeof r), 0);
     EXPECT_EQ(again.margin.m21, run.margin.m21);
-    EXPECT_EQ(rec.calls.back(), "line");
-    EXPECT_EQ(rec.calls[rec.calls.size() - 2], "map");
 }
 
 TEST(CalculationRun, OnlyTheSecondZone) {
@@ -85,17 +83,22 @@ TEST(CalculationRun, OnlyTheSecondZone) {
     ZoneGrid zones;
     std::fill(zones.zoneMargin1.begin(), zones.zoneMargin1.end(), 3.0);
     Recorder rec;
-    RunOptions o = rec.options(false, false, true);
-    const VisibleArea view{55.6, 55.5, 37.4, 37.5};
-    o.visibleArea = [&] { return view; };
+    RunOptions o = rec.options(false, true);
+    o.zoneArea = VisibleArea{55.6, 55.5, 37.4, 37.5};
     std::vector<RunStage> stages;
-    o.progress = [&](RunStage s, std::size_t, std::size_t) {
-        if (stages.empty() || stages.back() != s) stages.push_back(s);
+    double last = 0;
+    o.progress = [&](const RunProgress& p) {
+        if (stages.empty() || stages.back() != p.stage) stages.push_back(p.stage);
+        EXPECT_GE(p.fraction, last);  // one bar over the whole run
+        EXPECT_LE(p.done, p.total);
+        last = p.fraction;
         return true;
     };
     const RunResult run = calculationRun(fixture::link(), testdata::geoDataPath(), g, zones, o);
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"map", "line", "zone2"}));
-    EXPECT_EQ(stages, (std::vector<RunStage>{RunStage::margin, RunStage::zone2}));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"analysed", "margined", "zone2"}));
+    EXPECT_EQ(stages, (std::vector<RunStage>{RunStage::geoClimate, RunStage::analysis, RunStage::margin,
+                                             RunStage::zone2}));
+    EXPECT_EQ(last, 1.0);
     EXPECT_TRUE(run.zonesPrepared);
     EXPECT_FALSE(run.zoneComputed[0]);
     EXPECT_TRUE(run.zoneComputed[1]);
@@ -114,15 +117,41 @@ TEST(CalculationRun, StoppedZoneEndsTheRun) {
     ZoneGrid zones;
     std::fill(zones.zoneMargin2.begin(), zones.zoneMargin2.end(), -4.0);
     Recorder rec;
-    RunOptions o = rec.options(false, true, true);
+    RunOptions o = rec.options(true, true);
     o.threads = 1;
-    o.progress = [](RunStage s, std::size_t done, std::size_t) { return s != RunStage::zone2 || done < 10; };
+    o.progress = [](const RunProgress& p) { return p.stage != RunStage::zone2 || p.done < 10; };
     const RunResult run = calculationRun(fixture::link(), testdata::geoDataPath(), g, zones, o);
     EXPECT_TRUE(run.stopped);
     EXPECT_TRUE(run.zoneComputed[0]);
     EXPECT_FALSE(run.zoneComputed[1]);
     EXPECT_EQ(rec.calls.back(), "zone1");
     for (double m : zones.zoneMargin2) ASSERT_EQ(m, -4.0);
+}
+
+// Stopping at any stage ends the run there; nothing after it is delivered.
+TEST(CalculationRun, StopAtEveryStage) {
+    LKS_REQUIRE_GEODATA();
+    const HeightGrid g = flatGrid();
+    const struct {
+        RunStage stage;
+        std::vector<std::string> delivered;
+    } cases[] = {
+        {RunStage::geoClimate, {}},
+        {RunStage::analysis, {}},
+        {RunStage::margin, {"analysed"}},
+        {RunStage::zone1, {"analysed", "margined"}},
+        {RunStage::zone2, {"analysed", "margined", "zone1"}},
+    };
+    for (const auto& c : cases) {
+        ZoneGrid zones;
+        Recorder rec;
+        RunOptions o = rec.options(true, true);
+        o.threads = 1;
+        o.progress = [&](const RunProgress& p) { return p.stage != c.stage; };
+        const RunResult run = calculationRun(fixture::link(), testdata::geoDataPath(), g, zones, o);
+        EXPECT_TRUE(run.stopped) << runStageName(c.stage);
+        EXPECT_EQ(rec.calls, c.delivered) << runStageName(c.stage);
+    }
 }
 
 TEST(CalculationRun, CoincidentStations) {
@@ -134,7 +163,7 @@ TEST(CalculationRun, CoincidentStations) {
     ZoneGrid zones;
     RunOptions o;
     o.zone1 = true;
-    o.visibleArea = [] { return VisibleArea{55.505, 55.495, 37.442, 37.458}; };
+    o.zoneArea = VisibleArea{55.505, 55.495, 37.442, 37.458};
     const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, o);
     const LinkResults& r = run.analysis.results;
     EXPECT_EQ(r.pathLengthKm, 0);
@@ -189,7 +218,7 @@ TEST(CalculationRun, InputsOutsideTheRangeTableStopTheRun) {
         ZoneGrid zones;
         Recorder rec;
         try {
-            (void)calculationRun(id, "/nonexistent/", g, zones, rec.options(false, true, true));
+            (void)calculationRun(id, "/nonexistent/", g, zones, rec.options(true, true));
             ADD_FAILURE() << "accepted: " << c.expected;
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();

@@ -126,6 +126,7 @@ TEST(LinkCommand, BadInputsAreRefusedBeforeTheRun) {
         {18, "Nan", "Доступн., % времени = NaN"},
         {11, "-5", "Высота ант., м (ст. 1) = -5"},
         {5, "-60", "км больше 1000 км"},  // about 12 700 km
+        {4, "-179", "Область пересекает меридиан 180°: загрузка рельефа невозможна."},  // the short way, westwards
     };
     for (const auto& c : cases) {
         writeDat(dat, c.line, c.text);
@@ -186,8 +187,8 @@ TEST(LinkCommand, OutputFilesCheckedFirstAndExistingFilesKept) {
     fs::remove_all(dir);
 }
 
-// A path leaving the loaded area takes the edge's terrain: a warning and the
-// count of such samples.
+// A path leaving the loaded area takes the edge's terrain: the run's warning
+// line and the count of such samples.
 TEST(LinkCommand, SamplesOutsideTheLoadedAreaAreReported) {
     LKS_REQUIRE_GEODATA();
     const fs::path dat = fs::temp_directory_path() / ("lks-link-edge-" + std::to_string(::getpid()) + ".dat");
@@ -196,13 +197,14 @@ TEST(LinkCommand, SamplesOutsideTheLoadedAreaAreReported) {
     // Station 2 (36.998 E) lies west of the tiles of this area (from 37 E).
     const Full r = runFull(link + " --area 54.85,54.9,37.0,37.05");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("outside the loaded area"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("lks-calc: warning: Трасса выходит за пределы загруженной области"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out.find("\"samplesOutsideArea\":0"), std::string::npos);
     EXPECT_NE(r.out.find("\"samplesOutsideArea\":"), std::string::npos);
     const Full inside = runFull(link);
     ASSERT_EQ(inside.status, 0);
     EXPECT_NE(inside.out.find("\"samplesOutsideArea\":0}"), std::string::npos);
-    EXPECT_EQ(inside.err.find("outside the loaded area"), std::string::npos) << inside.err;
+    EXPECT_EQ(inside.err.find("за пределы загруженной области"), std::string::npos) << inside.err;
     fs::remove(dat);
 }
 

@@ -112,12 +112,9 @@ TEST(CoverageZone, StoppedZoneKeepsPreviousMargins) {
         // Stopped half-way through a serial run.
         ZoneOptions o;
         o.threads = 1;
-        std::atomic<bool> cancel{false};
-        o.cancel = &cancel;
         o.progress = [&](std::size_t done, std::size_t total) {
             EXPECT_EQ(total, 4225u);
-            if (done > 100) cancel = true;
-            return true;
+            return done <= 100;
         };
         EXPECT_FALSE(coverageZone(1, g, id, fixture::geoClimate(), z, o));
         for (double m : z.zoneMargin1) ASSERT_EQ(m, 7.5);

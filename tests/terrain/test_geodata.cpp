@@ -12,7 +12,10 @@
 #include "propagation/geoclimate.hpp"
 #include "terrain/geodata.hpp"
 #include "terrain/hgt_map.hpp"
+#include "test_data.hpp"
 #include "tile_fixture.hpp"
+
+#include <gdal_utils.h>
 
 namespace {
 
@@ -73,7 +76,11 @@ TEST(GeoDataNames, TileFromFileNameAndTilesOfArea) {
     EXPECT_EQ(r.latMax, 0);
     EXPECT_EQ(r.lonMin, -1);
     EXPECT_EQ(r.lonMax, 1);
-    EXPECT_THROW(lks::tilesOfArea({56, 55, 38, 37}), lks::Error);  // across 180°
+    // Across 180°, however given: no impossible tile (E180, W181) is ever named.
+    for (const lks::VisibleArea& a : {lks::VisibleArea{56, 55, 38, 37}, lks::VisibleArea{10.8, 10.2, 179.5, 180.5},
+                                      lks::VisibleArea{10.8, 10.2, -180.5, -179.5}})
+        EXPECT_THROW(lks::tilesOfArea(a), lks::Error) << a.visibleWest << " " << a.visibleEast;
+    EXPECT_EQ(lks::tilesOfArea({10.8, 10.2, 179.5, 180}).lonMax, 179);
 }
 
 // A ramp in EPSG:4326 exactly over N55E037 (6" pixels): bilinear samples of a
@@ -303,8 +310,11 @@ TEST(GeoDataLandCover, UserTablesAndSchemeNames) {
     EXPECT_EQ(lut[3], 15);  // unmapped: no data, never water
 
     struct Case { const char* text; const char* says; };
+    // A header is told by its words: a bad first line is named like any other.
     for (const Case& c : {Case{"1,11\n1,12\n", "строке 1"}, Case{"1,16\n", "класс 0–15"}, Case{"1,2\nx,3\n", "строка 2"},
-                          Case{"# nothing\n", "пуста"}}) {
+                          Case{"# nothing\n", "пуста"}, Case{"1,abc\n2,3\n", "строка 1"}, Case{"1,-1\n2,3\n", "строка 1"},
+                          Case{"# a comment\n1,abc\n", "строка 2"}, Case{"abc,1\n", "строка 1"},
+                          Case{"code,class\n", "пуста"}, Case{"code,class\nvalue,lks\n", "строка 2"}}) {
         writeText(g.root() / "bad.csv", c.text);
         try {
             lks::readLandCoverTable(g.root() / "bad.csv");
@@ -423,6 +433,184 @@ TEST(GeoDataCheck, SaysWhatIsCompleteMissingOrBroken) {
     EXPECT_EQ(report.items.size(), 9u + 2u + 2u);  // only the archives present
     fs::remove(g.root() / "ITU" / "h0.txt");
     EXPECT_EQ(lks::checkGeoData(g.root(), std::nullopt).exitCode(), 1);
+}
+
+// ---- real tiles through GDAL ---------------------------------------------------
+
+// A real SRTM3 tile as GDAL reads it, straight from its archive.
+std::string realTileSource(const std::string& tile) {
+    return "/vsizip/" + (lks::testdata::geoDataDir() / "SRTM3" / (tile + ".hgt.zip")).string() + "/" + tile + ".hgt";
+}
+
+std::vector<std::uint8_t> realTileBytes(const std::string& tile) {
+    std::vector<std::uint8_t> b;
+    EXPECT_TRUE(lks::readTerrainTile(lks::terrainArchivePath(lks::testdata::geoDataPath(), tile), tile, b)) << tile;
+    return b;
+}
+
+// gdal_translate / gdalwarp / gdalbuildvrt with command-line arguments.
+void gdalUtility(const std::string& tool, const std::vector<std::string>& sources, const fs::path& dst,
+                 std::vector<std::string> args) {
+    GDALAllRegister();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<GDALDatasetH> in;
+    for (const auto& s : sources) in.push_back(GDALOpen(s.c_str(), GA_ReadOnly));
+    for (auto* h : in) ASSERT_NE(h, nullptr);
+    int err = 0;
+    GDALDatasetH out = nullptr;
+    if (tool == "translate") {
+        GDALTranslateOptions* o = GDALTranslateOptionsNew(argv.data(), nullptr);
+        out = GDALTranslate(dst.c_str(), in[0], o, &err);
+        GDALTranslateOptionsFree(o);
+    } else if (tool == "warp") {
+        GDALWarpAppOptions* o = GDALWarpAppOptionsNew(argv.data(), nullptr);
+        out = GDALWarp(dst.c_str(), nullptr, static_cast<int>(in.size()), in.data(), o, &err);
+        GDALWarpAppOptionsFree(o);
+    } else {
+        GDALBuildVRTOptions* o = GDALBuildVRTOptionsNew(argv.data(), nullptr);
+        out = GDALBuildVRT(dst.c_str(), static_cast<int>(in.size()), in.data(), nullptr, o, &err);
+        GDALBuildVRTOptionsFree(o);
+    }
+    ASSERT_NE(out, nullptr) << tool << " " << dst;
+    GDALClose(out);
+    for (auto* h : in) GDALClose(h);
+}
+
+// Rasters holding exactly the heights of a real tile (with its 16 358 voids)
+// on the 3" nodes import byte for byte: the same grid in several encodings,
+// a 1" raster whose pixel centres include every node, and a two-tile mosaic.
+TEST(GeoDataTerrain, RealTileOnTheNodesImportsByteForByte) {
+    LKS_REQUIRE_SRTM();
+    if (!fs::exists(lks::testdata::geoDataDir() / "SRTM3" / "N40E020.hgt.zip") ||
+        !fs::exists(lks::testdata::geoDataDir() / "SRTM3" / "N40E021.hgt.zip"))
+        GTEST_SKIP() << "N40E020 and N40E021 not found under " << lks::testdata::geoDataDir();
+    const std::vector<std::uint8_t> want = realTileBytes("N40E020");
+    std::size_t voids = 0;
+    for (std::size_t i = 0; i < want.size(); i += 2) voids += want[i] == 0x80 && want[i + 1] == 0;
+    ASSERT_GT(voids, 10000u);
+
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.17g", v);
+        return std::string(b);
+    };
+    const std::string one = num(1.0 / 3600);
+    struct Case {
+        const char* name;
+        const char* tool;
+        std::vector<std::string> args;
+        bool mosaic = false;
+    };
+    const Case cases[] = {
+        {"int16.tif", "translate", {}},
+        {"area.tif", "translate", {"-mo", "AREA_OR_POINT=Area"}},
+        {"point.tif", "translate", {"-mo", "AREA_OR_POINT=Point"}},
+        {"no-nodata.tif", "translate", {"-a_nodata", "none"}},
+        {"float-9999.tif", "warp", {"-ot", "Float32", "-dstnodata", "-9999", "-co", "COMPRESS=DEFLATE"}},
+        {"one-arcsec.tif", "warp",
+         {"-r", "bilinear", "-et", "0", "-tr", one, one, "-te", num(20 - 0.5 / 3600), num(40 - 0.5 / 3600),
+          num(21 + 0.5 / 3600), num(41 + 0.5 / 3600)}},
+        {"mosaic.vrt", "vrt", {}, true},
+    };
+    for (const Case& c : cases) {
+        GeoDataDir g;
+        const fs::path in = g.root() / "in" / c.name;
+        fs::create_directories(in.parent_path());
+        std::vector<std::string> sources = {realTileSource("N40E020")};
+        if (c.mosaic) sources.push_back(realTileSource("N40E021"));
+        gdalUtility(c.tool, sources, in, c.args);
+        std::vector<std::string> skipped;
+        lks::ImportOptions opt;
+        opt.skipped = &skipped;
+        const auto written = lks::importTerrain({in}, g.root(), kWrite, opt);
+        ASSERT_EQ(written.size(), c.mosaic ? 2u : 1u) << c.name;
+        EXPECT_TRUE(skipped.empty()) << c.name;
+        EXPECT_EQ(written[0].voids, voids) << c.name;
+        std::vector<std::uint8_t> got;
+        ASSERT_TRUE(lks::readTerrainTile(lks::terrainArchivePath(g.path(), "N40E020"), "N40E020", got));
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0u) << c.name;
+        if (c.mosaic) {
+            std::vector<std::uint8_t> east;
+            ASSERT_TRUE(lks::readTerrainTile(lks::terrainArchivePath(g.path(), "N40E021"), "N40E021", east));
+            EXPECT_TRUE(east == realTileBytes("N40E021")) << c.name;
+        }
+    }
+}
+
+// A tile warped into UTM reaches a few metres into its eight neighbours: they
+// are not written (the loader would fill their voids from the previous
+// sample), and the command names them.
+TEST(GeoDataTerrain, NeighboursTheSourceBarelyTouchesAreSkipped) {
+    LKS_REQUIRE_SRTM();
+    if (!fs::exists(lks::testdata::geoDataDir() / "SRTM3" / "N40E020.hgt.zip"))
+        GTEST_SKIP() << "N40E020 not found under " << lks::testdata::geoDataDir();
+    GeoDataDir g;
+    const fs::path utm = g.root() / "in" / "utm.tif";
+    fs::create_directories(utm.parent_path());
+    gdalUtility("warp", {realTileSource("N40E020")}, utm, {"-t_srs", "EPSG:32634", "-tr", "90", "90", "-r", "bilinear"});
+    std::vector<std::string> skipped;
+    lks::ImportOptions opt;
+    opt.skipped = &skipped;
+    const auto written = lks::importTerrain({utm}, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N40E020");
+    EXPECT_EQ(filesIn(g.root() / "SRTM3"), std::set<std::string>{"N40E020.hgt.zip"});
+    EXPECT_GE(skipped.size(), 3u);
+    for (const auto& t : skipped) EXPECT_NE(t, "N40E020");
+    // Warped twice (to UTM and back), the heights stay close to the source.
+    const auto want = realTileBytes("N40E020");
+    const auto got = terrainTile(g, "N40E020");
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(want[2 * i] << 8 | want[2 * i + 1]));
+        if (w == kVoid || got[i] == kVoid) continue;
+        sum += std::fabs(double(got[i]) - w);
+        ++n;
+    }
+    ASSERT_GT(n, 1000000u);
+    EXPECT_LT(sum / n, 10.0);
+
+    // The command line says which were skipped.
+    const fs::path log = g.root() / "log.txt";
+    const std::string cmd = std::string("\"") + LKS_CALC_EXE + "\" geodata terrain \"" + utm.string() + "\" -o \"" +
+                            (g.root() / "cli").string() + "\" >\"" + log.string() + "\" 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string text = lks::testgeo::readText(log);
+    EXPECT_NE(text.find("skipped " + skipped[0]), std::string::npos) << text;
+    EXPECT_NE(text.find("wrote"), std::string::npos) << text;
+}
+
+// A tile of voids with a few heights reads as made-up terrain (the loader
+// fills voids from the previous sample): the check says so and counts it as
+// missing data; a tile with some voids stays ok.
+TEST(GeoDataCheck, MostlyVoidTilesAreFlagged) {
+    GeoDataDir g;
+    writeMaps(g.root());
+    g.addTerrain("N10E020", [](int k, int) { return k < 12 ? std::int16_t{300} : kVoid; });
+    g.addTerrain("N10E021", [](int k, int) { return k < 700 ? std::int16_t{300} : kVoid; });
+    g.addLandCover("N10E020", std::vector<std::uint8_t>(121 * 121, 5));
+    g.addLandCover("N10E021", std::vector<std::uint8_t>(121 * 121, 5));
+    const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({10.5, 10.2, 20.5, 21.5}));
+    ASSERT_EQ(report.items.size(), 9u + 4u);
+    EXPECT_EQ(report.items[9].state, DataState::MostlyVoid) << report.items[9].detail;
+    EXPECT_NE(report.items[9].detail.find("99"), std::string::npos) << report.items[9].detail;
+    EXPECT_EQ(report.items[10].state, DataState::Ok) << report.items[10].detail;
+    EXPECT_EQ(report.exitCode(), 1);
+}
+
+// Equal tiles give equal archives: the member carries a fixed date.
+TEST(GeoDataNames, TileArchivesHaveAFixedDate) {
+    const std::string zip = lks::zipOneMember("N55E037.hgt", std::string(100, 'x'));
+    auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(zip[at])) | unsigned(std::uint8_t(zip[at + 1])) << 8; };
+    ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
+    EXPECT_EQ(u16(10), 0u);               // 00:00:00
+    EXPECT_EQ(u16(12), (1u << 5) | 1u);   // 1980-01-01
+    EXPECT_EQ(lks::zipOneMember("N55E037.hgt", std::string(100, 'x')), zip);
 }
 
 // ---- lks-calc geodata ----------------------------------------------------------

@@ -129,6 +129,9 @@ TEST(LoadHeightGrid, NorthAndEastTilesWinSharedEdgesAndMissingTilesAreSeaLevel) 
     EXPECT_EQ(g.height(2400, 2400), 0);
     EXPECT_EQ(report.missingTerrain, std::vector<std::string>{"N41E021"});
     EXPECT_EQ(report.missingLandCover.size(), 4u);
+    // The grid keeps the same lists for the warnings of a run over it.
+    EXPECT_EQ(g.missingTerrain, report.missingTerrain);
+    EXPECT_EQ(g.missingLandCover, report.missingLandCover);
 }
 
 TEST(LoadHeightGrid, FloorNotTruncationBelowTheEquator) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "link/link_checks.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/window_test_util.hpp"
@@ -50,6 +51,7 @@ private slots:
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
     void closingDuringARunCancelsAndCloses();
+    void linkAcross180Refused();
     void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
@@ -265,6 +267,42 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
     QVERIFY(rec.errors.isEmpty());
     QVERIFY(QFile::exists(work.filePath("lks.cfg")));
     QDir::setCurrent(old);
+}
+
+// A link across the 180th meridian is refused by the same core check as
+// lks-calc's, on loading and on running; nothing is loaded or computed.
+void TestMainWindowRun::linkAcross180Refused() {
+    MainWindow form;
+    DialogRecorder rec;
+    InitialData id = link27km();
+    id.station[1].lat = 40.5;
+    id.station[1].lon = 179.95;
+    id.station[2].lat = 40.6;
+    id.station[2].lon = -179.95;
+    showLink(form, id, "/nonexistent/");
+    QString expected;
+    try {
+        checkPathNotAcross180(id);
+    } catch (const std::exception& e) {
+        expected = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!expected.isEmpty());
+    QTest::mouseClick(form.loadButton, Qt::LeftButton);
+    QCOMPARE(rec.errors, QStringList{expected});
+    QVERIFY(!form.busy());
+    QVERIFY(form.loadButton->isEnabled());
+
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    rec.errors.clear();
+    form.lonEdit[1]->setText("179.95");
+    form.lonEdit[2]->setText("-179.95");
+    form.command([&] { form.onRun(); });
+    QCOMPARE(rec.errors, QStringList{expected});
+    QVERIFY(!form.busy());
+    QVERIFY(!form.lastRun);
 }
 
 void TestMainWindowRun::progressDialogOnlyForLongWork() {

@@ -29,18 +29,27 @@ void checkReportTargets(const std::string& base) {
     checkWritableTarget(reportHtmlPath(base));
 }
 
+std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
+                                                              const LinkResults& results,
+                                                              const ReportPictures& pictures, const ReportDate& date) {
+    const std::array<std::string, 3> paths = {reportPicturePath(base, 0), reportPicturePath(base, 1),
+                                              reportPicturePath(base, 2)};
+    const std::array<const QImage*, 3> images = {&pictures.map, &pictures.profile, &pictures.margin};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray jpeg = encodeJpeg(*images[i], paths[i]);
+        files.emplace_back(paths[i], std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+    }
+    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date));
+    return files;
+}
+
 void writeReport(const std::string& base, const InitialData& id, const LinkResults& results,
                  const ReportPictures& pictures, const ReportDate& date) {
     checkReportTargets(base);
-    const std::array<std::string, 3> paths = {reportPicturePath(base, 0), reportPicturePath(base, 1),
-                                              reportPicturePath(base, 2)};
-    const std::array<QByteArray, 3> jpeg = {encodeJpeg(pictures.map, paths[0]), encodeJpeg(pictures.profile, paths[1]),
-                                            encodeJpeg(pictures.margin, paths[2])};
-    const std::string html = reportHtml(id, results, base, date);
+    const auto encoded = encodeReport(base, id, results, pictures, date);
     std::vector<FileToWrite> files;
-    for (int i = 0; i < 3; ++i)
-        files.push_back({paths[i], std::string_view(jpeg[i].constData(), static_cast<std::size_t>(jpeg[i].size()))});
-    files.push_back({reportHtmlPath(base), html});
+    for (const auto& [path, bytes] : encoded) files.push_back({path, bytes});
     writeFilesAtomic(files);
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <QImage>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/report.hpp"
 
@@ -17,6 +19,13 @@ struct ReportPictures {
 // written: an empty B, a folder or a device under one of the names, a
 // missing folder.
 void checkReportTargets(const std::string& base);
+
+// The four files of the report for base B as (name, bytes): B-0.jpg, B-1.jpg,
+// B-2.jpg (the codec's default quality) and B.htm, for writing together with
+// other files of the same run.
+std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
+                                                              const LinkResults& results,
+                                                              const ReportPictures& pictures, const ReportDate& date);
 
 // Writes B-0.jpg, B-1.jpg, B-2.jpg (the codec's default quality) and B.htm,
 // replacing files of the same names, all four through temporary files: on
