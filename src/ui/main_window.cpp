@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -93,27 +94,6 @@ QIcon appIcon() {
 
 // ---------------------------------------------------------------- worker jobs
 
-struct MainWindow::Job {
-    std::atomic<bool> cancel{false};
-    bool discarded = false;  // UI thread only: the window was reset meanwhile
-    std::atomic<std::size_t> done{0}, total{0};
-    std::mutex mutex;
-    QString stage;  // under mutex
-
-    void setStage(const QString& s) {
-        std::lock_guard lock(mutex);
-        stage = s;
-    }
-    QString stageText() {
-        std::lock_guard lock(mutex);
-        return stage;
-    }
-    void setProgress(std::size_t d, std::size_t t) {
-        total.store(t);
-        done.store(d);
-    }
-};
-
 // While a worker runs, the window repaints but takes no input (the progress
 // dialog, a window of its own, still does).
 class MainWindow::InputBlocker : public QObject {
@@ -144,7 +124,7 @@ private:
 
 // ---------------------------------------------------------------- construction
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), heightGrid(std::make_shared<HeightGrid>()) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
     setWindowIcon(appIcon());
@@ -154,11 +134,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), heightGrid(std::m
     setTerrainState(false);
     showInitialData();
 
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(50);
-    connect(progressTimer_, &QTimer::timeout, this, [this] { pollProgress(); });
-    jobClock_ = std::make_unique<QElapsedTimer>();
     blocker_ = new InputBlocker(this);
+    connect(&session, &LinkSession::workStarted, this, &MainWindow::onWorkStarted);
+    connect(&session, &LinkSession::workEnded, this, &MainWindow::onWorkEnded);
+    connect(&session, &LinkSession::loaded, this, &MainWindow::onLoaded);
+    connect(&session, &LinkSession::viewReady, this, &MainWindow::onViewReady);
+    connect(&session, &LinkSession::analysed, this, &MainWindow::showAnalysis);
+    connect(&session, &LinkSession::margined, this, [this](const MarginSeries& m) {
+        fillMarginChart(marginChart->chart(), m);
+        marginChart->setAccessibleDescription(marginDescription(m));
+    });
+    connect(&session, &LinkSession::zoneDone, this, [this](int station, const QImage& marked) { drawZone(station, marked); });
+    connect(&session, &LinkSession::ran, this, &MainWindow::onRan);
 
     // Fixed size, centred on the screen.
     adjustSize();
@@ -167,8 +154,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), heightGrid(std::m
 }
 
 MainWindow::~MainWindow() {
-    if (job_) job_->cancel = true;
-    if (worker_.joinable()) worker_.join();
+    // The session's work ends without the window.
+    session.disconnect(this);
+    session.discard();
     if (qApp) qApp->removeEventFilter(blocker_);
 }
 
@@ -580,10 +568,7 @@ void MainWindow::clearResults() {
 }
 
 void MainWindow::clearAll() {
-    if (busy()) {
-        job_->discarded = true;
-        cancelWork();
-    }
+    if (busy()) session.discard();
     // 1. State "no terrain data for the view".
     setTerrainState(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setChecked(false);
@@ -726,35 +711,36 @@ void MainWindow::placeStationAtCentre(int station) {
 void MainWindow::onMapMouseUp(Qt::MouseButton button, QPoint pixel) { placeStation(button, pixel, false); }
 void MainWindow::onHeightMapMouseUp(Qt::MouseButton button, QPoint pixel) { placeStation(button, pixel, true); }
 
-// ---------------------------------------------------------------- worker jobs
+// ---------------------------------------------------------------- the session's work
 
-void MainWindow::startJob(const QString& title, std::function<void(Job&)> work) {
-    job_ = std::make_shared<Job>();
-    job_->setStage(title);
-    const std::uint64_t serial = ++jobSerial_;
+void MainWindow::onWorkStarted(const QString& title) {
     qApp->installEventFilter(blocker_);
-    jobClock_->start();
-    progressTimer_->start();
-    // The dialog at the delay itself, not at the next tick after it.
-    QTimer::singleShot(progressDelayMs, this, [this, serial] {
-        if (serial == jobSerial_) pollProgress();
+    // The dialog shows itself after progressDelayMs; the future feeds it.
+    progress_ = new QProgressDialog(this);
+    progress_->setObjectName(QStringLiteral("ProgressDialog"));
+    progress_->setWindowTitle(windowTitle());
+    progress_->setLabelText(title);
+    progress_->setCancelButtonText(QStringLiteral("Отмена"));
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    // Not modal: the window stays closable (closing it cancels the work);
+    // its input is held back meanwhile.
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setMinimumWidth(320);
+    if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Ход выполнения"));
+    auto* watcher = new QFutureWatcher<void>(progress_);
+    connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress_, &QProgressDialog::setRange);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, progress_, &QProgressDialog::setValue);
+    connect(watcher, &QFutureWatcherBase::progressTextChanged, progress_, [this](const QString& stage) {
+        if (!session.work().isCanceled()) progress_->setLabelText(stage);
     });
-    auto job = job_;
-    worker_ = std::thread([this, job, serial, work = std::move(work)] {
-        work(*job);
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial] {
-                if (serial == jobSerial_) finishJob();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(progress_, &QProgressDialog::canceled, this, &MainWindow::cancelWork);
+    watcher->setFuture(session.work());
+    progress_->setRange(0, 1000);
+    progress_->setMinimumDuration(progressDelayMs);
 }
 
-void MainWindow::finishJob() {
-    if (worker_.joinable()) worker_.join();
-    job_.reset();
-    progressTimer_->stop();
+void MainWindow::onWorkEnded() {
     qApp->removeEventFilter(blocker_);
     if (progress_) {
         progress_->hide();
@@ -763,35 +749,12 @@ void MainWindow::finishJob() {
     }
 }
 
-void MainWindow::cancelWork() {
-    if (!job_) return;
-    job_->cancel = true;
-    if (progress_) progress_->setLabelText(QStringLiteral("Остановка…"));
-}
+QProgressDialog* MainWindow::progressDialog() const { return progress_ && progress_->isVisible() ? progress_ : nullptr; }
 
-void MainWindow::pollProgress() {
-    if (!job_) return;
-    if (!progress_ && jobClock_->elapsed() >= progressDelayMs) {
-        progress_ = new QProgressDialog(this);
-        progress_->setObjectName(QStringLiteral("ProgressDialog"));
-        progress_->setWindowTitle(windowTitle());
-        progress_->setCancelButtonText(QStringLiteral("Отмена"));
-        progress_->setRange(0, 100);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-        progress_->setMinimumDuration(0);
-        // Not modal: the window stays closable (closing it cancels the work);
-        // its input is held back meanwhile.
-        progress_->setWindowModality(Qt::NonModal);
-        progress_->setMinimumWidth(320);
-        if (auto* bar = progress_->findChild<QProgressBar*>()) bar->setAccessibleName(QStringLiteral("Ход выполнения"));
-        connect(progress_, &QProgressDialog::canceled, this, [this] { cancelWork(); });
-        progress_->show();
-    }
-    if (!progress_) return;
-    if (!job_->cancel) progress_->setLabelText(job_->stageText());
-    const std::size_t total = job_->total.load(), done = job_->done.load();
-    progress_->setValue(total ? static_cast<int>(std::min<std::size_t>(100, done * 100 / total)) : 0);
+void MainWindow::cancelWork() {
+    if (!busy()) return;
+    session.cancel();
+    if (progress_) progress_->setLabelText(QStringLiteral("Остановка…"));
 }
 
 // ---------------------------------------------------------------- "Загрузить базы"
@@ -805,57 +768,31 @@ void MainWindow::onLoadTerrain() {
         c->setChecked(false);
         c->setEnabled(false);
     }
-    const VisibleArea area = mapView->visibleArea();
-    const std::string path = geoDataPath;
-    startJob(QStringLiteral("Загрузка баз рельефа и покрова"), [this, area, path](Job& job) {
-        auto grid = std::make_shared<HeightGrid>();
-        LoadReport report;
-        QString error;
-        try {
-            *grid = loadHeightGrid(area, path,
-                           [&job](std::size_t done, std::size_t total) {
-                               job.setProgress(done, total);
-                               return !job.cancel.load();
-                           },
-                           &report);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            grid.reset();
-        }
-        const bool cancelled = job.cancel.load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, grid, report, error, cancelled, jobPtr = &job] {
-                const bool discarded = jobPtr->discarded;
-                // The job ends first, so that the window takes input again.
-                finishJob();
-                if (discarded) return;
-                if (!grid) {
-                    setTerrainState(false);
-                    if (!cancelled) prompts().error(this, error);
-                    emit loadFinished(false);
-                    return;
-                }
-                // 3. The new grid replaces the old one. 4. - 6.
-                heightGrid = grid;
-                lastLoad = report;
-                setTerrainState(true);
-                heightReadout->show();
-                landCoverReadout->show();
-                // Missing tiles in the core's words; without land cover, what
-                // that means for the path and how to make the tiles.
-                QStringList lines;
-                for (const LinkWarning& w : missingTileWarnings(*grid)) lines << qs(w.text);
-                if (!grid->missingLandCover.empty())
-                    lines << QStringLiteral("Трасса на этих листах считается проходящей над водой, и покров под "
-                                            "курсором - \"Вода\". Листы покрова делает команда \"lks-calc geodata "
-                                            "landcover\" (из карты покрова или, без нее, постоянным классом: "
-                                            "--constant 11 --area S,N,W,E -o GeoData).");
-                if (!lines.isEmpty()) prompts().information(this, lines.join(QLatin1Char('\n')));
-                emit loadFinished(true);
-            },
-            Qt::QueuedConnection);
-    });
+    session.loadTerrain(mapView->visibleArea());
+}
+
+void MainWindow::onLoaded(bool ok, const QString& error) {
+    if (!ok) {
+        setTerrainState(false);
+        if (!error.isEmpty()) prompts().error(this, error);
+        emit loadFinished(false);
+        return;
+    }
+    // The new grid has replaced the old one.
+    setTerrainState(true);
+    heightReadout->show();
+    landCoverReadout->show();
+    // Missing tiles in the core's words; without land cover, what that means
+    // for the path and how to make the tiles.
+    QStringList lines;
+    for (const LinkWarning& w : missingTileWarnings(*heightGrid)) lines << qs(w.text);
+    if (!heightGrid->missingLandCover.empty())
+        lines << QStringLiteral("Трасса на этих листах считается проходящей над водой, и покров под "
+                                "курсором - \"Вода\". Листы покрова делает команда \"lks-calc geodata "
+                                "landcover\" (из карты покрова или, без нее, постоянным классом: "
+                                "--constant 11 --area S,N,W,E -o GeoData).");
+    if (!lines.isEmpty()) prompts().information(this, lines.join(QLatin1Char('\n')));
+    emit loadFinished(true);
 }
 
 // ---------------------------------------------------------------- "Рассчитать"
@@ -905,115 +842,45 @@ void MainWindow::onRun() {
                                                                    "Все равно рассчитать?")))
             return;
 
-    RunOptions o;
-    const bool heightMap = heightMapCheck->isChecked();
-    o.zone1 = zoneCheck[1]->isChecked();
-    o.zone2 = zoneCheck[2]->isChecked();
-    o.threads = runThreads;
-    o.zoneArea = mapView->visibleArea();
-    const InitialData id = initialData;
-    const std::string path = geoDataPath;
-    const std::shared_ptr<const HeightGrid> grid = heightGrid;
-    auto zones = std::make_shared<ZoneGrid>(zoneGrid);
+    LinkSession::RunRequest request;
+    request.heightMap = heightMapCheck->isChecked();
+    request.zone1 = zoneCheck[1]->isChecked();
+    request.zone2 = zoneCheck[2]->isChecked();
+    request.zoneArea = mapView->visibleArea();
+    session.runLink(request);
+}
 
-    startJob(QStringLiteral("Расчет трассы"), [this, o, heightMap, id, path, grid, zones](Job& job) mutable {
-        // Everything the run draws goes to the window's thread in the run's order.
-        auto post = [this, &job](std::function<void()> fn) {
-            QMetaObject::invokeMethod(
-                this,
-                [jobPtr = &job, fn = std::move(fn)] {
-                    if (!jobPtr->discarded) fn();
-                },
-                Qt::QueuedConnection);
-        };
-        // The height map and its zone marks are drawn here, off the window's thread.
-        QImage picture;
-        // Once the geoclimatic values are read: the map or the height map, then the path line.
-        bool viewShown = false;
-        const auto showView = [&] {
-            if (heightMap) {
-                picture = lks::showHeightMap(*grid, id);
-                post([this, img = picture] {
-                    clearResults();
-                    heightMapView->setPicture(img);
-                    heightMapView->show();
-                    heightMapView->raise();
-                    mapView->hide();
-                });
-            } else {
-                post([this] {
-                    clearResults();
-                    heightMapView->hide();
-                    mapView->show();
-                });
-            }
-            post([this, id] { drawPathLine(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon); });
-        };
-        o.analysed = [&](const PathAnalysis& a) { post([this, a] { showAnalysis(a); }); };
-        o.margined = [&](const MarginSeries& m) {
-            post([this, m] {
-                fillMarginChart(marginChart->chart(), m);
-                marginChart->setAccessibleDescription(marginDescription(m));
-            });
-        };
-        o.zoneDone = [&](int station, const ZoneGrid& computed) {
-            ZoneGrid z = computed;
-            QImage marked;
-            if (heightMap) {
-                drawZoneMarks(picture, z, station);
-                marked = picture;
-            }
-            post([this, station, z = std::move(z), marked] {
-                zoneGrid.zoneLatStep = z.zoneLatStep;
-                zoneGrid.zoneLonStep = z.zoneLonStep;
-                zoneGrid.zoneLat = z.zoneLat;
-                zoneGrid.zoneLon = z.zoneLon;
-                zoneGrid.margins(station) = z.margins(station);
-                drawZone(station, marked);
-            });
-        };
-        o.progress = [&](const RunProgress& p) {
-            if (p.stage == RunStage::analysis && !viewShown) {
-                viewShown = true;
-                showView();
-            }
-            job.setStage(QString::fromUtf8(runStageName(p.stage)));
-            job.setProgress(static_cast<std::size_t>(p.fraction * 1000), 1000);
-            return !job.cancel.load();
-        };
+// The run has read the geoclimatic values: the view it shows, then the path line.
+void MainWindow::onViewReady(const QImage& heightMap) {
+    clearResults();
+    if (heightMap.isNull()) {
+        heightMapView->hide();
+        mapView->show();
+    } else {
+        heightMapView->setPicture(heightMap);
+        heightMapView->show();
+        heightMapView->raise();
+        mapView->hide();
+    }
+    const StationParams& s1 = initialData.station[1];
+    const StationParams& s2 = initialData.station[2];
+    drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
+}
 
-        std::optional<RunResult> result;
-        QString error;
-        try {
-            result = calculationRun(id, path, *grid, *zones, o);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, jobPtr = &job, result = std::move(result), error]() mutable {
-                const bool discarded = jobPtr->discarded;
-                finishJob();
-                if (discarded) return;
-                if (!result) {
-                    prompts().error(this, error);
-                    emit runFinished(false);
-                    return;
-                }
-                const bool completed = !result->stopped;
-                // The profile takes the edge of the loaded grid beyond it: say so
-                // (missing tiles were told after loading, a long path before the run).
-                QString outside;
-                for (const LinkWarning& w : result->warnings)
-                    if (w.kind == LinkWarningKind::samplesOutsideArea) outside = qs(w.text);
-                lastRun = std::move(result);
-                if (!outside.isEmpty())
-                    prompts().information(this, outside + QStringLiteral("\nЗагрузите базы для области, "
+void MainWindow::onRan(bool completed, const QString& error) {
+    if (!error.isEmpty()) {
+        prompts().error(this, error);
+        emit runFinished(false);
+        return;
+    }
+    // The profile takes the edge of the loaded grid beyond it: say so
+    // (missing tiles were told after loading, a long path before the run).
+    if (lastRun)
+        for (const LinkWarning& w : lastRun->warnings)
+            if (w.kind == LinkWarningKind::samplesOutsideArea)
+                prompts().information(this, qs(w.text) + QStringLiteral("\nЗагрузите базы для области, "
                                                                          "охватывающей всю трассу."));
-                emit runFinished(completed);
-            },
-            Qt::QueuedConnection);
-    });
+    emit runFinished(completed);
 }
 
 }  // namespace lks

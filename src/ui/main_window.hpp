@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "link/initial_data.hpp"
+#include "ui/link_session.hpp"
 #include "link/run.hpp"
 #include "link/zones.hpp"
 #include "terrain/height_grid.hpp"
@@ -61,15 +61,16 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // --- State owned by the window
-    InitialData initialData;                  // the link's input (controls are the master while editing)
-    std::string geoDataPath;                  // the GeoData folder, ending with its separator
-    std::shared_ptr<HeightGrid> heightGrid;   // the loaded terrain; never null (empty before a load)
-    ZoneGrid zoneGrid;                        // zones of the last run (margins 0 after a zoom change)
-    std::optional<RunResult> lastRun;         // the last calculation; empty after clearResults
-    LoadReport lastLoad;                      // missing tile archives of the last load
-    unsigned runThreads = 0;                  // workers of margin and zones; 0: every core
-    int progressDelayMs = 500;                // the progress dialog appears after this
+    // --- The link (data and long work in the session; these names for it)
+    LinkSession session;
+    InitialData& initialData = session.initialData;  // controls are the master while editing
+    std::string& geoDataPath = session.geoDataPath;
+    std::shared_ptr<HeightGrid>& heightGrid = session.heightGrid;
+    ZoneGrid& zoneGrid = session.zoneGrid;
+    std::optional<RunResult>& lastRun = session.lastRun;  // empty after clearResults
+    LoadReport& lastLoad = session.lastLoad;
+    unsigned& runThreads = session.runThreads;
+    int progressDelayMs = 500;  // the progress dialog appears after this
 
     // --- Initial data <-> controls
     void showInitialData();
@@ -84,14 +85,15 @@ public:
     QLineEdit* fieldEdit(FieldId id) const;
 
     // --- Commands
-    void onLoadTerrain();  // "Загрузить базы" (in a worker; loadFinished() at the end)
-    void onRun();  // "Рассчитать" (in a worker; runFinished() at the end)
+    void onLoadTerrain();  // "Загрузить базы" (in the session's worker; loadFinished() at the end)
+    void onRun();          // "Рассчитать" (in the session's worker; runFinished() at the end)
     void onClearAll();  // "Очистить всё"
     void clearAll();
     void clearResults();
-    bool busy() const { return worker_.joinable(); }
+    bool busy() const { return session.busy(); }
     void cancelWork();    // the "Отмена" of the progress dialog
-    QProgressDialog* progressDialog() const { return progress_; }
+    // The progress dialog while it shows (after progressDelayMs); else nullptr.
+    QProgressDialog* progressDialog() const;
     // Runs a command; an error it throws goes to the general error box and
     // the window goes on with the user's input intact.
     void command(const std::function<void()>& fn);
@@ -172,20 +174,16 @@ private:
     void drawZone(int station, const QImage& picture = QImage());
     void showAnalysis(const PathAnalysis& analysis);
 
-    // Worker threads and the progress dialog.
-    struct Job;
+    // The session's work: the progress dialog, input held back, the results.
     class InputBlocker;
-    void startJob(const QString& title, std::function<void(Job&)> work);
-    void finishJob();
-    void pollProgress();
+    void onWorkStarted(const QString& title);
+    void onWorkEnded();
+    void onLoaded(bool ok, const QString& error);
+    void onViewReady(const QImage& heightMap);
+    void onRan(bool completed, const QString& error);
 
-    std::thread worker_;
-    std::shared_ptr<Job> job_;
     QProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
     InputBlocker* blocker_ = nullptr;
-    std::unique_ptr<QElapsedTimer> jobClock_;
-    std::uint64_t jobSerial_ = 0;
     bool zoneItemShown_[2] = {false, false};  // marginReadout[1]/marginReadout[2] shown by a zone
 
     // ==================================================================
