@@ -43,6 +43,7 @@ namespace lks {
 class CursorReadouts;
 class MapView;
 class ResultsPanel;
+class StationInputs;
 class PictureView;
 class AboutDialog;
 class ObstaclesDialog;
@@ -80,8 +81,6 @@ public:
     // A numeric field left: its text checked and taken, or refused (blanked,
     // the focus back in it).
     void onFieldEdited(FieldId id);
-    void onPolarizationChanged();
-    void onSeasonChanged();
     QLineEdit* fieldEdit(FieldId id) const;
 
     // --- Commands
@@ -131,6 +130,7 @@ public:
     QGroupBox* readoutGroup = nullptr;  // cursor read-outs
     QGroupBox* resultGroup = nullptr;   // "Результаты"
     ResultsPanel* resultsPanel = nullptr;
+    StationInputs* inputs = nullptr;
     CursorReadouts* readouts = nullptr;
     using PerStation = std::array<QLineEdit*, 3>;
     PerStation stationNameEdit{}, latEdit{}, lonEdit{}, freqEdit{}, txPowerEdit{}, antHeightEdit{}, antGainEdit{},
@@ -152,9 +152,6 @@ signals:
     void loadFinished(bool ok);
     void runFinished(bool completed);  // false: stopped, cancelled or failed
     void zoneDrawn(int station);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
