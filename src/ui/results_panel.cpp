@@ -9,8 +9,8 @@ namespace lks {
 namespace {
 
 // Caption column and two value columns, wide enough for "-3428.4" in bold.
-constexpr int kCaptionX = 4, kCaptionWidth = 140;
-constexpr int kValueWidth = 54, kValue12X = 146, kValue21X = kValue12X + kValueWidth;
+constexpr int kCaptionX = 4, kCaptionWidth = 148;
+constexpr int kValueWidth = 51, kValue12X = 152, kValue21X = kValue12X + kValueWidth;
 
 struct Row {
     const char* caption;

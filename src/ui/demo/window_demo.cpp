@@ -6,6 +6,7 @@
 //                   [--mast M] [--gain DBI] [--cursor X,Y] [--grab OUT.png]
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QPushButton>
@@ -92,9 +93,14 @@ int main(int argc, char** argv) {
         else
             form.onMapMouseMove(p);
     }
-    form.runButton->setFocus();
-    if (!cli.isSet(grabOpt)) return app.exec();
+    if (!cli.isSet(grabOpt)) {
+        form.runButton->setFocus();
+        return app.exec();
+    }
+    // The picture without a focus mark: no control has the focus.
     QApplication::processEvents();
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    for (QLineEdit* e : form.findChildren<QLineEdit*>()) e->deselect();
     if (!form.grab().save(cli.value(grabOpt))) {
         std::fprintf(stderr, "lks-window-demo: cannot write %s\n", qPrintable(cli.value(grabOpt)));
         return 1;
