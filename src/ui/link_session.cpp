@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "link/qt/zone_marks.hpp"
+#include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
 
 namespace lks {
@@ -113,11 +114,13 @@ void LinkSession::runLink(const RunRequest& request) {
     const std::shared_ptr<const HeightGrid> grid = heightGrid;
     auto zones = std::make_shared<ZoneGrid>(zoneGrid);
     const bool heightMap = request.heightMap;
+    const auto probe = progressProbe;
 
     start(Kind::run, QStringLiteral("Расчет трассы"), [=, this](QPromise<void>& promise, const Post& post) mutable {
         // The height map and its zone marks are drawn here, off the window's thread.
         QImage picture;
         bool viewShown = false;
+        std::optional<RunStage> lastStage;
         RunOptions options = o;
         options.analysed = [&](const PathAnalysis& a) { post([this, a] { emit analysed(a); }); };
         options.margined = [&](const MarginSeries& m) { post([this, m] { emit margined(m); }); };
@@ -141,10 +144,16 @@ void LinkSession::runLink(const RunRequest& request) {
             // Once the geoclimatic values are read: the view the run shows.
             if (p.stage == RunStage::analysis && !viewShown) {
                 viewShown = true;
-                if (heightMap) picture = lks::showHeightMap(*grid, id);
+                if (heightMap) picture = heightMapImage(*grid, stationPosition(id, 1), stationPosition(id, 2));
                 post([this, img = picture] { emit viewReady(img); });
             }
-            promise.setProgressValueAndText(int(p.fraction * kProgressSteps), QString::fromUtf8(runStageName(p.stage)));
+            const QString stage = QString::fromUtf8(runStageName(p.stage));
+            if (!lastStage || *lastStage != p.stage) {
+                lastStage = p.stage;
+                post([this, stage] { emit stageChanged(stage); });
+            }
+            promise.setProgressValueAndText(int(p.fraction * kProgressSteps), stage);
+            if (probe) probe(p);
             return !promise.isCanceled();
         };
 

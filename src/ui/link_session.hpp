@@ -38,6 +38,9 @@ public:
     std::optional<RunResult> lastRun;        // the last calculation
     LoadReport lastLoad;                     // missing tile archives of the last load
     unsigned runThreads = 0;                 // workers of margin and zones; 0: every core
+    // Called on the worker at each progress report of a run, before the run
+    // goes on (tests hold a stage with it until they have cancelled).
+    std::function<void(const RunProgress&)> progressProbe;
 
     bool busy() const { return busy_; }
     // The running work's progress (0 … 1000, the stage as text) and its end.
@@ -62,6 +65,9 @@ public:
 signals:
     void workStarted(const QString& title);
     void workEnded();  // before loaded() / ran()
+    // The stage the work is in, as a progress display shows it (the future's
+    // own progress text may skip a stage: it reports at most so often).
+    void stageChanged(const QString& stage);
     // A new grid in heightGrid (ok), or none: `error` unless cancelled.
     void loaded(bool ok, const QString& error);
     // The run, stage by stage: the picture to show (the height map, or null

@@ -33,6 +33,7 @@
 #include "link/link_checks.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/qt/zone_marks.hpp"
+#include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/cursor_readouts.hpp"
 #include "ui/field_number.hpp"
@@ -467,7 +468,7 @@ void MainWindow::describeMaps() {
 }
 
 void MainWindow::showHeightMap() {
-    heightMapView->setPicture(lks::showHeightMap(*heightGrid, initialData));
+    heightMapView->setPicture(heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2)));
     heightMapView->show();
     heightMapView->raise();
     describeMaps();
@@ -573,7 +574,7 @@ void MainWindow::onWorkStarted(const QString& title) {
     auto* watcher = new QFutureWatcher<void>(progress_);
     connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress_, &QProgressDialog::setRange);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, progress_, &QProgressDialog::setValue);
-    connect(watcher, &QFutureWatcherBase::progressTextChanged, progress_, [this](const QString& stage) {
+    connect(&session, &LinkSession::stageChanged, progress_, [this](const QString& stage) {
         if (!session.work().isCanceled()) progress_->setLabelText(stage);
     });
     connect(progress_, &QProgressDialog::canceled, this, &MainWindow::cancelWork);

@@ -1,6 +1,8 @@
 #include "ui/results_panel.hpp"
 
 #include <QLabel>
+#include <algorithm>
+#include <string_view>
 
 #include "ui/panel_style.hpp"
 
@@ -12,29 +14,33 @@ namespace {
 constexpr int kCaptionX = 4, kCaptionWidth = 148;
 constexpr int kValueWidth = 51, kValue12X = 152, kValue21X = kValue12X + kValueWidth;
 
-struct Row {
-    const char* caption;
-    const char* name12;  // objectName of the 1->2 value; nullptr: a heading
-    const char* name21;  // of the 2->1 value; nullptr: none
+// The objectNames the value labels have always had, by result key
+// (1->2, 2->1); a result added to the table gets names made from its key.
+struct LabelNames {
+    const char* key;
+    const char* name12;
+    const char* name21;
+};
+const LabelNames kLabelNames[] = {
+    {"pathLengthKm", "Label30", nullptr},       {"azimuthDeg", "Label31", "Label32"},
+    {"elevationDeg", "Label170", "Label171"},   {"potential", "Label33", "Label34"},
+    {"overlapPct", "Label202", "Label207"},     {"overlapDistKm", "Label209", "Label68"},
+    {"freeSpaceLossDb", "Label36", "Label37"},  {"diffractionLossDb", "Label39", "Label40"},
+    {"vegetationLossDb", "Label12", "Label25"}, {"fadingDb", "Label41", "Label42"},
+    {"atmosphereDb", "Label3", "Label11"},      {"totalLossDb", "Label48", "Label49"},
+    {"marginDb", "Label8", "Label9"},           {"rssiDbm", "Label10", "Label76"},
 };
 
-const Row kRows[] = {
-    {"Расстояние, км", "Label30", nullptr},
-    {"Азимут, гр.", "Label31", "Label32"},
-    {"Угол места, гр.", "Label170", "Label171"},
-    {"Потенциал, дБ", "Label33", "Label34"},
-    {"Перекр. зоны Фр., %", "Label202", "Label207"},
-    {"Расст. до перекр., км", "Label209", "Label68"},
-    {"Потери, дБ:", nullptr, nullptr},
-    {"Свободное пространство", "Label36", "Label37"},
-    {"Дифракция", "Label39", "Label40"},
-    {"Растительность", "Label12", "Label25"},
-    {"Замирания", "Label41", "Label42"},
-    {"Атмосфера", "Label3", "Label11"},
-    {"Суммарные", "Label48", "Label49"},
-    {"Запас, дБ", "Label8", "Label9"},
-    {"RSSI, дБ", "Label10", "Label76"},
-};
+QString labelName(const ResultField& f, Direction dir) {
+    for (const LabelNames& n : kLabelNames)
+        if (std::string_view(n.key) == f.key) return QString::fromLatin1(dir == kDir12 ? n.name12 : n.name21);
+    return QStringLiteral("result_%1%2").arg(QString::fromLatin1(f.key), dir == kDir12 ? "12" : "21");
+}
+
+bool isTotal(const ResultField& f) { return std::string_view(f.key) == "totalLossDb"; }
+bool isStrong(const ResultField& f) { return std::string_view(f.key) == "marginDb" || std::string_view(f.key) == "rssiDbm"; }
+
+constexpr int kFirstRowY = 34, kBottom = 286, kRowHeight = 16;
 
 }  // namespace
 
@@ -50,45 +56,54 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QGroupBox(parent) {
     setTextColor(c1, kRed);
     setTextColor(c2, kFuchsia);
 
-    int y = 34;
-    for (const Row& r : kRows) {
-        const QString caption = QString::fromUtf8(r.caption);
-        QLabel* cap = newLabel(this, caption, QRect(kCaptionX, y, kCaptionWidth, 16));
-        const bool total = caption == QStringLiteral("Суммарные");
-        const bool strong = caption == QStringLiteral("Запас, дБ") || caption == QStringLiteral("RSSI, дБ");
-        if (!r.name12) cap->setFont(bold);
-        if (total) {
+    // One row per result the panel shows, a heading above the first row of
+    // a group; the rows close up when the table outgrows the panel.
+    std::vector<std::pair<const ResultField*, QString>> rows;  // field or heading
+    const char* group = nullptr;
+    for (const ResultField& f : resultFields()) {
+        if (!f.caption) continue;
+        if (f.group && (!group || std::string_view(group) != f.group)) rows.push_back({nullptr, QString::fromUtf8(f.group)});
+        group = f.group;
+        rows.push_back({&f, QString::fromUtf8(f.caption)});
+    }
+    const int step = std::min(kRowHeight, (kBottom - kFirstRowY) / std::max<int>(1, int(rows.size())));
+    int y = kFirstRowY;
+    for (const auto& [field, caption] : rows) {
+        QLabel* cap = newLabel(this, caption, QRect(kCaptionX, y, kCaptionWidth, kRowHeight));
+        if (!field) {
+            cap->setFont(bold);
+            y += step;
+            continue;
+        }
+        if (isTotal(*field)) {
             QFont bi = bold;
             bi.setItalic(true);
             cap->setFont(bi);
         }
-        auto value = [&](const char* name, int x, const QString& dir) {
-            if (!name) return;
-            QLabel* l = newLabel(this, QString(), QRect(x, y, kValueWidth, 16), name);
-            if (total) {
+        auto value = [&](Direction dir, int x, const QString& dirText) {
+            QLabel* l = newLabel(this, QString(), QRect(x, y, kValueWidth, kRowHeight), nullptr);
+            l->setObjectName(labelName(*field, dir));
+            if (isTotal(*field)) {
                 QFont it = normal;
                 it.setItalic(true);
                 l->setFont(it);
             }
-            if (strong) {
+            if (isStrong(*field)) {
                 l->setFont(bold);
                 setTextColor(l, kRed);
             }
-            values_.push_back({l, caption + QLatin1Char(' ') + dir});
+            values_.push_back({l, caption + QLatin1Char(' ') + dirText, field, dir});
             showValue(l, values_.back().caption, QString());
         };
-        value(r.name12, kValue12X, QStringLiteral("1->2"));
-        value(r.name21, kValue21X, QStringLiteral("2->1"));
-        y += 16;
+        value(kDir12, kValue12X, QStringLiteral("1->2"));
+        if (showsBothDirections(*field)) value(kDir21, kValue21X, QStringLiteral("2->1"));
+        y += step;
     }
 }
 
 void ResultsPanel::showResults(const LinkResults& results) {
-    for (const ResultLabel& r : resultLabelTexts(results)) {
-        const QString name = QString::fromLatin1(r.name);
-        for (const Value& v : values_)
-            if (v.label->objectName() == name) showValue(v.label, v.caption, QString::fromStdString(r.text));
-    }
+    for (const Value& v : values_)
+        showValue(v.label, v.caption, QString::fromStdString(panelText(*v.field, results, v.dir)));
 }
 
 void ResultsPanel::clear() {

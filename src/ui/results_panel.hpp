@@ -1,5 +1,5 @@
-// The "Результаты" panel: one row per result, the 1->2 column and the 2->1
-// column. Each value label reads to assistive technology as its caption,
+// The "Результаты" panel: one row per result of the result table (the
+// rows that have a caption), the 1->2 column and the 2->1 column. Each value label reads to assistive technology as its caption,
 // direction and value.
 #pragma once
 #include <QGroupBox>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/analysis.hpp"
+#include "link/result_fields.hpp"
 
 class QLabel;
 
@@ -25,6 +26,8 @@ public:
     struct Value {
         QLabel* label;
         QString caption;  // "Азимут, гр. 1->2"
+        const ResultField* field;
+        Direction dir;
     };
     const std::vector<Value>& values() const { return values_; }
 

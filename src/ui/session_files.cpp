@@ -16,6 +16,7 @@
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
+#include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/main_window.hpp"
 #include "ui/dialogs/settings_dialog.hpp"
@@ -187,7 +188,8 @@ void MainWindow::onSaveReport() {
     ReportPictures pictures;
     if (heightMapCheck->isChecked()) {
         pictures.map = heightMapView->picture();
-        if (pictures.map.isNull()) pictures.map = lks::showHeightMap(*heightGrid, initialData);
+        if (pictures.map.isNull())
+            pictures.map = heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2));
     } else {
         pictures.map = mapView->picture();
     }

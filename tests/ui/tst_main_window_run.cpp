@@ -10,12 +10,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
+#include "common/json.hpp"
 #include "link/link_checks.hpp"
+#include "link/result_fields.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "ui/results_panel.hpp"
 #include "ui/window_test_util.hpp"
 #include "ui/map/picture_view.hpp"
 
@@ -34,6 +41,16 @@ QList<QPointF> seriesPoints(QChartView* view, const QString& name) {
     for (QAbstractSeries* s : view->chart()->series())
         if (s->objectName() == name) return static_cast<QXYSeries*>(s)->points();
     return {};
+}
+
+// Holds the run at the first report of `stage` until the user's cancel has
+// reached the work (or 60 s have passed).
+void holdAt(MainWindow& form, RunStage stage) {
+    form.session.progressProbe = [&form, stage](const RunProgress& p) {
+        if (p.stage != stage) return;
+        for (int k = 0; k < 60000 && !form.session.work().isCanceled(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
 }
 
 int covered(const ZoneGrid& z, int station) {
@@ -75,14 +92,44 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
     // The same run through the core.
     ZoneGrid zones;
     const RunResult core = calculationRun(form.initialData, form.geoDataPath, *form.heightGrid, zones);
-    const auto texts = resultLabelTexts(core.analysis.results);
-    QCOMPARE(int(texts.size()), 27);
-    for (const ResultLabel& r : texts) {
-        QLabel* l = form.resultLabel(QString::fromLatin1(r.name));
-        QVERIFY2(l, r.name);
-        QCOMPARE(l->text(), QString::fromStdString(r.text));
-        QVERIFY2(!l->text().isEmpty(), r.name);
+    // Every row of the result table: the panel shows the core's value, and
+    // the JSON of lks-calc link and the batch column hold the same value.
+    const LinkResults& r = core.analysis.results;
+    JsonWriter w;
+    w.beginObject();
+    writeLinkResultsJson(w, r);
+    w.endObject();
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(w.str())).object()["linkResults"].toObject();
+    int shown = 0;
+    for (const ResultField& f : resultFields()) {
+        if (!f.caption) continue;
+        for (Direction dir : {kDir12, kDir21}) {
+            if (dir == kDir21 && !showsBothDirections(f)) continue;
+            const auto& values = form.resultsPanel->values();
+            const auto it = std::find_if(values.begin(), values.end(),
+                                         [&](const ResultsPanel::Value& v) { return v.field == &f && v.dir == dir; });
+            QVERIFY2(it != values.end(), f.key);
+            const QString text = it->label->text();
+            ++shown;
+            QCOMPARE(text, QString::fromStdString(panelText(f, r, dir)));
+            QVERIFY2(!text.isEmpty(), f.key);
+            const QString d = dir == kDir12 ? "12" : "21";
+            const QString key = QString::fromLatin1(f.key);
+            double fromJson = 0;
+            switch (f.shape) {
+                case ResultShape::single: fromJson = json[key].toDouble(); break;
+                case ResultShape::seenFromBoth: fromJson = (dir == kDir12 ? 1 : -1) * json[key].toDouble(); break;
+                case ResultShape::perDirection: fromJson = json[key].toObject()[d].toDouble(); break;
+                case ResultShape::directionKeys: fromJson = json[key + d].toDouble(); break;
+            }
+            const std::vector<std::string> columns = batchColumns(f);
+            double fromBatch = batchValue(f, r, columns.size() == 2 && dir == kDir21 ? 1 : 0);
+            if (f.shape == ResultShape::seenFromBoth && dir == kDir21) fromBatch = -fromBatch;
+            QCOMPARE(QString::fromStdString(formatValue(fromJson, f.panelFormat)), text);
+            QCOMPARE(QString::fromStdString(formatValue(fromBatch, f.panelFormat)), text);
+        }
     }
+    QCOMPARE(shown, 27);
     const ProfileChartData& c = core.analysis.chart;
     const std::pair<const char*, const ChartSeries*> series[] = {
         {"hgtSeries", &c.hgtSeries},     {"fh1Series", &c.fh1Series},     {"fh2Series", &c.fh2Series},
@@ -118,7 +165,7 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
 
     // traceClear empties all of it.
     form.clearResults();
-    for (const ResultLabel& r : texts) QVERIFY(form.resultLabel(QString::fromLatin1(r.name))->text().isEmpty());
+    for (const ResultsPanel::Value& v : form.resultsPanel->values()) QVERIFY(v.label->text().isEmpty());
     for (QChartView* v : {form.profileChart, form.marginChart})
         for (QAbstractSeries* s : v->chart()->series()) QCOMPARE(static_cast<QXYSeries*>(s)->count(), 0);
     QVERIFY(!form.lastRun);
@@ -172,7 +219,7 @@ void TestMainWindowRun::zonesOnMapAndHeightMap() {
     QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
     QCOMPARE(covered(form.zoneGrid, 2), c2);
     QVERIFY(covered(form.zoneGrid, 1) > 0);
-    QImage expected = showHeightMap(*form.heightGrid, form.initialData);
+    QImage expected = heightMapImage(*form.heightGrid, stationPosition(form.initialData, 1), stationPosition(form.initialData, 2));
     drawZoneMarks(expected, form.zoneGrid, 1);
     drawZoneMarks(expected, form.zoneGrid, 2);
     QVERIFY(form.heightMapView->picture() == expected);
@@ -201,6 +248,7 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     form.zoneCheck[1]->setChecked(true);
     form.zoneCheck[2]->setChecked(true);
     const int linesBefore = form.mapView->overlays().lineCount();
+    holdAt(form, RunStage::zone1);
 
     QSignalSpy finished(&form, &MainWindow::runFinished);
     QSignalSpy drawn(&form, &MainWindow::zoneDrawn);
@@ -254,6 +302,7 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
     QVERIFY(load(form));
     form.zoneCheck[1]->setChecked(true);
     form.zoneCheck[2]->setChecked(true);
+    holdAt(form, RunStage::zone1);
     QSignalSpy finished(&form, &MainWindow::runFinished);
     form.onRun();
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() && form.progressDialog()->isVisible(), 30000);
