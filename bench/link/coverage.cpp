@@ -7,7 +7,7 @@
 
 #include "coverage_batch_data.hpp"
 #include "link/coverage.hpp"
-#include "propagation/geoclimate.hpp"
+#include "link/midpoint.hpp"
 #include "terrain/hgt_map.hpp"
 
 namespace {
