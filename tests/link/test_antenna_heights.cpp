@@ -8,6 +8,7 @@
 #include "common/error.hpp"
 #include "link/analysis.hpp"
 #include "link/antenna_heights.hpp"
+#include "link/midpoint.hpp"
 #include "link/real_links.hpp"
 #include "link/test_analysis_fixture.hpp"
 #include "test_data.hpp"
