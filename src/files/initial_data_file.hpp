@@ -32,14 +32,27 @@ public:
     InvalidNumberError(const std::string& file, int line, const std::string& token);
     const std::string& file() const { return file_; }
     int line() const { return line_; }  // 1-based
+
+protected:
+    struct WithMessage {};
+    InvalidNumberError(WithMessage, const std::string& message, const std::string& file, int line);
+
 private:
     std::string file_;
     int line_;
 };
 
+// A number that cannot be the value of its field: not finite, outside the
+// range table (or the map's zoom levels for mapZoom). The message names the
+// field: "Файл "x.dat", строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83".
+class RefusedValueError : public InvalidNumberError {
+public:
+    RefusedValueError(const std::string& file, int line, const std::string& refusal);
+};
+
 // Reads the values in file order, each straight into its field of `d`:
-// on an InvalidNumberError the fields before the bad value keep their new
-// values and the later ones their old values. `fileName` names the source
+// on an InvalidNumberError (RefusedValueError included) the fields before
+// the bad value keep their new values and the later ones their old values. `fileName` names the source
 // in errors. A Ctrl-Z (code 26) ends the text.
 void readInitialData(std::string_view text, InitialData& d, const std::string& fileName);
 
