@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "common/text.hpp"
@@ -133,11 +135,20 @@ public:
         if (!parseInteger(tok, true, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
         const auto zoom = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // lowest 32 bits
         if (zoom < kMinMapZoom || zoom > kMaxMapZoom)
-            throw RefusedValueError(file_, tokenLine_,
-                                    "Масштаб карты = " + std::to_string(zoom) + ": допустимо от " +
-                                        std::to_string(kMinMapZoom) + " до " + std::to_string(kMaxMapZoom));
-        out = zoom;
+            refuse("Масштаб карты = " + std::to_string(zoom) + ": допустимо от " + std::to_string(kMinMapZoom) +
+                   " до " + std::to_string(kMaxMapZoom));
+        else
+            out = zoom;
         skipLine();
+    }
+
+    // The values refused so far, as one message; throws it when there is one.
+    void throwRefusals() const {
+        if (refusals_.empty()) return;
+        std::string message;
+        for (const auto& [line, why] : refusals_)
+            message += (message.empty() ? "" : "; ") + std::string("строка ") + std::to_string(line) + ": " + why;
+        throw RefusedValueError(file_, refusals_.front().first, message);
     }
 
     void byte(std::uint8_t& out) {
@@ -156,7 +167,7 @@ private:
     bool atEnd() const { return pos_ >= s_.size(); }
 
     // `refusal` gives the message for a value its field cannot take (empty:
-    // taken); the field then keeps its old value.
+    // taken); the field then keeps its old value and reading goes on.
     template <class Refusal>
     void readNumber(double& out, Refusal refusal) {
         // At the end with nothing in front: not a number. The end reached
@@ -169,8 +180,8 @@ private:
         }
         auto v = parseFileNumber(tok);
         if (!v) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
-        if (const std::string why = refusal(*v); !why.empty()) throw RefusedValueError(file_, tokenLine_, why);
-        out = *v;
+        if (std::string why = refusal(*v); !why.empty()) refuse(std::move(why));
+        else out = *v;
         skipLine();
     }
 
@@ -233,8 +244,11 @@ private:
         return r.ec == std::errc() && r.ptr == e;
     }
 
+    void refuse(std::string why) { refusals_.emplace_back(tokenLine_, std::move(why)); }
+
     std::string_view s_;
     const std::string& file_;
+    std::vector<std::pair<int, std::string>> refusals_;  // line, why
     std::size_t pos_ = 0;
     int line_ = 1;
     int tokenLine_ = 1;
@@ -252,13 +266,13 @@ InvalidNumberError::InvalidNumberError(const std::string& file, int line, const 
 InvalidNumberError::InvalidNumberError(WithMessage, const std::string& message, const std::string& file, int line)
     : Error(message), file_(file), line_(line) {}
 
-RefusedValueError::RefusedValueError(const std::string& file, int line, const std::string& refusal)
-    : InvalidNumberError(WithMessage{}, "Файл \"" + file + "\", строка " + std::to_string(line) + ": " + refusal, file,
-                         line) {}
+RefusedValueError::RefusedValueError(const std::string& file, int line, const std::string& refusals)
+    : InvalidNumberError(WithMessage{}, "Файл \"" + file + "\", " + refusals, file, line) {}
 
 void readInitialData(std::string_view text, InitialData& d, const std::string& fileName) {
     LineReader r(text, fileName);
     visitLines(d, r);
+    r.throwRefusals();
 }
 
 void readInitialDataFile(const std::filesystem::path& path, InitialData& d) {

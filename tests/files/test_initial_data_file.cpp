@@ -184,9 +184,8 @@ TEST(InitialDataFile, ReadingRules) {
     }
 }
 
-// Numbers no field can take are refused by name, at their line, as a bad
-// number is: the fields before keep their new values, the field and the
-// later ones their old values.
+// Numbers no field can take are refused by name and line; the field keeps
+// its old value and every other value of the file is read.
 TEST(InitialDataFile, NonFiniteAndOutOfRangeValuesAreRefusedByName) {
     InitialData preset;
     applyPreset(preset, 3);
@@ -227,19 +226,51 @@ TEST(InitialDataFile, NonFiniteAndOutOfRangeValuesAreRefusedByName) {
             EXPECT_NE(std::string(e.what()).find(std::string("Файл \"bad.dat\", ") + c.message), std::string::npos)
                 << e.what();
         }
-        // Read up to the refused line, untouched from it on.
+        // Everything read but the refused value.
         auto now = numbers(d);
         auto before = numbers(old);
         const auto fresh = numbers(preset);
         const int firstNumberLine = 3;
         for (std::size_t i = 0; i < now.size(); ++i) {
             const int line = static_cast<int>(i) + firstNumberLine + (i >= 14 ? 1 : 0) + (i >= 15 ? 1 : 0);
-            const double expected = line < c.line ? *fresh[i] : *before[i];
+            const double expected = line == c.line ? *before[i] : *fresh[i];
             EXPECT_EQ(bits(*now[i]), bits(expected)) << "line " << line;
         }
-        EXPECT_EQ(d.mapZoom, c.line > 2 ? preset.mapZoom : old.mapZoom);
+        EXPECT_EQ(d.mapZoom, c.line == 2 ? old.mapZoom : preset.mapZoom);
+        EXPECT_EQ(d.stationName[2], preset.stationName[2]);
     }
+
+    // Several refused values: one message naming each, in file order; a bad
+    // token still stops the reading where it stands.
+    auto v = ls;
+    v[2] = "nan";
+    v[17] = "101";
+    v[66] = "inf";
+    InitialData d = awkward();
+    try {
+        readInitialData(join(v), d, "bad.dat");
+        ADD_FAILURE() << "accepted";
+    } catch (const RefusedValueError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_STREQ(e.what(),
+                     "Файл \"bad.dat\", строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83; "
+                     "строка 18: Доступн., % времени = 101: допустимо от 0.001 до 99.999; "
+                     "строка 67: Резервное значение = Inf: допустимо конечное число");
+    }
+    EXPECT_EQ(d.stationName[1], preset.stationName[1]);
+    v[9] = "abc";
+    EXPECT_THROW(
+        {
+            try {
+                readInitialData(join(v), d, "bad.dat");
+            } catch (const RefusedValueError&) {
+                ADD_FAILURE() << "the bad token was passed over";
+            }
+        },
+        InvalidNumberError);
 }
+
+
 
 // Where the text ends, and what stops a load.
 TEST(InitialDataFile, EndOfFileAndInvalidNumbers) {
