@@ -36,15 +36,17 @@ const char* const kBatchHelp =
     "(polarization V or H; season 0 summer or 1 winter; the terrain is that of the\n"
     "map view at zoom, default 10, centred between the stations; no obstacles).\n"
     "RESULTS.csv has one row per link: row (index among the data rows, from 0), name,\n"
-    "every LinkResults field of both directions (suffixes 12 and 21) and error; a\n"
-    "refused link gets its message there and the others go on. Links run on all\n"
+    "every LinkResults field of both directions (suffixes 12 and 21),\n"
+    "samplesOutsideArea and warnings (what 'lks-calc link' warns about) and error;\n"
+    "a refused link (e.g. across the 180th meridian) gets its message there and the\n"
+    "others go on. Links run on all\n"
     "cores; the tiles of an area and the ITU maps are loaded once.\n\n"
     "  --geodata DIR        the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  -o, --output FILE    the results CSV (written atomically)\n"
     "  --jobs N             worker threads (default: every core)\n"
     "  --shard I/N          only the rows whose index modulo N is I (0 <= I < N);\n"
     "                       the shards' rows together are the whole run\n"
-    "  --cache-mb MB        terrain kept in memory between areas (default 1024)\n"
+    "  --cache-mb MB        terrain tiles kept in memory between areas (default 256)\n"
     "  --progress           progress bar on stderr\n"
     "  --merge              merge the results of shards (each with its header) into\n"
     "                       one file ordered by row, the unsharded run's bytes\n";
@@ -119,7 +121,7 @@ int cmdBatch(int argc, char** argv) {
     const unsigned jobs = parseJobs(args);
     std::size_t shardIndex = 0, shardCount = 1;
     if (auto s = args.get("--shard")) parseShard(*s, shardIndex, shardCount);
-    double cacheMb = 1024;
+    double cacheMb = kGridCacheDefaultMb;
     if (args.has("--cache-mb")) {
         cacheMb = args.number("--cache-mb");
         if (!(cacheMb >= 0 && cacheMb <= 1e7)) throw UsageError("--cache-mb: a size in MB from 0 expected");
@@ -129,6 +131,11 @@ int cmdBatch(int argc, char** argv) {
     const std::filesystem::path csv = args.positional[0];
     const BatchInput input = readBatchCsv(readText(csv), std::filesystem::absolute(csv).parent_path(), shardIndex,
                                           shardCount);
+    // Nor any initial-data file a row reads.
+    for (const auto& dat : input.datFiles)
+        if (sameFile(dat, output))
+            throw Error("-o \"" + output.string() + "\" is the same file as \"" + dat.string() +
+                        "\", read by a row of LINKS.csv: a run never writes over its own files");
     const GeoMaps maps = loadGeoMaps(geoDataPath);
 
     GridCache cache(geoDataPath, static_cast<std::size_t>(cacheMb * 1048576.0));
@@ -142,10 +149,12 @@ int cmdBatch(int argc, char** argv) {
     bar.finish();
 
     std::string text = batchResultsHeader();
-    std::size_t failed = 0;
+    std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
         text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k]);
         if (!outcomes[k].ok) ++failed;
+        if (!outcomes[k].warnings.empty()) ++warned;
+        if (outcomes[k].samplesOutsideArea > 0) ++outside;
     }
     writeFileAtomic(output, text);
 
@@ -164,8 +173,12 @@ int cmdBatch(int argc, char** argv) {
         line.back() = '\n';
         std::cerr << line;
     }
-    std::cerr << "lks-calc: " << outcomes.size() << " links, " << failed << " refused, "
-              << cache.loads() << " terrain loads\n";
+    if (outside > 0)
+        std::cerr << "lks-calc: warning: " << outside << " of " << outcomes.size()
+                  << " links have profile samples outside the loaded area (terrain taken from its edge; see the "
+                     "columns samplesOutsideArea and warnings)\n";
+    std::cerr << "lks-calc: " << outcomes.size() << " links, " << failed << " refused, " << warned
+              << " with warnings, " << cache.loads() << " terrain loads\n";
     return 0;
 }
 

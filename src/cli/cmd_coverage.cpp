@@ -54,7 +54,6 @@ double optionNumber(const Args& a, const std::string& name, double fallback) {
 
 // The loader's limits, told in the terms of this command.
 void checkCircleLoadable(const VisibleArea& a, double radiusKm) {
-    if (a.visibleWest > a.visibleEast) return;  // the loader refuses it with its own message
     const LoadLimits limits;
     const double rows = std::floor(a.visibleNorth) - std::floor(a.visibleSouth) + 1;
     const double cols = std::floor(a.visibleEast) - std::floor(a.visibleWest) + 1;
@@ -109,12 +108,15 @@ int cmdCoverage(int argc, char** argv) {
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
     CoverageRaster raster = coverageLayout(id, rq);
+    // The terrain of the circle: refused across the 180th meridian as the
+    // loader refuses it, and within the loader's limits.
+    const VisibleArea area = coverageTerrainArea(raster);
+    checkAreaNotAcross180(area);
+    checkCircleLoadable(area, raster.radiusKm);
     const GeoClimate gc = linkGeoClimate(id, geoDataPath);
 
     StderrProgress bar(args.has("--progress"));
     LoadReport report;
-    const VisibleArea area = coverageTerrainArea(raster);
-    checkCircleLoadable(area, raster.radiusKm);
     const HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); }, &report);

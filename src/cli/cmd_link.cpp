@@ -20,6 +20,7 @@
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
+#include "link/availability.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/profile.hpp"
 #include "link/result_fields.hpp"
@@ -44,7 +45,10 @@ const char* const kLinkHelp =
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
     "from DIR/ITU, builds the profile, analyses both directions, computes the margin\n"
     "along the path and the asked-for coverage zones, and prints JSON: area, geoClimate,\n"
-    "profile, linkResults, margin and zones.\n\n"
+    "profile, linkResults, the availability each direction achieves (margin 0 dB;\n"
+    "achievedAvailabilityPct, achievedAvailabilityLimited where it is the bound 0.001\n"
+    "or 99.999 %, outageMinutesPerYear of a 365.25-day year), marginByAvailability at\n"
+    "50 ... 99.999 %, margin and zones.\n\n"
     "  --geodata DIR         the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  --area S,N,W,E        visible area in degrees instead of the map view\n"
     "  --zones 1|2|12        coverage zone of station 1, of station 2, or both\n"
@@ -60,6 +64,20 @@ const char* const kLinkHelp =
     "stderr, one line each: a path longer than 1000 km, profile samples outside the\n"
     "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
     "missing tile archives. Exit status 2 on any bad input.\n";
+
+// The availability each direction achieves and the margin against availability.
+void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
+    const AchievedAvailability& a = f.achieved[kDir12];
+    const AchievedAvailability& b = f.achieved[kDir21];
+    w.key("achievedAvailabilityPct").beginArray().value(a.availabilityPct).value(b.availabilityPct).endArray();
+    w.key("achievedAvailabilityLimited").beginArray().value(a.limited).value(b.limited).endArray();
+    w.key("outageMinutesPerYear").beginArray().value(a.outageMinutesPerYear).value(b.outageMinutesPerYear).endArray();
+    w.key("marginByAvailability").beginObject();
+    w.key("availabilityPct").array(f.curve.availabilityPct);
+    w.key("marginDb12").array(f.curve.marginDb12);
+    w.key("marginDb21").array(f.curve.marginDb21);
+    w.endObject();
+}
 
 void writeZoneMargins(JsonWriter& w, const char* key, const std::vector<double>& m) {
     w.key(key).beginArray();
@@ -146,6 +164,7 @@ int cmdLink(int argc, char** argv) {
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
     for (const LinkWarning& warning : run.warnings) std::cerr << "lks-calc: warning: " << warning.text << "\n";
+    const AvailabilityFigures availability = availabilityFigures(linkMarginModel(id, geoDataPath, grid));
 
     JsonWriter w;
     w.beginObject();
@@ -158,6 +177,7 @@ int cmdLink(int argc, char** argv) {
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
     writeLinkResultsJson(w, run.analysis.results);
+    writeAvailability(w, availability);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
     w.key("m12").array(run.margin.m12);

@@ -193,6 +193,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
                 std::filesystem::path p(dat);
                 if (p.is_relative()) p = baseDir / p;
                 if (link.name.empty()) link.name = dat;
+                in.datFiles.push_back(p);
                 readInitialDataFile(p, link.id);
             } else {
                 if (!missing.empty()) throw Error("Строка без файла dat, а столбцов трассы в заголовке нет");
@@ -213,7 +214,7 @@ std::string batchResultsHeader() {
     std::string h = "row,name";
     for (const ResultField& f : resultFields())
         for (const std::string& column : batchColumns(f)) h += "," + column;
-    return h + ",error\r\n";
+    return h + ",samplesOutsideArea,warnings,error\r\n";
 }
 
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o) {
@@ -225,6 +226,13 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
             if (o.ok) line += formatRoundTrip(batchValue(f, o.results, static_cast<int>(k)));
         }
     }
+    // What lks-calc link warns about: the count of profile samples outside
+    // the loaded area and every warning's text.
+    line += ',';
+    if (o.ok) line += std::to_string(o.samplesOutsideArea);
+    std::string warnings;
+    for (const LinkWarning& w : o.warnings) warnings += (warnings.empty() ? "" : " ") + w.text;
+    line += "," + csvField(warnings);
     std::string err = o.error;
     if (!o.ok && err.empty()) err = "Не рассчитано: расчет остановлен";
     return line + "," + csvField(err) + "\r\n";

@@ -27,6 +27,7 @@ inline constexpr int kBatchDefaultZoom = 10;
 struct BatchInput {
     std::vector<BatchLink> links;   // every data row, in file order
     std::vector<std::size_t> rows;  // index of each link among the data rows
+    std::vector<std::filesystem::path> datFiles;  // the initial-data files the rows read
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text
@@ -40,7 +41,8 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
 // The header of the results file.
 std::string batchResultsHeader();
 // One results row: the link's index among the data rows, its name, the
-// results (empty when the link failed) and the error text.
+// results (empty when the link failed), the count of profile samples outside
+// the loaded area, the warnings' texts and the error text.
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
 
 // One results file made of the results of shards of one run (each with the

@@ -24,6 +24,8 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
     out.results = analysePath(profile, id, out.geoClimate).results;
+    out.samplesOutsideArea = profile.samplesOutsideArea;
+    out.warnings = linkWarnings(profile, grid);
     out.ok = true;
     return out;
 }

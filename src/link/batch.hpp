@@ -11,6 +11,7 @@
 #include "common/progress.hpp"
 #include "link/analysis.hpp"
 #include "link/initial_data.hpp"
+#include "link/link_checks.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/grid_cache.hpp"
 
@@ -27,7 +28,9 @@ struct BatchOutcome {
     bool ok = false;
     GeoClimate geoClimate;
     LinkResults results;
-    std::string error;  // why the link was refused or failed
+    std::size_t samplesOutsideArea = 0;  // profile heights taken from the grid's edge
+    std::vector<LinkWarning> warnings;   // what lks-calc link warns about (linkWarnings)
+    std::string error;                   // why the link was refused or failed
 };
 
 struct BatchOptions {
@@ -42,7 +45,7 @@ struct BatchSummary {
 };
 
 // One link over a loaded grid with the maps in memory: the same values as
-// calculationRun's geoclimate, profile and analysis.
+// calculationRun's geoclimate, profile and analysis, and the same warnings.
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps);
 
 // Every link, in parallel; a refused or failing link gets its message and the

@@ -92,6 +92,8 @@ VisibleArea coverageTerrainArea(const CoverageRaster& r) {
     VisibleArea a{r.centerLat + dLat, r.centerLat - dLat, r.centerLon - dLon, r.centerLon + dLon};
     if (a.visibleWest < -180) a.visibleWest += 360;
     if (a.visibleEast > 180) a.visibleEast -= 360;
+    // A circle reaching 180° exactly needs the east edge of the E179 tiles, not a tile E180.
+    if (a.visibleEast == 180) a.visibleEast = std::nextafter(180.0, 0.0);
     return a;
 }
 

@@ -81,7 +81,9 @@ struct TileWritten {
 // sampled at the 1201 x 1201 nodes of every tile they cover: a node on a
 // source pixel centre takes that pixel, any other node the bilinear value of
 // the four pixels around it (so a raster on the 3" grid, or a 1" raster whose
-// pixels include the nodes, imports exactly). Source nodata and -32768 are
+// pixels include the nodes, imports exactly); a node beyond the outermost
+// pixel centres takes the edge pixels, which only fills a void, never
+// replaces a height. Source nodata and -32768 are
 // voids. Each tile starts from the tile already in geoData/SRTM3 (or all
 // void); the inputs then replace its samples in order where they have data,
 // so the later input wins and a void never overwrites a height. Writes

@@ -27,9 +27,12 @@ TileRange tilesOfArea(const VisibleArea& a) {
     for (double e : edges)
         if (!std::isfinite(e) || std::fabs(e) > 360) throw Error("Недопустимая область: края вне диапазона.");
     if (a.visibleSouth > a.visibleNorth) throw Error("Недопустимая область: южный край севернее северного.");
-    // Tiles exist from W180 to E179: the loader takes no area across the meridian.
-    if (a.visibleWest > a.visibleEast || a.visibleWest < -180 || a.visibleEast > 180)
-        throw Error("Область пересекает меридиан 180°: загрузка рельефа для неё невозможна, задайте её двумя частями.");
+    // Tiles exist from W180 to E179: an edge beyond ±180° is the other side
+    // of the meridian, and the loader refuses an area across it.
+    VisibleArea wrapped = a;
+    if (wrapped.visibleWest < -180) wrapped.visibleWest += 360;
+    if (wrapped.visibleEast > 180) wrapped.visibleEast -= 360;
+    checkAreaNotAcross180(wrapped);
     if (a.visibleSouth < -90 || a.visibleNorth > 90) throw Error("Недопустимая область: широта вне ±90°.");
     TileRange r;
     r.latMin = static_cast<int>(std::floor(a.visibleSouth));

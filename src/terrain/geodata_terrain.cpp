@@ -27,7 +27,8 @@ constexpr std::size_t kMinValidPct = 1;
 
 struct Source {
     std::string label;
-    TileRange covers;
+    TileRange covers;   // tiles it reaches into by more than one 3" step: written
+    TileRange touches;  // tiles its pixel centres reach, edges included: sampled
     // An SRTM tile: a file, or a member of a ZIP archive.
     fs::path file;
     std::string member;
@@ -51,7 +52,15 @@ Source hgtSource(const fs::path& file, const std::string& member, std::uint64_t 
     if (!tile) throw Error("По имени " + inQuotes(s.label) + " не понять тайл: оно должно начинаться с N55E037 и т. п.");
     s.side = hgtSide(bytes, s.label);
     s.covers = {tile->first, tile->first, tile->second, tile->second};
+    s.touches = s.covers;
     return s;
+}
+
+// Half a source pixel in degrees (the smaller side, near enough for a
+// projected raster): how far beyond its outermost pixel centres a raster reaches.
+double halfPixelDeg(const Raster& r) {
+    if (r.lonLatGrid) return 0.5 * std::min(std::fabs(r.gt[1]), std::fabs(r.gt[5]));
+    return 0.5 * std::min((r.east - r.west) / r.width, (r.north - r.south) / r.height);
 }
 
 bool isRasterName(const std::string& name) {
@@ -81,6 +90,8 @@ std::vector<Source> openInputs(const std::vector<fs::path>& inputs) {
                     s.raster = std::make_unique<Raster>("/vsizip/" + fs::absolute(in).string() + "/" + m);
                     s.label = in.string() + ":" + m;
                     s.covers = s.raster->tiles(1.0 / kGridStepsPerDegree);
+            s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
+                    s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
                     out.push_back(std::move(s));
                 }
             }
@@ -91,6 +102,7 @@ std::vector<Source> openInputs(const std::vector<fs::path>& inputs) {
             s.label = in.string();
             // A raster reaching less than one sample into a tile leaves that tile alone.
             s.covers = s.raster->tiles(1.0 / kGridStepsPerDegree);
+            s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
             out.push_back(std::move(s));
         }
     }
@@ -136,7 +148,8 @@ void readHgt(const Source& s, std::vector<std::int16_t>& out) {
 // centres and the raster's edge take the edge pixels; nodes outside the raster
 // are voids. Source nodata, NaN and -32768 (the void of SRTM-family data,
 // also in a raster that declares no nodata) are voids.
-void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out) {
+// `edge` marks the nodes taken from the edge pixels outwards.
+void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out, std::vector<std::uint8_t>* edge) {
     const Raster& r = *s.raster;
     GDALRasterBandH band = GDALGetRasterBand(r.ds(), 1);
     int hasNoData = 0;
@@ -148,6 +161,7 @@ void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& ou
     auto isVoid = [&](double v) { return std::isnan(v) || v == double{kVoid} || (hasNoData && v == noData); };
 
     out.assign(kSamples, kVoid);
+    edge->assign(kSamples, 0);
     constexpr int kBand = 64;  // node rows per source window
     constexpr double kOnCentre = 1e-6;
     constexpr double kTol = 1e-6;
@@ -180,8 +194,11 @@ void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& ou
                 ok[i] = 0;
                 continue;
             }
-            xs[i] = std::clamp(xs[i] - 0.5, 0.0, r.width - 1.0);
-            ys[i] = std::clamp(ys[i] - 0.5, 0.0, r.height - 1.0);
+            const double fx = xs[i] - 0.5, fy = ys[i] - 0.5;
+            xs[i] = std::clamp(fx, 0.0, r.width - 1.0);
+            ys[i] = std::clamp(fy, 0.0, r.height - 1.0);
+            if (std::fabs(xs[i] - fx) > kOnCentre || std::fabs(ys[i] - fy) > kOnCentre)
+                (*edge)[static_cast<std::size_t>(k0) * kSide + i] = 1;
             const int x0 = static_cast<int>(std::floor(xs[i])), y0 = static_cast<int>(std::floor(ys[i]));
             wx0 = std::min(wx0, x0);
             wy0 = std::min(wy0, y0);
@@ -234,15 +251,21 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
     std::vector<Source> sources = openInputs(inputs);
     const fs::path dir = prepareFolder(geoData, "SRTM3");
 
-    // Every tile an input covers, south to north and west to east.
+    // Every tile an input covers, south to north and west to east, with every
+    // input whose pixel centres reach it (in input order): a raster whose
+    // outermost centres lie on a tile's edge gives that tile its edge exactly.
     std::map<std::pair<int, int>, std::vector<const Source*>> tiles;
     for (const Source& s : sources)
         for (int lat = s.covers.latMin; lat <= s.covers.latMax; ++lat)
             for (int lon = s.covers.lonMin; lon <= s.covers.lonMax; ++lon)
-                if (!options.only || options.only->contains(lat, lon)) tiles[{lat, lon}].push_back(&s);
+                if (!options.only || options.only->contains(lat, lon)) tiles[{lat, lon}];
+    for (auto& [corner, srcs] : tiles)
+        for (const Source& s : sources)
+            if (s.touches.contains(corner.first, corner.second)) srcs.push_back(&s);
 
     std::vector<TileWritten> written;
     std::vector<std::int16_t> tile(kSamples), part;
+    std::vector<std::uint8_t> partEdge(kSamples);
     std::string be(2 * kSamples, '\0');
     std::size_t done = 0;
     for (const auto& [corner, srcs] : tiles) {
@@ -251,13 +274,18 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
         for (std::size_t i = 0; i < kSamples; ++i)
             tile[i] = old.empty() ? kVoid : static_cast<std::int16_t>(static_cast<std::uint16_t>(old[2 * i] << 8 | old[2 * i + 1]));
         bool any = false;
+        // A value carried out from a raster's edge pixels only fills a void:
+        // it never replaces a height (so tiles of a 1" DEM without their east
+        // column and south row meet exactly, in any order).
         for (const Source* s : srcs) {
             if (s->raster)
-                sampleTile(*s, corner.first, corner.second, part);
-            else
+                sampleTile(*s, corner.first, corner.second, part, &partEdge);
+            else {
                 readHgt(*s, part);
+                std::fill(partEdge.begin(), partEdge.end(), 0);
+            }
             for (std::size_t i = 0; i < kSamples; ++i) {
-                if (part[i] == kVoid) continue;
+                if (part[i] == kVoid || (partEdge[i] && tile[i] != kVoid)) continue;
                 tile[i] = part[i];
                 any = true;
             }

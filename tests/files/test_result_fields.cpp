@@ -100,7 +100,7 @@ TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
               "freeSpaceLossDb12,freeSpaceLossDb21,diffractionLossDb12,diffractionLossDb21,"
               "diffractionWithVegDb12,diffractionWithVegDb21,vegetationLossDb12,vegetationLossDb21,"
               "fadingDb12,fadingDb21,atmosphereDb12,atmosphereDb21,totalLossDb12,totalLossDb21,"
-              "marginDb12,marginDb21,rssiDbm12,rssiDbm21,error\r\n");
+              "marginDb12,marginDb21,rssiDbm12,rssiDbm21,samplesOutsideArea,warnings,error\r\n");
     LinkResults r;
     r.overlapIndex = {30, 71};
     r.elevationDeg = 0.5;

@@ -287,6 +287,7 @@ TEST_F(RunFilesCli, NoOutputOverAnInputOrAnotherOutput) {
         batch("-o " + q(csv)),
         batch("-o " + q(work / "hard.csv")),
         batch("-o " + q(work / ".." / "work dir" / "links.csv")),
+        batch("-o " + q(work / "МВ.dat")),  // read by a dat row
         "batch --merge " + q(work / "p0.csv") + " -o " + q(work / "p0.csv"),
     };
     const auto before = snapshot(geo.root());
@@ -482,6 +483,56 @@ TEST_F(RunFilesCli, GeodataCheckAcrossTheMeridianIsRefused) {
     }
     const auto r = calc("geodata check " + q(geo.root()) + " --area 10.2,10.8,179.5,180");
     EXPECT_EQ(r.out.find("E180"), std::string::npos) << r.out;
+}
+
+
+// Every batch row carries what lks-calc link reports for the same link: the
+// count of profile samples outside the loaded area with the warning's text,
+// and a path across the 180th meridian refused with the loader's message.
+TEST_F(RunFilesCli, BatchRowsCarryTheWarningsOfLink) {
+    writeFile(work / "w.csv",
+              "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+              "availability,polarization,season,zoom\r\n"
+              "zoom 15,55.52,37.61,55.6,38.3,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,15\r\n"
+              "across,10,179.9,10.1,-179.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n"
+              "inside,55.52,37.61,55.6,38.3,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n");
+    const auto r = calc("batch " + q(work / "w.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "w-out.csv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(readFile(work / "w-out.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    const auto header = fields(rows[0]);
+    std::map<std::string, std::size_t> col;
+    for (std::size_t k = 0; k < header.size(); ++k) col[header[k]] = k;
+    ASSERT_TRUE(col.count("samplesOutsideArea") && col.count("warnings"));
+
+    // The zoom-15 row (the view loads N55E037 only; the path runs on into
+    // N55E038) against lks-calc link of the same link.
+    writeDat(work / "z15.dat", {15, 55.52, 37.61, 55.6, 38.3, 8, 8.2, 27, 27, 30, 35, 38, 38, -85, -86, 0, 99.99}, "V");
+    const auto link = calc("link " + q(work / "z15.dat") + " --geodata " + q(geo.root()));
+    ASSERT_EQ(link.status, 0) << link.err;
+    const auto at = link.out.find("\"samplesOutsideArea\":");
+    ASSERT_NE(at, std::string::npos);
+    const long outside = std::stol(link.out.substr(at + 21, 12));
+    ASSERT_GT(outside, 0);
+    const auto zoomed = fields(rows[1]);
+    EXPECT_EQ(std::stol(zoomed[col["samplesOutsideArea"]]), outside);
+    EXPECT_NE(zoomed[col["warnings"]].find(std::to_string(outside)), std::string::npos) << rows[1];
+    EXPECT_EQ(zoomed.back(), "");
+    EXPECT_NE(zoomed[col["marginDb12"]], "");
+
+    const auto across = fields(rows[2]);
+    EXPECT_NE(across.back().find("меридиан 180"), std::string::npos) << rows[2];
+    EXPECT_EQ(across[col["totalLossDb12"]], "");
+    EXPECT_EQ(across[col["samplesOutsideArea"]], "");
+
+    const auto inside = fields(rows[3]);
+    EXPECT_EQ(inside[col["samplesOutsideArea"]], "0");
+    EXPECT_EQ(inside[col["warnings"]], "");
+    EXPECT_EQ(inside.back(), "");
+
+    // A summary on stderr.
+    EXPECT_NE(r.err.find("1 of 3 links have profile samples outside"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 refused, 1 with warnings"), std::string::npos) << r.err;
 }
 
 }  // namespace

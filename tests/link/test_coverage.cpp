@@ -71,6 +71,42 @@ TEST(CoverageLayout, SquareAroundTheStationHoldsTheCircle) {
     EXPECT_EQ(r2.pixelLat(r2.centerRow), id.station[2].lat);
 }
 
+// The terrain of a coverage is the box of its circle: every pixel centre the
+// circle holds lies in it, however coarse the pixels, and a circle across the
+// 180th meridian gives a box the loader refuses (west edge east of east).
+TEST(CoverageLayout, TerrainAreaIsTheBoxOfTheCircle) {
+    struct Case {
+        double lat, lon, radiusKm, arcsec;
+        bool across;
+    };
+    const Case cases[] = {{55.5, 37.5, 30, 3, false},   {10.5, 20.5, 0.0001, 3600, false}, {-60, 30, 300, 600, false},
+                          {10, 179.95, 30, 3, true},    {10, -179.95, 30, 3, true},        {10, 179.5, 1, 3600, false},
+                          {70, 100, 200, 60, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon) + " " + std::to_string(c.radiusKm));
+        const CoverageRaster r = coverageLayout(stationAt(c.lat, c.lon), {1, c.radiusKm, c.arcsec});
+        const VisibleArea a = coverageTerrainArea(r);
+        EXPECT_EQ(a.visibleWest > a.visibleEast, c.across);
+        EXPECT_GE(a.visibleWest, -180);
+        EXPECT_LE(a.visibleEast, 180);
+        if (c.across) continue;
+        // A 1° pixel around a tiny circle: one tile, not the square's 3 x 3 degrees.
+        if (c.arcsec == 3600 && c.radiusKm < 1) {
+            EXPECT_EQ(std::floor(a.visibleWest), std::floor(a.visibleEast));
+            EXPECT_EQ(std::floor(a.visibleSouth), std::floor(a.visibleNorth));
+        }
+        for (int i = 0; i < r.height; ++i)
+            for (int j = 0; j < r.width; ++j) {
+                const double lat = r.pixelLat(i), lon = r.pixelLon(j);
+                if (!(greatCircleKm(r.centerLat, r.centerLon, lat, lon) <= r.radiusKm)) continue;
+                ASSERT_GE(lat, a.visibleSouth) << i << "," << j;
+                ASSERT_LE(lat, a.visibleNorth) << i << "," << j;
+                ASSERT_GE(lon, a.visibleWest) << i << "," << j;
+                ASSERT_LE(lon, a.visibleEast) << i << "," << j;
+            }
+    }
+}
+
 TEST(CoverageLayout, RefusedRequests) {
     const InitialData id = stationAt(55.5, 37.5);
     const CoverageRequest bad[] = {{0, 30, 3},   {3, 30, 3},    {1, 0, 3},   {1, -5, 3},  {1, NAN, 3},

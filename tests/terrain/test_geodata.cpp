@@ -541,6 +541,48 @@ TEST(GeoDataTerrain, RealTileOnTheNodesImportsByteForByte) {
     }
 }
 
+// Tiles of a 1" DEM laid out as the Copernicus DEM lays them out (3600 x 3600
+// pixel centres from the north-west corner on, without the east column and
+// the south row): two neighbours meet exactly on their shared column, in
+// either order, because a value carried out from a raster's edge pixels never
+// replaces one that another raster has on a pixel centre.
+TEST(GeoDataTerrain, OneArcsecondTilesMeetExactlyOnTheirSharedEdge) {
+    LKS_REQUIRE_SRTM();
+    if (!fs::exists(lks::testdata::geoDataDir() / "SRTM3" / "N40E020.hgt.zip") ||
+        !fs::exists(lks::testdata::geoDataDir() / "SRTM3" / "N40E021.hgt.zip"))
+        GTEST_SKIP() << "N40E020 and N40E021 not found under " << lks::testdata::geoDataDir();
+    auto num = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.17g", v);
+        return std::string(b);
+    };
+    GeoDataDir g;
+    const fs::path in = g.root() / "in";
+    fs::create_directories(in);
+    gdalUtility("vrt", {realTileSource("N40E020"), realTileSource("N40E021")}, in / "both.vrt", {});
+    const double h = 0.5 / 3600;
+    for (int lon : {20, 21})
+        gdalUtility("warp", {(in / "both.vrt").string()}, in / ("cop" + std::to_string(lon) + ".tif"),
+                    {"-r", "bilinear", "-et", "0", "-tr", num(1.0 / 3600), num(1.0 / 3600), "-te", num(lon - h),
+                     num(40 + h), num(lon + 1 - h), num(41 + h)});
+    const auto want = realTileBytes("N40E020");
+    for (bool eastFirst : {true, false}) {
+        GeoDataDir out;
+        const std::vector<fs::path> inputs = eastFirst ? std::vector<fs::path>{in / "cop21.tif", in / "cop20.tif"}
+                                                       : std::vector<fs::path>{in / "cop20.tif", in / "cop21.tif"};
+        lks::importTerrain(inputs, out.root(), kWrite);
+        std::vector<std::uint8_t> got;
+        ASSERT_TRUE(lks::readTerrainTile(lks::terrainArchivePath(out.path(), "N40E020"), "N40E020", got));
+        std::size_t differ = 0;
+        for (int k = 0; k < 1200; ++k)  // the south row has no raster on its centres
+            for (int c = 0; c <= 1200; ++c) {
+                const std::size_t i = 2 * (static_cast<std::size_t>(k) * 1201 + c);
+                differ += got[i] != want[i] || got[i + 1] != want[i + 1];
+            }
+        EXPECT_EQ(differ, 0u) << (eastFirst ? "east tile first" : "west tile first");
+    }
+}
+
 // A tile warped into UTM reaches a few metres into its eight neighbours: they
 // are not written (the loader would fill their voids from the previous
 // sample), and the command names them.
