@@ -306,18 +306,29 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
         }
         return;
     }
-    // The same samples as `at` in two passes: the positions first, then the
-    // grid reads, which no longer wait on one another.
-    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
-    for (std::size_t i = 0; i < count; ++i) {
+    // The same samples as `at`: the positions first, then the grid reads,
+    // which no longer wait on one another, with the clutter of each class
+    // from a table.
+    double vegetation[256], buildings[256];
+    std::uint8_t zone[256];
+    for (int k = 0; k < 256; ++k) {
         PathSampler::Sample smp{};
-        const double r = out.gridRow[i], c = out.gridCol[i];
-        smp.terrain = bilinearHeight(grid, r, c);
-        smp.cover = nearestCover(grid, r, c);
+        smp.cover = static_cast<std::uint8_t>(k);
         sm.clutter(smp);
-        out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
-        out.zone12[i] = smp.zone;
-        if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground
+        vegetation[k] = smp.vegetation;
+        buildings[k] = smp.buildings;
+        zone[k] = smp.zone;
+    }
+    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
+    double* h = out.height12.data();
+    std::uint8_t* z = out.zone12.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double r = out.gridRow[i], c = out.gridCol[i];
+        const double terrain = bilinearHeight(grid, r, c);
+        const std::uint8_t cover = nearestCover(grid, r, c);
+        h[i] = terrain + vegetation[cover] + buildings[cover];
+        z[i] = zone[cover];
+        if (i == 0 || i == count - 1) h[i] = terrain;  // antennas on bare ground
     }
 }
 
