@@ -128,14 +128,23 @@ void TForm1::openFromCommandLine(const QStringList& arguments) {
 // ---------------------------------------------------------------- initial-data files
 
 void TForm1::openInitialDataPath(const QString& path) {
-    if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
-        dialogs.message(this, QString::fromUtf8(kMsgFileDamaged));
+    const auto refresh = [this] {
+        SetID();
+        for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) c->setEnabled(false);
+        hideReadOutLabels();
+        ClearAll();
+    };
+    try {
+        if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
+            dialogs.message(this, QString::fromUtf8(kMsgFileDamaged));
+    } catch (const RefusedValueError&) {
+        // Every value but the refused ones was read: shown before the message.
+        refresh();
+        throw;
+    }
     // An invalid number has thrown above: the fields before it keep their new
     // values and the window is not refreshed.
-    SetID();
-    for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox3}) c->setEnabled(false);
-    hideReadOutLabels();
-    ClearAll();
+    refresh();
 }
 
 void TForm1::MenuItem12Click() {
