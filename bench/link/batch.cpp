@@ -1,5 +1,7 @@
-// A batch of 1 000 links of about 30 km in one region over real terrain, on
-// 2 workers: ITU maps, tile loads through the shared cache and the links.
+// Batches over real terrain, on 2 workers: ITU maps, tile loads through the
+// shared cache and the links. 1 000 links of about 30 km in one region, and
+// 10 000 links of 2 to 40 km over the seven tiles N40E018 … N40E024 with the
+// default cache and with none (--cache-mb 0).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +15,9 @@ namespace {
 
 std::vector<lks::BatchLink> links(int count) {
     std::mt19937 rng(13);
-    std::uniform_real_distribution<double> lat(40.25, 40.75), lon(20.6, 22.4), bearing(0, 2 * M_PI), len(27, 33);
+    const bool wide = count > 1000;
+    std::uniform_real_distribution<double> lat(40.25, 40.75), lon(wide ? 18.3 : 20.6, wide ? 24.7 : 22.4),
+        bearing(0, 2 * M_PI), len(wide ? 2 : 27, wide ? 40 : 33);
     std::vector<lks::BatchLink> v;
     for (int k = 0; k < count; ++k) {
         lks::BatchLink l;
@@ -40,7 +44,7 @@ void BM_Batch(benchmark::State& state) {
     std::size_t loads = 0, failed = 0;
     for (auto _ : state) {
         const lks::GeoMaps maps = lks::loadGeoMaps(path);
-        lks::GridCache cache(path, std::size_t{1} << 30);
+        lks::GridCache cache(path, static_cast<std::size_t>(state.range(2)) << 20);
         lks::BatchOptions o;
         o.threads = static_cast<unsigned>(state.range(1));
         const auto out = lks::runBatch(input, maps, cache, o);
@@ -51,7 +55,15 @@ void BM_Batch(benchmark::State& state) {
     state.counters["links"] = static_cast<double>(input.size());
     state.counters["tile_loads"] = static_cast<double>(loads);
     state.counters["failed"] = static_cast<double>(failed);
+    state.counters["us_per_link"] = benchmark::Counter(static_cast<double>(input.size()) * 1e-6,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Batch)->ArgNames({"links", "threads"})->Args({1000, 2})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Batch)
+    ->ArgNames({"links", "threads", "cache_mb"})
+    ->Args({1000, 2, lks::kGridCacheDefaultMb})
+    ->Args({10000, 2, lks::kGridCacheDefaultMb})
+    ->Args({10000, 2, 0})
+    ->Args({10000, 1, lks::kGridCacheDefaultMb})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

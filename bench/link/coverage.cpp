@@ -7,7 +7,7 @@
 
 #include "coverage_batch_data.hpp"
 #include "link/coverage.hpp"
-#include "propagation/geoclimate.hpp"
+#include "link/midpoint.hpp"
 #include "terrain/hgt_map.hpp"
 
 namespace {
@@ -63,6 +63,7 @@ BENCHMARK(BM_Coverage)
     ->ArgNames({"radius_km", "arcsec", "threads"})
     ->Args({10, 3, 1})
     ->Args({10, 3, 2})
+    ->Args({30, 3, 1})
     ->Args({30, 3, 2})
     ->Args({60, 6, 2})
     ->Unit(benchmark::kSecond)

@@ -1,5 +1,5 @@
 // Inputs of the coverage and batch benchmarks: real SRTM3 terrain around
-// 40.5 N 21.5 E (tiles N40E020 to N40E022, with synthetic land cover) in a
+// 40.5 N 21.5 E (tiles N40E018 to N40E024, with synthetic land cover) in a
 // GeoData folder of their own (ITU and SRTM3 linked from the real one).
 #pragma once
 #include <filesystem>
@@ -23,7 +23,7 @@ inline const std::filesystem::path& coverageGeoData() {
             fs::create_directory_symlink(fs::absolute(real / sub), d / sub);
         }
         int seed = 0;
-        for (const char* tile : {"N40E020", "N40E021", "N40E022"}) {
+        for (const char* tile : {"N40E020", "N40E021", "N40E022", "N40E018", "N40E019", "N40E023", "N40E024"}) {
             const fs::path zip = d / "LCV" / (std::string(tile) + ".lcv.zip");
             if (!fs::exists(zip)) testtiles::writeZip(zip, {{std::string(tile) + ".lcv", syntheticLandCover(seed)}});
             ++seed;

@@ -1,8 +1,11 @@
 // all2001 on trans-horizon profiles of 100, 500 and 1000 points: the library
-// (bisection stopped once the bracket can no longer change, exceedance with
-// its A-independent parts worked out once) against the literal Attachment I
-// search over the literal exceedance.
+// (Brent's method after the bracketing, exceedance with its A-independent
+// parts worked out once) against the literal Attachment I search over the
+// literal exceedance; the fade-depth inversion alone, Brent against bisection.
 #include <benchmark/benchmark.h>
+
+#include <utility>
+#include <vector>
 
 #include "propagation/literal_fade.hpp"
 #include "propagation/p2001.hpp"
@@ -30,6 +33,36 @@ void BM_All2001Literal(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(all2001With(in, climate(), nullptr, literal::fadeDepthModel));
 }
 
+// The fade-depth inversion alone over the fade models of many paths: Brent's
+// method (arg 0) or the stopped bisection (arg 1); counter: Qtot evaluations
+// per search, the bracketing's included.
+void BM_FadeDepth(benchmark::State& state) {
+    std::vector<std::pair<FadeModel, double>> models;
+    for (const GeoMapValues& maps : {sample::wetMaps(), sample::temperateMaps(), sample::dryMaps()})
+        for (double avail : {99.0, 99.9, 99.99})
+            for (double f : {0.4, 6.0, 15.0, 38.0})
+                for (int n : {101, 301}) {
+                    const GeoClimate gc = geoClimateFrom(avail, 53.7, -4.8, maps);
+                    const sample::Profile prof = sample::profile(n, n / 10.0, 150, 120, 0.4);
+                    P2001Detail x;
+                    all2001(prof.input(f, 30, 20, "V"), gc, &x);
+                    models.emplace_back(fadeModel(x.q0caPct, x.rain), gc.pctExceeded);
+                }
+    const bool bisection = state.range(0) == 1;
+    long evaluations = 0, searches = 0;
+    for (auto _ : state) {
+        for (const auto& [fm, q] : models) {
+            FadeSearch info;
+            benchmark::DoNotOptimize(bisection ? fadeDepthBisection(fm, q, &info) : fadeDepth(fm, q, &info));
+            evaluations += info.evaluations;
+            ++searches;
+        }
+    }
+    state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(searches);
+    state.counters["us_per_search"] = benchmark::Counter(static_cast<double>(searches) * 1e-6,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_GeoClimReadMaps(benchmark::State& state) {
     const std::string path = std::string(LKS_DEFAULT_SHARED) + "/GeoData/";
     for (auto _ : state) benchmark::DoNotOptimize(geoClimateAt(99.99, 55.75, 37.6, path));
@@ -39,4 +72,5 @@ void BM_GeoClimReadMaps(benchmark::State& state) {
 
 BENCHMARK(BM_All2001)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_All2001Literal)->Arg(100)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FadeDepth)->ArgName("bisection")->Arg(0)->Arg(1);
 BENCHMARK(BM_GeoClimReadMaps)->Unit(benchmark::kMillisecond);

@@ -46,7 +46,7 @@ const char* const kBatchHelp =
     "  --jobs N             worker threads (default: every core)\n"
     "  --shard I/N          only the rows whose index modulo N is I (0 <= I < N);\n"
     "                       the shards' rows together are the whole run\n"
-    "  --cache-mb MB        terrain kept in memory between areas (default 1024)\n"
+    "  --cache-mb MB        terrain tiles kept in memory between areas (default 256)\n"
     "  --progress           progress bar on stderr\n"
     "  --merge              merge the results of shards (each with its header) into\n"
     "                       one file ordered by row, the unsharded run's bytes\n";
@@ -121,7 +121,7 @@ int cmdBatch(int argc, char** argv) {
     const unsigned jobs = parseJobs(args);
     std::size_t shardIndex = 0, shardCount = 1;
     if (auto s = args.get("--shard")) parseShard(*s, shardIndex, shardCount);
-    double cacheMb = 1024;
+    double cacheMb = kGridCacheDefaultMb;
     if (args.has("--cache-mb")) {
         cacheMb = args.number("--cache-mb");
         if (!(cacheMb >= 0 && cacheMb <= 1e7)) throw UsageError("--cache-mb: a size in MB from 0 expected");

@@ -20,8 +20,10 @@
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
+#include "link/availability.hpp"
 #include "link/qt/link_charts.hpp"
 #include "link/profile.hpp"
+#include "link/result_fields.hpp"
 #include "link/run.hpp"
 #include "terrain/hgt_map.hpp"
 #include "link/qt/zone_marks.hpp"
@@ -43,7 +45,10 @@ const char* const kLinkHelp =
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
     "from DIR/ITU, builds the profile, analyses both directions, computes the margin\n"
     "along the path and the asked-for coverage zones, and prints JSON: area, geoClimate,\n"
-    "profile, linkResults, margin and zones.\n\n"
+    "profile, linkResults, the availability each direction achieves (margin 0 dB;\n"
+    "achievedAvailabilityPct, achievedAvailabilityLimited where it is the bound 0.001\n"
+    "or 99.999 %, outageMinutesPerYear of a 365.25-day year), marginByAvailability at\n"
+    "50 ... 99.999 %, margin and zones.\n\n"
     "  --geodata DIR         the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  --area S,N,W,E        visible area in degrees instead of the map view\n"
     "  --zones 1|2|12        coverage zone of station 1, of station 2, or both\n"
@@ -60,29 +65,17 @@ const char* const kLinkHelp =
     "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
     "missing tile archives. Exit status 2 on any bad input.\n";
 
-void writePerDirection(JsonWriter& w, const char* key, const PerDirection& v) {
-    w.key(key).beginObject().field("12", v[kDir12]).field("21", v[kDir21]).endObject();
-}
-
-void writeLinkResults(JsonWriter& w, const LinkResults& r) {
-    w.key("linkResults").beginObject();
-    w.field("pathLengthKm", r.pathLengthKm);
-    writePerDirection(w, "azimuthDeg", r.azimuthDeg);
-    w.field("elevationDeg", r.elevationDeg);
-    w.field("potential12", r.potential12);
-    w.field("potential21", r.potential21);
-    writePerDirection(w, "overlapPct", r.overlapPct);
-    w.key("overlapIndex").beginObject().field("12", r.overlapIndex[kDir12]).field("21", r.overlapIndex[kDir21]).endObject();
-    writePerDirection(w, "overlapDistKm", r.overlapDistKm);
-    writePerDirection(w, "freeSpaceLossDb", r.freeSpaceLossDb);
-    writePerDirection(w, "diffractionLossDb", r.diffractionLossDb);
-    writePerDirection(w, "diffractionWithVegDb", r.diffractionWithVegDb);
-    writePerDirection(w, "vegetationLossDb", r.vegetationLossDb);
-    writePerDirection(w, "fadingDb", r.fadingDb);
-    writePerDirection(w, "atmosphereDb", r.atmosphereDb);
-    writePerDirection(w, "totalLossDb", r.totalLossDb);
-    writePerDirection(w, "marginDb", r.marginDb);
-    writePerDirection(w, "rssiDbm", r.rssiDbm);
+// The availability each direction achieves and the margin against availability.
+void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
+    const AchievedAvailability& a = f.achieved[kDir12];
+    const AchievedAvailability& b = f.achieved[kDir21];
+    w.key("achievedAvailabilityPct").beginArray().value(a.availabilityPct).value(b.availabilityPct).endArray();
+    w.key("achievedAvailabilityLimited").beginArray().value(a.limited).value(b.limited).endArray();
+    w.key("outageMinutesPerYear").beginArray().value(a.outageMinutesPerYear).value(b.outageMinutesPerYear).endArray();
+    w.key("marginByAvailability").beginObject();
+    w.key("availabilityPct").array(f.curve.availabilityPct);
+    w.key("marginDb12").array(f.curve.marginDb12);
+    w.key("marginDb21").array(f.curve.marginDb21);
     w.endObject();
 }
 
@@ -171,6 +164,7 @@ int cmdLink(int argc, char** argv) {
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
     bar.finish();
     for (const LinkWarning& warning : run.warnings) std::cerr << "lks-calc: warning: " << warning.text << "\n";
+    const AvailabilityFigures availability = availabilityFigures(linkMarginModel(id, geoDataPath, grid));
 
     JsonWriter w;
     w.beginObject();
@@ -182,7 +176,8 @@ int cmdLink(int argc, char** argv) {
     writeGeoClimate(w, run.geoClimate);
     w.key("profile").beginObject().field("lengthKm", run.profile.lengthKm).field("intervals", run.profile.intervals);
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
-    writeLinkResults(w, run.analysis.results);
+    writeLinkResultsJson(w, run.analysis.results);
+    writeAvailability(w, availability);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
     w.key("m12").array(run.margin.m12);
@@ -214,7 +209,7 @@ int cmdLink(int argc, char** argv) {
         QApplication app(qargc, qargv);
         const std::string& base = reportAbsolute;
         ReportPictures pictures;
-        pictures.map = showHeightMap(grid, id);
+        pictures.map = heightMapImage(grid, stationPosition(id, 1), stationPosition(id, 2));
         for (int station = 1; station <= 2; ++station)
             if (run.zoneComputed[station - 1]) drawZoneMarks(pictures.map, zones, station);
         std::unique_ptr<QChart> profileChart(makeProfileChart(run.analysis.chart));

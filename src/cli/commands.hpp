@@ -13,5 +13,6 @@ int cmdLink(int argc, char** argv);     // link FILE.dat --geodata DIR ...
 int cmdGeodata(int argc, char** argv);  // geodata itu|terrain|landcover|check ...
 int cmdCoverage(int argc, char** argv); // coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif
 int cmdBatch(int argc, char** argv);    // batch LINKS.csv --geodata DIR -o RESULTS.csv
+int cmdHeights(int argc, char** argv);  // heights FILE.dat --geodata DIR [--criterion ...]
 
 }  // namespace lks::cli

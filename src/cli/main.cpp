@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"geodata", lks::cli::cmdGeodata, "fill a GeoData folder (ITU maps, terrain, land cover) and check it"},
     {"coverage", lks::cli::cmdCoverage, "margin raster of a station's coverage: GeoTIFF, KMZ"},
     {"batch", lks::cli::cmdBatch, "many links from a CSV file, results to a CSV file, shardable"},
+    {"heights", lks::cli::cmdHeights, "lowest antenna heights that give a margin or a Fresnel-zone clearance"},
 };
 
 void usage(std::ostream& os) {

@@ -7,6 +7,7 @@
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 #include "files/initial_data_file.hpp"
+#include "link/result_fields.hpp"
 #include "terrain/view_area.hpp"
 
 namespace lks {
@@ -209,50 +210,22 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     return in;
 }
 
-namespace {
-
-constexpr const char* kPerDirection[] = {"freeSpaceLossDb", "diffractionLossDb", "diffractionWithVegDb",
-                                         "vegetationLossDb", "fadingDb",         "atmosphereDb",
-                                         "totalLossDb",      "marginDb",         "rssiDbm"};
-
-}  // namespace
-
 std::string batchResultsHeader() {
-    std::string h = "row,name,pathLengthKm,azimuthDeg12,azimuthDeg21,elevationDeg,potential12,potential21,"
-                    "overlapPct12,overlapPct21,overlapIndex12,overlapIndex21,overlapDistKm12,overlapDistKm21";
-    for (const char* f : kPerDirection) h += std::string(",") + f + "12," + f + "21";
+    std::string h = "row,name";
+    for (const ResultField& f : resultFields())
+        for (const std::string& column : batchColumns(f)) h += "," + column;
     return h + ",samplesOutsideArea,warnings,error\r\n";
 }
 
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o) {
     std::string line = std::to_string(row) + "," + csvField(name);
-    const LinkResults& r = o.results;
-    auto num = [&](double v) {
-        line += ',';
-        if (o.ok) line += formatRoundTrip(v);
-    };
-    auto pair = [&](const PerDirection& v) {
-        num(v[kDir12]);
-        num(v[kDir21]);
-    };
-    num(r.pathLengthKm);
-    pair(r.azimuthDeg);
-    num(r.elevationDeg);
-    num(r.potential12);
-    num(r.potential21);
-    pair(r.overlapPct);
-    num(r.overlapIndex[kDir12]);
-    num(r.overlapIndex[kDir21]);
-    pair(r.overlapDistKm);
-    pair(r.freeSpaceLossDb);
-    pair(r.diffractionLossDb);
-    pair(r.diffractionWithVegDb);
-    pair(r.vegetationLossDb);
-    pair(r.fadingDb);
-    pair(r.atmosphereDb);
-    pair(r.totalLossDb);
-    pair(r.marginDb);
-    pair(r.rssiDbm);
+    for (const ResultField& f : resultFields()) {
+        const std::size_t columns = batchColumns(f).size();
+        for (std::size_t k = 0; k < columns; ++k) {
+            line += ',';
+            if (o.ok) line += formatRoundTrip(batchValue(f, o.results, static_cast<int>(k)));
+        }
+    }
     // What lks-calc link warns about: the count of profile samples outside
     // the loaded area and every warning's text.
     line += ',';

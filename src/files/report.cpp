@@ -1,19 +1,19 @@
 #include "files/report.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
 #include "common/error.hpp"
 #include "files/atomic_write.hpp"
 #include "common/numbers.hpp"
+#include "link/result_fields.hpp"
 
 namespace lks {
 
 namespace {
 
 std::string general(double v, int digits = 15) { return formatGeneral(v, digits); }
-std::string tenth(double v) { return formatGeneral(round01(v)); }
-std::string whole(double v) { return formatFixed(roundHalfEven(v), 0); }
 
 std::string pictureLink(const std::string& base, int picture) {
     return "<img src=\"" + fileUrl(reportPicturePath(base, picture)) + "\"";
@@ -115,28 +115,29 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
     l.push_back(single("<tr><td>Ширина спектра, МГц</td><td colspan=\"2\">", general(id.bandwidthMHz)));
     l.push_back(single("<tr><td>База</td><td colspan=\"2\">", general(id.signalBase)));
     l.push_back("<tr><th colspan=\"3\">Результаты расчета</th></tr>");
-    l.push_back("<tr colspan=\"2\"><td>Протяженность трассы, км</td><td colspan=\"2\">" +
-                general(round001(r.pathLengthKm)) + "</td></tr>");
-    l.push_back("<tr><td>Азимут, градусов</td><td>" + general(r.azimuthDeg[kDir12]) + "</td><td >" +
-                general(r.azimuthDeg[kDir21]) + "</td></tr>");
-    l.push_back(pair("<tr><td>Угол места, градусов</td><td>", tenth(r.elevationDeg), tenth(-r.elevationDeg)));
-    l.push_back(pair("<tr><td>Потенциал радиолинии, дБ</td><td>", whole(r.potential12), whole(r.potential21)));
-    l.push_back(pair("<tr><td>Перекрытие зоны Френеля, %</td><td>", whole(r.overlapPct[kDir12]),
-                     whole(r.overlapPct[kDir21])));
-    l.push_back(pair("<tr><td>Расстояние до перекрытия, км</td><td>", general(r.overlapDistKm[kDir12]),
-                     general(r.overlapDistKm[kDir21])));
-    auto tenths = [&](const char* caption, const PerDirection& v) {
-        return pair(caption, tenth(v[kDir12]), tenth(v[kDir21]));
-    };
-    l.push_back(tenths("<tr><td>Потери в свободном пространстве, дБ</td><td>", r.freeSpaceLossDb));
-    l.push_back(tenths("<tr><td>Дифракционные потери, дБ</td><td>", r.diffractionLossDb));
-    l.push_back(tenths("<tr><td>Замирания, дБ</td><td>", r.fadingDb));
-    l.push_back(tenths("<tr><td>Потери в атмосфере, дБ</td><td>", r.atmosphereDb));
-    l.push_back(tenths("<tr><td>Потери в растительности, дБ</td><td>", r.vegetationLossDb));
-    l.push_back("<tr><td><i>Суммарные потери, дБ</i></td><td><i>" + tenth(r.totalLossDb[kDir12]) +
-                "</i></td><td><i>" + tenth(r.totalLossDb[kDir21]) + "</i></td></tr>");
-    l.push_back(tenths("<tr><td>Запас на помехи, дБ</td><td>", r.marginDb));
-    l.push_back(tenths("<tr><td>Мощность принимаемого сигнала (RSSI), дБ</td><td>", r.rssiDbm));
+    // The results in the report's order.
+    std::vector<const ResultField*> rows;
+    for (const ResultField& f : resultFields())
+        if (f.reportCaption) rows.push_back(&f);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ResultField* a, const ResultField* b) { return a->reportRank < b->reportRank; });
+    for (const ResultField* f : rows) {
+        const std::string caption = f->reportCaption;
+        const std::string a = formatValue(f->value(r, kDir12), f->reportFormat);
+        const std::string b = formatValue(f->value(r, kDir21), f->reportFormat);
+        switch (f->reportRow) {
+            case ReportRow::spanned:
+                l.push_back("<tr colspan=\"2\"><td>" + caption + "</td><td colspan=\"2\">" + a + "</td></tr>");
+                break;
+            case ReportRow::pair: l.push_back("<tr><td>" + caption + "</td><td>" + a + "</td><td>" + b + "</td></tr>"); break;
+            case ReportRow::spacedCell:
+                l.push_back("<tr><td>" + caption + "</td><td>" + a + "</td><td >" + b + "</td></tr>");
+                break;
+            case ReportRow::italic:
+                l.push_back("<tr><td><i>" + caption + "</i></td><td><i>" + a + "</i></td><td><i>" + b + "</i></td></tr>");
+                break;
+        }
+    }
     l.push_back("</table>");
     return l;
 }

@@ -205,39 +205,4 @@ PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoC
     return a;
 }
 
-std::vector<ResultLabel> resultLabelTexts(const LinkResults& r) {
-    // Rounded to 0.1 / 0.01 halves to even on 10·v / 100·v, as the report does.
-    auto f1 = [](double v) { return formatFixed(round01(v), 1); };
-    auto whole = [](double v) { return formatFixed(roundHalfEven(v), 0); };
-    return {
-        {"Label30", formatFixed(round001(r.pathLengthKm), 2)},
-        {"Label31", formatGeneral(r.azimuthDeg[kDir12])},
-        {"Label32", formatGeneral(r.azimuthDeg[kDir21])},
-        {"Label170", f1(r.elevationDeg)},
-        {"Label171", f1(-r.elevationDeg)},
-        {"Label33", formatFixed(r.potential12, 0)},
-        {"Label34", formatFixed(r.potential21, 0)},
-        {"Label202", whole(r.overlapPct[kDir12])},
-        {"Label207", whole(r.overlapPct[kDir21])},
-        {"Label209", formatGeneral(r.overlapDistKm[kDir12])},
-        {"Label68", formatGeneral(r.overlapDistKm[kDir21])},
-        {"Label36", f1(r.freeSpaceLossDb[kDir12])},
-        {"Label37", f1(r.freeSpaceLossDb[kDir21])},
-        {"Label39", f1(r.diffractionLossDb[kDir12])},
-        {"Label40", f1(r.diffractionLossDb[kDir21])},
-        {"Label12", f1(r.vegetationLossDb[kDir12])},
-        {"Label25", f1(r.vegetationLossDb[kDir21])},
-        {"Label41", f1(r.fadingDb[kDir12])},
-        {"Label42", f1(r.fadingDb[kDir21])},
-        {"Label3", f1(r.atmosphereDb[kDir12])},
-        {"Label11", f1(r.atmosphereDb[kDir21])},
-        {"Label48", f1(r.totalLossDb[kDir12])},
-        {"Label49", f1(r.totalLossDb[kDir21])},
-        {"Label8", f1(r.marginDb[kDir12])},
-        {"Label9", f1(r.marginDb[kDir21])},
-        {"Label10", f1(r.rssiDbm[kDir12])},
-        {"Label76", f1(r.rssiDbm[kDir21])},
-    };
-}
-
 }  // namespace lks

@@ -86,12 +86,4 @@ double potential21(const InitialData& id);
 // Throws lks::Error when the profile's arrays do not match its interval count.
 PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoClimate& gc);
 
-// The texts of the result labels, keyed by the label's name ("Label30" …),
-// as the window's result group shows them.
-struct ResultLabel {
-    const char* name;
-    std::string text;
-};
-std::vector<ResultLabel> resultLabelTexts(const LinkResults& r);
-
 }  // namespace lks

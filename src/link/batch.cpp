@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "common/error.hpp"
+#include "link/midpoint.hpp"
 #include "link/parallel.hpp"
 #include "link/profile.hpp"
 #include "link/run.hpp"
@@ -15,10 +16,7 @@ namespace lks {
 
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps) {
     BatchOutcome out;
-    // Geoclimatic values at the arithmetic middle of the stations.
-    const double midLat = (id.station[1].lat + id.station[2].lat) / 2;
-    const double midLon = (id.station[1].lon + id.station[2].lon) / 2;
-    out.geoClimate = geoClimateFrom(id.availabilityPct, midLat, midLon, maps.at(midLat, midLon));
+    out.geoClimate = linkGeoClimate(id, maps);
     // The link's profile with azimuths and obstacles, then both directions.
     ProfileOptions po;
     po.computeAzimuths = true;

@@ -49,24 +49,35 @@ constexpr std::array<Clutter, 16> kClutter = {{
 
 double clampUnit(double v) { return std::clamp(v, -1.0, 1.0); }
 
+// floor(v) for 0 ≤ v < 2^31 without a library call.
+inline double floorNonNegative(double v) { return static_cast<double>(static_cast<std::int32_t>(v)); }
+
+// Nearest integer, halves to even, for 0 ≤ v < 2^52 without a library call:
+// adding and taking away 2^52 rounds in the default rounding mode.
+inline double roundNonNegative(double v) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    return (v + kTwo52) - kTwo52;
+}
+
 // Bilinear terrain height; indexes clamped into the grid, so a point outside
-// is extrapolated from the edge cell.
+// is extrapolated from the edge cell. The clamps are minima and maxima, so
+// the lookup does not branch.
 double bilinearHeight(const HeightGrid& g, double r, double c) {
-    double r0 = std::floor(r), c0 = std::floor(c);
-    if (r0 < 0) r0 = 0;
-    if (r0 + 1 > g.rowSpan) r0 = g.rowSpan - 1;
-    if (c0 < 0) c0 = 0;
-    if (c0 + 1 > g.colSpan) c0 = g.colSpan - 1;
+    // clamp(floor(r), 0, span - 1) = floor(clamp(r, 0, span - 1))
+    const double r0 = floorNonNegative(std::min(std::max(r, 0.0), g.rowSpan - 1.0));
+    const double c0 = floorNonNegative(std::min(std::max(c, 0.0), g.colSpan - 1.0));
     const double r1 = r0 + 1, c1 = c0 + 1;
-    const int ir = static_cast<int>(r0), ic = static_cast<int>(c0);
-    return g.height(ir, ic) * (r1 - r) * (c1 - c) + g.height(ir + 1, ic) * (r - r0) * (c1 - c) +
-           g.height(ir, ic + 1) * (r1 - r) * (c - c0) + g.height(ir + 1, ic + 1) * (r - r0) * (c - c0);
+    const std::size_t stride = static_cast<std::size_t>(g.colSpan) + 1;
+    const std::int16_t* p = g.terrainHeight.data() + static_cast<std::size_t>(r0) * stride + static_cast<std::size_t>(c0);
+    return p[0] * (r1 - r) * (c1 - c) + p[stride] * (r - r0) * (c1 - c) + p[1] * (r1 - r) * (c - c0) +
+           p[stride + 1] * (r - r0) * (c - c0);
 }
 
 // Nearest grid node (halves to even), clamped into the grid.
 std::uint8_t nearestCover(const HeightGrid& g, double r, double c) {
-    const double rr = std::clamp(roundHalfEven(r), 0.0, static_cast<double>(g.rowSpan));
-    const double cc = std::clamp(roundHalfEven(c), 0.0, static_cast<double>(g.colSpan));
+    // clamp(round(r), 0, span) = round(clamp(r, 0, span))
+    const double rr = roundNonNegative(std::min(std::max(r, 0.0), static_cast<double>(g.rowSpan)));
+    const double cc = roundNonNegative(std::min(std::max(c, 0.0), static_cast<double>(g.colSpan)));
     return g.cover(static_cast<int>(rr), static_cast<int>(cc));
 }
 
@@ -106,7 +117,7 @@ struct PathSampler {
         bool outside;
     };
 
-    // Position of sample i on the great circle, degrees.
+    // Position of sample i on the great circle, degrees: the direct formula.
     void position(std::size_t i, double& lat, double& lon) const {
         const double a = static_cast<double>(i) * stepKm / kEarthRadiusKm;
         const double sinA = std::sin(a), cosA = std::cos(a);
@@ -115,6 +126,83 @@ struct PathSampler {
         const double x = cosA - sinPhi1 * sinPhi;
         lat = std::asin(sinPhi) * kRadToDeg;
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
+    }
+
+    // Positions of samples 0 … count - 1, the same as `position` within
+    // 1e-12 degrees. The samples lie on one rotation about the great circle's
+    // pole: every kBlock-th sample is placed by the direct formula, the ones
+    // between by rotating it through k steps (sine and cosine of the small
+    // angle k·δ by their series) and taking the latitude and longitude as
+    // increments over it (arcsine and arctangent of small arguments by their
+    // series), so no sample between needs a trigonometric function.
+    void positions(std::size_t count, double* lat, double* lon) const {
+        constexpr std::size_t kBlock = 32;
+        const double delta = stepKm / kEarthRadiusKm;
+        // The series below are exact to rounding for angles under 1e-3 rad.
+        if (!(delta * kBlock < 1e-3)) {
+            for (std::size_t i = 0; i < count; ++i) position(i, lat[i], lon[i]);
+            return;
+        }
+        double ck[kBlock], sk[kBlock];
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            const double t = static_cast<double>(k) * delta, t2 = t * t;
+            sk[k] = t * (1 - t2 / 6 * (1 - t2 / 20 * (1 - t2 / 42)));
+            ck[k] = 1 - t2 / 2 * (1 - t2 / 12 * (1 - t2 / 30 * (1 - t2 / 56)));
+        }
+        for (std::size_t b = 0; b < count; b += kBlock) {
+            const double a = static_cast<double>(b) * stepKm / kEarthRadiusKm;
+            const double sinA0 = std::sin(a), cosA0 = std::cos(a);
+            const double sinPhi0 = clampUnit(sinPhi1 * cosA0 + cosPhi1 * sinA0 * cosTheta);
+            const double y0 = sinTheta * sinA0 * cosPhi1;
+            const double x0 = cosA0 - sinPhi1 * sinPhi0;
+            const double phi0 = std::asin(sinPhi0), lamRel0 = std::atan2(y0, x0);
+            const double cosPhi0 = std::sqrt((1 - sinPhi0) * (1 + sinPhi0));
+            const double r0 = x0 * x0 + y0 * y0;
+            lat[b] = phi0 * kRadToDeg;
+            lon[b] = (lamRel0 + lam1) * kRadToDeg;
+            const std::size_t end = std::min(count, b + kBlock);
+            // Near a pole the longitude increments are not small: the direct formula.
+            if (!(cosPhi0 > 0.05 && r0 > 0)) {
+                for (std::size_t i = b + 1; i < end; ++i) position(i, lat[i], lon[i]);
+                continue;
+            }
+            // The samples of the block in one loop without branches (which
+            // the compiler vectorises), then the direct formula for any whose
+            // arguments fell outside the series.
+            const std::size_t m = end - b;
+            double latB[kBlock], lonB[kBlock], ok[kBlock];
+            for (std::size_t k = 1; k < m; ++k) {
+                const double sinA = sinA0 * ck[k] + cosA0 * sk[k];
+                const double cosA = cosA0 * ck[k] - sinA0 * sk[k];
+                const double sinPhi = std::min(std::max(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta, -1.0), 1.0);
+                const double y = sinTheta * sinA * cosPhi1;
+                const double x = cosA - sinPhi1 * sinPhi;
+                const double cosPhi = std::sqrt((1 - sinPhi) * (1 + sinPhi));
+                // sin(φ - φ0) and tan(λ - λ0)
+                const double s = sinPhi * cosPhi0 - cosPhi * sinPhi0;
+                const double den = x * x0 + y * y0;
+                const double t = (y * x0 - x * y0) / den;
+                const double s2 = s * s, t2 = t * t;
+                const double dPhi = s * (1 + s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112))));
+                const double dLam = t * (1 - t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
+                const double lamRel = lamRel0 + dLam;
+                // Arguments beyond the series, or a longitude through the
+                // antimeridian of the first end (where atan2 wraps).
+                const bool inside =
+                    (std::fabs(s) < 2e-3) & (std::fabs(t) < 2e-3) & (den > 0) & (std::fabs(lamRel) < kPi - 1e-3);
+                ok[k] = inside ? 1.0 : 0.0;
+                latB[k] = (phi0 + dPhi) * kRadToDeg;
+                lonB[k] = (lamRel + lam1) * kRadToDeg;
+            }
+            for (std::size_t k = 1; k < m; ++k) {
+                if (ok[k] != 0) {
+                    lat[b + k] = latB[k];
+                    lon[b + k] = lonB[k];
+                } else {
+                    position(b + k, lat[b + k], lon[b + k]);
+                }
+            }
+        }
     }
 
     // Fractional row and column of a position in the grid.
@@ -133,10 +221,11 @@ struct PathSampler {
         }
     }
 
-    // Sample i: position, terrain, land cover, clutter and zone code.
-    Sample at(const HeightGrid& grid, std::size_t i) const {
+    // The sample at a position: terrain, land cover, clutter and zone code.
+    Sample at(const HeightGrid& grid, double lat, double lon) const {
         Sample o{};
-        position(i, o.lat, o.lon);
+        o.lat = lat;
+        o.lon = lon;
 
         // Terrain and land cover from the grid; without a grid, sea level and water
         o.outside = !haveGrid;
@@ -203,9 +292,14 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     const std::size_t count = static_cast<std::size_t>(sm.n) + 1;
     out.height12.resize(count);
     out.zone12.resize(count);
+    out.gridRow.resize(count);
+    out.gridCol.resize(count);
+    double* lat = out.gridRow.data();
+    double* lon = out.gridCol.data();
+    sm.positions(count, lat, lon);
     if (!sm.haveGrid) {
         for (std::size_t i = 0; i < count; ++i) {
-            const PathSampler::Sample smp = sm.at(grid, i);
+            const PathSampler::Sample smp = sm.at(grid, lat[i], lon[i]);
             out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
             out.zone12[i] = smp.zone;
             if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground
@@ -214,13 +308,7 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     }
     // The same samples as `at` in two passes: the positions first, then the
     // grid reads, which no longer wait on one another.
-    out.gridRow.resize(count);
-    out.gridCol.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        double lat, lon;
-        sm.position(i, lat, lon);
-        PathSampler::gridPosition(grid, lat, lon, out.gridRow[i], out.gridCol[i]);
-    }
+    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
     for (std::size_t i = 0; i < count; ++i) {
         PathSampler::Sample smp{};
         const double r = out.gridRow[i], c = out.gridCol[i];
@@ -260,8 +348,9 @@ PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id, dou
     p.height21.assign(count, 0);
     p.zone21.assign(count, 0);
 
+    sm.positions(count, p.sampleLat.data(), p.sampleLon.data());
     for (std::size_t i = 0; i < count; ++i) {
-        const PathSampler::Sample smp = sm.at(grid, i);
+        const PathSampler::Sample smp = sm.at(grid, p.sampleLat[i], p.sampleLon[i]);
         p.sampleLat[i] = smp.lat;
         p.sampleLon[i] = smp.lon;
         if (smp.outside) ++p.samplesOutsideArea;

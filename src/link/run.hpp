@@ -11,6 +11,7 @@
 #include "link/analysis.hpp"
 #include "link/link_checks.hpp"
 #include "link/margin.hpp"
+#include "link/midpoint.hpp"
 #include "link/profile.hpp"
 #include "link/zones.hpp"
 #include "propagation/geoclimate.hpp"

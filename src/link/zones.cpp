@@ -32,7 +32,8 @@ ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const 
       grid_(grid),
       id_(id),
       gc_(gc),
-      budget_(station == 1 ? potential12(id) : potential21(id)) {}
+      budget_(station == 1 ? potential12(id) : potential21(id)),
+      terms_(stationTerms(id.station[tx_].freqGHz, id.polarization, gc)) {}
 
 double ZoneNodeEvaluator::margin(double lat, double lon) {
     // The profile from the transmitting station, without the user's obstacles.
@@ -51,6 +52,7 @@ double ZoneNodeEvaluator::margin(double lat, double lon) {
     in.txAntHeightM = id_.station[tx_].antHeightM;
     in.rxAntHeightM = id_.station[rx_].antHeightM;
     in.polarization = id_.polarization;
+    in.stationTerms = &terms_;
     return budget_ - all2001(in, gc_).totalDb;
 }
 
@@ -62,15 +64,17 @@ double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id
 bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
               const ZoneOptions& options) {
     std::vector<double> margins(static_cast<std::size_t>(kZoneNodes) * kZoneNodes, 0.0);
-    auto task = [&](std::size_t k) {
-        const std::size_t i = k / kZoneNodes;
-        const std::size_t j = k % kZoneNodes;
-        margins[k] = zoneNodeMargin(station, grid, id, gc, zones.zoneLat[i], zones.zoneLon[j]);
+    // A row of nodes a task, with one evaluator.
+    auto task = [&](std::size_t i) {
+        ZoneNodeEvaluator node(station, grid, id, gc);
+        for (std::size_t j = 0; j < kZoneNodes; ++j)
+            margins[i * kZoneNodes + j] = node.margin(zones.zoneLat[i], zones.zoneLon[j]);
     };
     ParallelOptions po;
     po.threads = options.threads;
-    po.progress = options.progress;
-    if (!runIndexed(margins.size(), task, po)) return false;
+    if (options.progress)
+        po.progress = [&](std::size_t done, std::size_t) { return options.progress(done * kZoneNodes, margins.size()); };
+    if (!runIndexed(kZoneNodes, task, po)) return false;
     zones.margins(station) = std::move(margins);
     return true;
 }

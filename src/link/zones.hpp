@@ -10,6 +10,7 @@
 #include "link/profile.hpp"
 #include "link/initial_data.hpp"
 #include "propagation/geoclimate.hpp"
+#include "propagation/p2001.hpp"
 #include "terrain/height_grid.hpp"
 
 namespace lks {
@@ -59,6 +60,7 @@ private:
     const InitialData& id_;
     const GeoClimate& gc_;
     double budget_;
+    StationTerms terms_;  // of the transmitting station, worked out once
     PathHeights path_;
     std::vector<double> distances_;
 };

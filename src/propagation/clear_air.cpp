@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/numbers.hpp"
@@ -11,25 +12,33 @@ namespace lks {
 namespace {
 
 // P.2001 B.2: notional zero-fade percentage of one path segment
-double segmentQ(double K, double f, double phiDeg, double dca, double eca, double hca) {
-    const double qw = K * std::pow(dca, 3.1) * std::pow(1 + eca, -1.29) * std::pow(f, 0.8) * std::pow(10.0, -0.00089 * hca);
-    const double c2phi = std::pow(std::abs(std::cos(2 * phiDeg * std::numbers::pi / 180)), 0.7);
-    const double lat = std::abs(phiDeg) <= 45 ? 1.1 + c2phi : 1.1 - c2phi;
-    double cg = 10.5 - 5.6 * std::log10(lat) - 2.7 * std::log10(dca) + 1.7 * std::log10(1 + eca);
+double segmentQ(const ClearAirConstants& k, double dca, double eca, double hca) {
+    const double qw = k.K * std::pow(dca, 3.1) * std::pow(1 + eca, -1.29) * k.freqPow * std::pow(10.0, -0.00089 * hca);
+    double cg = k.climate - 2.7 * std::log10(dca) + 1.7 * std::log10(1 + eca);
     if (cg > 10.8) cg = 10.8;
     return qw * std::pow(10.0, -0.1 * cg);
 }
 
 }  // namespace
 
-double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc) {
-    const double K = std::pow(10.0, -4.6 - 0.0027 * gc.dNdz01);
-    const double f = g.freqGHz, phi = gc.midLat;
+ClearAirConstants clearAirConstants(double f, const GeoClimate& gc) {
+    ClearAirConstants k;
+    k.K = std::pow(10.0, -4.6 - 0.0027 * gc.dNdz01);
+    k.freqPow = std::pow(f, 0.8);
+    const double phiDeg = gc.midLat;
+    const double c2phi = std::pow(std::abs(std::cos(2 * phiDeg * std::numbers::pi / 180)), 0.7);
+    const double lat = std::abs(phiDeg) <= 45 ? 1.1 + c2phi : 1.1 - c2phi;
+    k.climate = 10.5 - 5.6 * std::log10(lat);
+    return k;
+}
+
+double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc, const ClearAirConstants* given) {
+    const ClearAirConstants k = given ? *given : clearAirConstants(g.freqGHz, gc);
     // B.3: line of sight uses the whole path, trans-horizon the two horizon segments
-    if (g.losPath) return segmentQ(K, f, phi, g.pathKm, g.inclination, g.loAltM);
+    if (g.losPath) return segmentQ(k, g.pathKm, g.inclination, g.loAltM);
     const double hlt = g.heights[g.txHorizonIdx], hlr = g.heights[g.rxHorizonIdx];
-    const double qt = segmentQ(K, f, phi, g.txHorizonKm, std::abs(g.txElevMrad), std::min(g.txAltM, hlt));
-    const double qr = segmentQ(K, f, phi, g.rxHorizonKm, std::abs(g.rxElevMrad), std::min(g.rxAltM, hlr));
+    const double qt = segmentQ(k, g.txHorizonKm, std::abs(g.txElevMrad), std::min(g.txAltM, hlt));
+    const double qr = segmentQ(k, g.rxHorizonKm, std::abs(g.rxElevMrad), std::min(g.rxAltM, hlr));
     return std::max(qt, qr);
 }
 
@@ -61,50 +70,163 @@ double fadeExceedance(const FadeModel& fm, double A) {
     return fm.clearWeight * clearAirExceedance(fm, A) + fm.rainWeight * rainExceedance(fm.rain, A);
 }
 
-// P.2001 Attachment I: bracketing, then bisection
+namespace {
+
+// P.2001 Attachment I: the start bracket, widened up to ten times.
+struct FadeBracket {
+    double aLow = -5, aHigh = 5;  // Qtot(aLow) ≥ q ≥ Qtot(aHigh) once bracketed
+    double qLow = 0, qHigh = 0;
+    double step = 10;
+    int passes = 0;
+};
+
+template <class Q>
+FadeBracket bracketFade(Q& Qtot, double q) {
+    FadeBracket b;
+    b.qHigh = Qtot(b.aHigh);
+    b.qLow = Qtot(b.aLow);
+    for (int k = 0; k < 10; ++k) {
+        if (b.qHigh > q) {
+            b.aLow = b.aHigh;
+            b.qLow = b.qHigh;
+            b.step *= 2;
+            b.aHigh += b.step;
+            b.qHigh = Qtot(b.aHigh);
+        } else if (b.qLow < q) {
+            b.aHigh = b.aLow;
+            b.qHigh = b.qLow;
+            b.step *= 2;
+            b.aLow -= b.step;
+            b.qLow = Qtot(b.aLow);
+        } else {
+            break;
+        }
+        ++b.passes;
+    }
+    return b;
+}
+
+// The halvings of Attachment I, stopped once the midpoint equals an end of
+// the bracket: the further halvings could not change it.
+template <class Q>
+double bisectFade(Q& Qtot, double q, double aLow, double aHigh, long halvings) {
+    double aTry = (aLow + aHigh) / 2;
+    for (long k = 0; k < halvings; ++k) {
+        aTry = (aLow + aHigh) / 2;
+        if (aTry == aLow || aTry == aHigh) break;
+        if (Qtot(aTry) < q) aHigh = aTry;
+        else aLow = aTry;
+    }
+    return aTry;
+}
+
+// Log of an exceedance; 0 % (an underflow far beyond the root) stays finite
+// so that the interpolation below sees a very steep side.
+double logExceedance(double Q) { return Q > 0 ? std::log(Q) : -1e300; }
+
+// The same root as bisectFade within kFadeTolDb: Brent's method (inverse
+// quadratic and secant steps, bisection whenever they would not shrink the
+// bracket fast enough) on ln Qtot(A) - ln q, which is close to linear in A.
+constexpr double kFadeTolDb = 2e-13;
+
+template <class Q>
+double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, double qHigh) {
+    const double lq = std::log(q);
+    double a = aLow, b = aHigh;
+    double fa = logExceedance(qLow) - lq, fb = logExceedance(qHigh) - lq;
+    if (fa == 0) return a;
+    if (fb == 0) return b;
+    double c = a, fc = fa;
+    double e = b - a, dStep = e;
+    for (int iter = 0; iter < 200; ++iter) {
+        if ((fb > 0) == (fc > 0)) {
+            // Keep the root between b and c.
+            c = a;
+            fc = fa;
+            e = dStep = b - a;
+        }
+        if (std::fabs(fc) < std::fabs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        const double tol = 2 * std::numeric_limits<double>::epsilon() * std::fabs(b) + kFadeTolDb;
+        const double half = (c - b) / 2;
+        if (std::fabs(half) <= tol || fb == 0) return b;
+        if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+            double p, r;
+            const double s = fb / fa;
+            if (a == c) {
+                p = 2 * half * s;  // secant
+                r = 1 - s;
+            } else {
+                const double t = fa / fc, u = fb / fc;  // inverse quadratic
+                p = s * (2 * half * t * (t - u) - (b - a) * (u - 1));
+                r = (t - 1) * (u - 1) * (s - 1);
+            }
+            if (p > 0) r = -r;
+            else p = -p;
+            if (2 * p < std::min(3 * half * r - std::fabs(tol * r), std::fabs(e * r))) {
+                e = dStep;
+                dStep = p / r;
+            } else {
+                e = dStep = half;
+            }
+        } else {
+            e = dStep = half;
+        }
+        a = b;
+        fa = fb;
+        b += std::fabs(dStep) > tol ? dStep : (half > 0 ? tol : -tol);
+        fb = logExceedance(Qtot(b)) - lq;
+    }
+    return b;
+}
+
+}  // namespace
+
+// P.2001 Attachment I: bracketing, then Brent's method on the bracket
 double fadeDepth(const FadeModel& fm, double q, FadeSearch* info) {
     long evals = 0;
     auto Q = [&](double A) {
         ++evals;
         return fadeExceedance(fm, A);
     };
-    double step = 10, aHigh = 5, aLow = -5;
-    double qHigh = Q(aHigh), qLow = Q(aLow);
-    int passes = 0;
-    for (int k = 0; k < 10; ++k) {
-        if (qHigh > q) {
-            aLow = aHigh;
-            qLow = qHigh;
-            step *= 2;
-            aHigh += step;
-            qHigh = Q(aHigh);
-        } else if (qLow < q) {
-            aHigh = aLow;
-            qHigh = qLow;
-            step *= 2;
-            aLow -= step;
-            qLow = Q(aLow);
-        } else {
-            break;
-        }
-        ++passes;
-    }
-    const long halvings = roundToInt(step / 0.01) + 1;
-    double aTry = (aLow + aHigh) / 2;
-    for (long k = 0; k < halvings; ++k) {
-        aTry = (aLow + aHigh) / 2;
-        // From here on every halving gives this same midpoint.
-        if (aTry == aLow || aTry == aHigh) break;
-        if (Q(aTry) < q) aHigh = aTry;
-        else aLow = aTry;
-    }
+    const FadeBracket b = bracketFade(Q, q);
+    const long halvings = roundToInt(b.step / 0.01) + 1;
+    const bool bracketed = b.qHigh <= q && q <= b.qLow;
+    // Without a bracket (a target no fade reaches) the halvings run to the
+    // end of the bracket they go towards, as Attachment I does.
+    const double a = bracketed && q > 0 ? brentFade(Q, q, b.aLow, b.aHigh, b.qLow, b.qHigh)
+                                        : bisectFade(Q, q, b.aLow, b.aHigh, halvings);
     if (info) {
-        info->bracketPasses = passes;
-        info->bracketed = qHigh <= q && q <= qLow;
+        info->bracketPasses = b.passes;
+        info->bracketed = bracketed;
         info->halvings = halvings;
         info->evaluations = evals;
     }
-    return aTry;
+    return a;
+}
+
+double fadeDepthBisection(const FadeModel& fm, double q, FadeSearch* info) {
+    long evals = 0;
+    auto Q = [&](double A) {
+        ++evals;
+        return fadeExceedance(fm, A);
+    };
+    const FadeBracket b = bracketFade(Q, q);
+    const long halvings = roundToInt(b.step / 0.01) + 1;
+    const double a = bisectFade(Q, q, b.aLow, b.aHigh, halvings);
+    if (info) {
+        info->bracketPasses = b.passes;
+        info->bracketed = b.qHigh <= q && q <= b.qLow;
+        info->halvings = halvings;
+        info->evaluations = evals;
+    }
+    return a;
 }
 
 }  // namespace lks

@@ -7,8 +7,18 @@
 
 namespace lks {
 
-// P.2001 B.2/B.3: notional zero-fade annual percentage Q0ca, %
-double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc);
+// The parts of B.2 that depend only on the frequency and the geoclimatic
+// values: the same for every path of a run.
+struct ClearAirConstants {
+    double K = 0;         // 10^(-4.6 - 0.0027 dN1)
+    double freqPow = 0;   // f^0.8
+    double climate = 0;   // 10.5 - 5.6 log10(1.1 ± |cos 2φ|^0.7)
+};
+ClearAirConstants clearAirConstants(double freqGHz, const GeoClimate& gc);
+
+// P.2001 B.2/B.3: notional zero-fade annual percentage Q0ca, %; `cc`, when
+// given, holds clearAirConstants of the path's frequency and `gc`.
+double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc, const ClearAirConstants* cc = nullptr);
 
 // Qtot(A) of one path with the A-independent parts worked out once.
 struct FadeModel {
@@ -34,9 +44,15 @@ struct FadeSearch {
     long evaluations = 0;    // Qtot evaluations actually made
 };
 
-// P.2001 Attachment I: A (dB) with Qtot(A) = q. The bisection stops once the
-// midpoint equals an end of the bracket: the further halvings could not
-// change it. Without a bracket the widest one is bisected all the same.
+// P.2001 Attachment I: A (dB) with Qtot(A) = q. After the bracketing of
+// Attachment I, Brent's method on ln Qtot finds the root to 2e-13 dB in about
+// ten evaluations where the halvings take some fifty. Without a bracket the
+// widest one is bisected all the same.
 double fadeDepth(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
+
+// The halvings of Attachment I after the same bracketing, stopped once the
+// midpoint equals an end of the bracket (the further halvings could not
+// change it): the reference fadeDepth is measured against.
+double fadeDepthBisection(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
 
 }  // namespace lks

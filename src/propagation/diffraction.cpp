@@ -28,37 +28,56 @@ double firstTermG(double B) {
     return B > 2 ? 17.6 * std::sqrt(B - 1.1) - 5 * std::log10(B - 1.1) - 8 : 20 * std::log10(B + 0.1 * B * B * B);
 }
 
-double firstTermLoss(const PathGeometry& g, double adft, double epsR, double sigma, double hte, double hre) {
-    const double f = g.freqGHz, d = g.pathKm;
+FirstTermSurface firstTermSurface(double f, bool vertical, double adft, double epsR, double sigma) {
+    FirstTermSurface s;
+    s.adftKm = adft;
     const double s18 = 18 * sigma / f;
     double K = 0.036 * std::pow(adft * f, -0.333333) * std::pow((epsR - 1) * (epsR - 1) + s18 * s18, -0.25);
-    if (g.vertical) K *= std::pow(epsR * epsR + s18 * s18, 0.5);
+    if (vertical) K *= std::pow(epsR * epsR + s18 * s18, 0.5);
     const double K2 = K * K, K4 = K2 * K2;
-    const double betaDft = (1 + 1.6 * K2 + 0.67 * K4) / (1 + 4.5 * K2 + 1.53 * K4);
-    const double X = 21.88 * betaDft * std::pow(f / (adft * adft), 0.333333) * d;
-    const double yFactor = 0.9575 * betaDft * std::pow(f * f / adft, 0.33333);
-    const double Yt = yFactor * hte, Yr = yFactor * hre;
+    s.K = K;
+    s.betaDft = (1 + 1.6 * K2 + 0.67 * K4) / (1 + 4.5 * K2 + 1.53 * K4);
+    s.xPerKm = 21.88 * s.betaDft * std::pow(f / (adft * adft), 0.333333);
+    s.yFactor = 0.9575 * s.betaDft * std::pow(f * f / adft, 0.33333);
+    s.gMin = 2 + 20 * std::log10(K);
+    return s;
+}
 
-    const double gMin = 2 + 20 * std::log10(K);
+FirstTermConstants firstTermConstants(double f, bool vertical, double ap) {
+    return {firstTermSurface(f, vertical, ap, 22, 0.003), firstTermSurface(f, vertical, ap, 80, 5)};
+}
+
+namespace {
+
+double firstTermLossOf(const PathGeometry& g, const FirstTermSurface& s, double hte, double hre) {
+    const double X = s.xPerKm * g.pathKm;
+    const double Yt = s.yFactor * hte, Yr = s.yFactor * hre;
     auto G = [&](double Y) {
-        double v = firstTermG(betaDft * Y);
-        if (gMin > v) v = gMin;
+        double v = firstTermG(s.betaDft * Y);
+        if (s.gMin > v) v = s.gMin;
         return v;
     };
     return -firstTermF(X) - G(Yt) - G(Yr);
 }
 
-double firstTermMixed(const PathGeometry& g, double adft, double hte, double hre) {
+}  // namespace
+
+double firstTermLoss(const PathGeometry& g, double adft, double epsR, double sigma, double hte, double hre) {
+    return firstTermLossOf(g, firstTermSurface(g.freqGHz, g.vertical, adft, epsR, sigma), hte, hre);
+}
+
+double firstTermMixed(const PathGeometry& g, double adft, double hte, double hre, const FirstTermConstants* ap) {
     const double w = g.seaFraction;
-    const double land = firstTermLoss(g, adft, 22, 0.003, hte, hre);
-    const double sea = firstTermLoss(g, adft, 80, 5, hte, hre);
+    const bool given = ap && ap->land.adftKm == adft;
+    const double land = given ? firstTermLossOf(g, ap->land, hte, hre) : firstTermLoss(g, adft, 22, 0.003, hte, hre);
+    const double sea = given ? firstTermLossOf(g, ap->sea, hte, hre) : firstTermLoss(g, adft, 80, 5, hte, hre);
     return (1 - w) * land + w * sea;
 }
 
-double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double hre) {
+double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double hre, const FirstTermConstants* apc) {
     const double d = g.pathKm;
     const double dlos = std::sqrt(2 * ap) * (std::sqrt(0.001 * hte) + std::sqrt(0.001 * hre));
-    if (dlos <= d) return firstTermMixed(g, ap, hte, hre);
+    if (dlos <= d) return firstTermMixed(g, ap, hte, hre, apc);
 
     // Line of sight over the smooth earth: clearance at the reflection point
     const double c = (hte - hre) / (hte + hre);
@@ -163,9 +182,10 @@ BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double hte
     return r;
 }
 
-DiffractionLoss diffLoss(const PathGeometry& g, double ap, double cp, double htep, double hrep) {
+DiffractionLoss diffLoss(const PathGeometry& g, double ap, double cp, double htep, double hrep,
+                         const FirstTermConstants* apc) {
     DiffractionLoss r;
-    r.ldsphDb = sphericalEarthLoss(g, ap, htep, hrep);
+    r.ldsphDb = sphericalEarthLoss(g, ap, htep, hrep, apc);
     const BullingtonLoss a = bullingtonLoss(g, cp);
     const BullingtonLoss s = bullingtonLossSmooth(g, ap, htep, hrep);
     r.lbullaDb = a.lossDb;

@@ -16,7 +16,7 @@ double vapourSpecific(double f, double rho) {
 }
 
 // P.2001 F.2: surface path, densities at sea level from the mid-path ground
-GasLoss gasLoss(const PathGeometry& g, const GeoClimate& gc) {
+GasLoss gasLoss(const PathGeometry& g, const GeoClimate& gc, const double* gammaO) {
     const double f = g.freqGHz, d = g.pathKm, hsur = g.midGroundM;
     const double hRho = 0.5 * (g.txAltM + g.rxAltM);
     const double rhoSur = gc.surfVapourGm3;
@@ -24,7 +24,7 @@ GasLoss gasLoss(const PathGeometry& g, const GeoClimate& gc) {
     const double rhoSurRain = hsur <= 2600 ? rhoSur + 0.4 + 0.0003 * hsur : rhoSur + 5 * std::exp(-hsur / 1800);
     const double rhoSeaRain = rhoSurRain * std::exp(hsur / 2000);
     GasLoss r;
-    r.gammaO = oxygenSpecific(f);
+    r.gammaO = gammaO ? *gammaO : oxygenSpecific(f);
     r.gammaW = vapourSpecific(f, rhoSea);
     r.gammaWR = vapourSpecific(f, rhoSeaRain);
     r.oxygenDb = r.gammaO * d * std::exp(-hRho / 5000);

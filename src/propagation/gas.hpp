@@ -19,6 +19,7 @@ double oxygenSpecific(double freqGHz);
 // P.2001 F.6: sea-level specific attenuation of water vapour of density rho, dB/km
 double vapourSpecific(double freqGHz, double rhoGm3);
 
-GasLoss gasLoss(const PathGeometry& g, const GeoClimate& gc);
+// `gammaO`, when given, is oxygenSpecific of the path's frequency.
+GasLoss gasLoss(const PathGeometry& g, const GeoClimate& gc, const double* gammaO = nullptr);
 
 }  // namespace lks

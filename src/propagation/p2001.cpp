@@ -10,12 +10,14 @@ namespace {
 
 LossTerms evaluate(const PathInput& path, const GeoClimate& gc, P2001Detail* detail, FadeDepthFn solver) {
     LossTerms t;
+    const StationTerms* st =
+        path.stationTerms && path.stationTerms->matches(path.freqGHz, path.polarization, gc) ? path.stationTerms : nullptr;
     // P.2001 §3.2-3.8: preliminary path calculations
     const PathGeometry g = pathGeometry(path.distances, path.heights, path.zones, path.freqGHz, path.txAntHeightM,
                                         path.rxAntHeightM, path.polarization, gc.earthRadiusKm);
 
     // P.2001 §3.10.1 / F.2: gaseous absorption
-    const GasLoss gas = gasLoss(g, gc);
+    const GasLoss gas = gasLoss(g, gc, st ? &st->gammaO : nullptr);
     t.gasDb = gas.oxygenDb + gas.vapourDb;
     t.vapourDb = gas.vapourDb;
     t.vapourRainDb = gas.vapourRainDb;
@@ -24,19 +26,20 @@ LossTerms evaluate(const PathInput& path, const GeoClimate& gc, P2001Detail* det
     const double dh = (g.txAltM - g.rxAltM) * 0.001;
     double dfs = std::sqrt(g.pathKm * g.pathKm + dh * dh);
     if (g.degenerate && !(dfs >= 0.001)) dfs = 0.001;  // coincident terminals: 1 m
-    t.freeSpaceDb = 92.44 + 20 * std::log10(path.freqGHz) + 20 * std::log10(dfs);
+    t.freeSpaceDb = 92.44 + (st ? st->freqTermDb : 20 * std::log10(path.freqGHz)) + 20 * std::log10(dfs);
 
     // P.2001 Attachment A: delta-Bullington diffraction (none without a profile)
     DiffractionLoss diff;
-    if (!g.degenerate) diff = diffLoss(g, gc.earthRadiusPctKm, gc.curvaturePct, g.txEffHeightM, g.rxEffHeightM);
+    if (!g.degenerate) diff = diffLoss(g, gc.earthRadiusPctKm, gc.curvaturePct, g.txEffHeightM, g.rxEffHeightM,
+                                        st ? &st->firstTerm : nullptr);
     t.diffractionDb = diff.ldDb;
 
     // P.2001 Attachment C: precipitation preliminaries
-    const RainState rain = rainPrelim(g, gc);
+    const RainState rain = rainPrelim(g, gc, st ? &st->rain : nullptr);
     t.rainVapourWeight = rain.rainVapourWeight;
 
     // P.2001 Attachment B: clear-air preliminaries
-    const double q0ca = clearAirPrelim(g, gc);
+    const double q0ca = clearAirPrelim(g, gc, st ? &st->clearAir : nullptr);
 
     // P.2001 Attachment I: fade depth exceeded for q % of time
     const FadeModel fm = fadeModel(q0ca, rain);
@@ -62,6 +65,25 @@ LossTerms evaluate(const PathInput& path, const GeoClimate& gc, P2001Detail* det
 }
 
 }  // namespace
+
+bool StationTerms::matches(double f, std::string_view polarization, const GeoClimate& c) const {
+    return f == freqGHz && vertical == (polarization == "V") && c.pctExceeded == gc.pctExceeded &&
+           c.midLat == gc.midLat && c.rainPr6 == gc.rainPr6 && c.rainMt == gc.rainMt && c.rainBeta == gc.rainBeta &&
+           c.isotherm0Km == gc.isotherm0Km && c.dNdz01 == gc.dNdz01 && c.earthRadiusPctKm == gc.earthRadiusPctKm;
+}
+
+StationTerms stationTerms(double f, std::string_view polarization, const GeoClimate& gc) {
+    StationTerms s;
+    s.freqGHz = f;
+    s.vertical = polarization == "V";
+    s.gc = gc;
+    s.freqTermDb = 20 * std::log10(f);
+    s.gammaO = oxygenSpecific(f);
+    s.rain = rainConstants(f, gc);
+    s.clearAir = clearAirConstants(f, gc);
+    s.firstTerm = firstTermConstants(f, s.vertical, gc.earthRadiusPctKm);
+    return s;
+}
 
 LossTerms all2001(const PathInput& path, const GeoClimate& gc, P2001Detail* detail) {
     return evaluate(path, gc, detail, nullptr);

@@ -4,9 +4,14 @@
 #include <span>
 #include <string_view>
 
+#include "propagation/clear_air.hpp"
+#include "propagation/diffraction.hpp"
 #include "propagation/geoclimate.hpp"
+#include "propagation/rain.hpp"
 
 namespace lks {
+
+struct StationTerms;  // see below
 
 // One path: the transmitter above the first point, the receiver above the last.
 struct PathInput {
@@ -17,6 +22,9 @@ struct PathInput {
     double txAntHeightM = 0;
     double rxAntHeightM = 0;
     std::string_view polarization;       // "V" vertical, anything else horizontal
+    // Optional: the terms of this frequency, polarisation and geoclimate
+    // worked out once (see stationTerms); ignored when they do not match.
+    const StationTerms* stationTerms = nullptr;
 };
 
 struct LossTerms {
@@ -31,6 +39,23 @@ struct LossTerms {
 };
 
 struct P2001Detail;  // intermediate values, see p2001_detail.hpp
+
+// The terms of a run that depend only on the frequency, the polarisation and
+// the geoclimatic values (rain climate, clear-air climate, first-term
+// surfaces at ap, oxygen): worked out once for the many paths of a coverage
+// zone or raster. all2001 gives the same doubles with or without them.
+struct StationTerms {
+    double freqGHz = 0;
+    bool vertical = false;
+    GeoClimate gc;
+    double freqTermDb = 0;  // 20 log10 f
+    double gammaO = 0;      // oxygen, dB/km at sea level
+    RainConstants rain;
+    ClearAirConstants clearAir;
+    FirstTermConstants firstTerm;
+    bool matches(double freqGHz, std::string_view polarization, const GeoClimate& gc) const;
+};
+StationTerms stationTerms(double freqGHz, std::string_view polarization, const GeoClimate& gc);
 
 // Reentrant: no state outside the call. `detail`, when given, receives the
 // intermediate values of the evaluation.

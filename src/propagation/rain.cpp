@@ -96,6 +96,11 @@ RainCoefficients rainCoefficients(double f, double tau, double theta) {
     rc.kV = std::pow(10.0, gaussSum(kKV, kKVm, kKVc, lf));
     rc.alphaH = gaussSum(kAH, kAHm, kAHc, lf);
     rc.alphaV = gaussSum(kAV, kAVm, kAVc, lf);
+    return rainCoefficients(rc, f, tau, theta);
+}
+
+RainCoefficients rainCoefficients(const RainCoefficients& of, double f, double tau, double theta) {
+    RainCoefficients rc = of;
     // P.838-3 eq. (4), (5): polarisation tilt and path inclination
     const double ct = std::cos(theta);
     const double mix = ct * ct * std::cos(2 * tau);
@@ -114,28 +119,45 @@ double meltingLayer(double dh) {
     return u / (1 + v * (u - 1));
 }
 
-RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc) {
-    RainState rs;
-    const double hlo = g.loAltM, hhi = g.hiAltM, d = g.pathKm;
-    // C.2: median rain height and the top of the rain-height range
-    const double hR = 1000 * gc.isotherm0Km + 360;
-    const double hRtop = hR + 2400;
-    if (!(gc.rainPr6 != 0 && hRtop > hlo)) return rs;
-
+RainConstants rainConstants(double f, const GeoClimate& gc) {
+    RainConstants k;
+    // C.2: median rain height
+    k.rainHeightM = 1000 * gc.isotherm0Km + 360;
+    k.ofFrequency = rainCoefficients(f, 0, 0);
+    if (gc.rainPr6 == 0) return k;
     const double MS = (1 - gc.rainBeta) * gc.rainMt;
     const double MC = gc.rainBeta * gc.rainMt;
     const double P0 = gc.rainPr6 * (1 - std::exp(-0.0079 * MS / gc.rainPr6));
-    if (!(P0 > 0)) return rs;  // no stratiform rain at all: nothing to distribute
+    if (!(P0 > 0)) return k;  // no stratiform rain at all: nothing to distribute
+    k.possible = true;
+    k.rainProbPct = P0;
+    k.rateB1 = (MC + MS) / (21797 * P0);
+    k.rateC1 = 26.02 * k.rateB1;
+    k.transPct = P0 * std::exp(kRainA1 * (2 * k.rateB1 - k.rateC1) / (k.rateC1 * k.rateC1));
+    const double q = gc.pctExceeded;
+    k.vapourWeight = 0.5 * (1 + std::tanh(3 * (2 * std::log10(P0 / q) / std::log10(P0 / k.transPct) - 1)));
+    return k;
+}
+
+RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* given) {
+    RainState rs;
+    const RainConstants k = given ? *given : rainConstants(g.freqGHz, gc);
+    const double hlo = g.loAltM, hhi = g.hiAltM, d = g.pathKm;
+    // C.2: the top of the rain-height range
+    const double hR = k.rainHeightM;
+    const double hRtop = hR + 2400;
+    if (!(gc.rainPr6 != 0 && hRtop > hlo)) return rs;
+    if (!k.possible) return rs;
     rs.rainPossible = true;
-    rs.rainProbPct = P0;
-    rs.rateB1 = (MC + MS) / (21797 * P0);
-    rs.rateC1 = 26.02 * rs.rateB1;
-    rs.transPct = P0 * std::exp(kRainA1 * (2 * rs.rateB1 - rs.rateC1) / (rs.rateC1 * rs.rateC1));
+    rs.rainProbPct = k.rainProbPct;
+    rs.rateB1 = k.rateB1;
+    rs.rateC1 = k.rateC1;
+    rs.transPct = k.transPct;
 
     // P.838-3 with the path's polarisation and inclination
     const double tau = g.vertical ? std::numbers::pi / 2 : 0;
     const double theta = d > 0 ? (hhi - hlo) * 0.001 / d : 0;
-    const RainCoefficients c = rainCoefficients(g.freqGHz, tau, theta);
+    const RainCoefficients c = rainCoefficients(k.ofFrequency, g.freqGHz, tau, theta);
     rs.attenK = c.k;
     rs.attenAlpha = c.alpha;
 
@@ -172,9 +194,7 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc) {
     // C.2: weight of the rain-condition water vapour
     double gp = 0;
     for (int m = 0; m < rs.classCount; ++m) gp += rs.classG[m] * rs.classP[m];
-    const double q = gc.pctExceeded;
-    rs.rainVapourWeight =
-        0.5 * (1 + std::tanh(3 * (2 * std::log10(P0 / q) / std::log10(P0 / rs.transPct) - 1))) * gp;
+    rs.rainVapourWeight = k.vapourWeight * gp;
     return rs;
 }
 

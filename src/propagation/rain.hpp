@@ -39,13 +39,28 @@ struct RainCoefficients {
     double k, alpha;                // combined, scaled
 };
 RainCoefficients rainCoefficients(double freqGHz, double tauRad, double thetaRad);
+// The same from kH, kV, αH, αV worked out before for the frequency.
+RainCoefficients rainCoefficients(const RainCoefficients& ofFrequency, double freqGHz, double tauRad, double thetaRad);
 
 // P.2001 C.4: multiplier of the specific attenuation at dh (m) relative to
 // the rain height, -1200 ≤ dh ≤ 0.
 double meltingLayer(double dhM);
 
-// P.2001 C.2: rain parameters, rain classes and Fwvr of one path.
-RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc);
+// The parts of C.2 that depend only on the frequency and the geoclimatic
+// values: the same for every path of a run.
+struct RainConstants {
+    bool possible = false;      // Pr6 ≠ 0 and P0 > 0
+    double rainHeightM = 0;     // hR
+    double rainProbPct = 0;     // P0
+    double rateB1 = 0, rateC1 = 0, transPct = 0;
+    double vapourWeight = 0;    // 0.5 (1 + tanh(...)), Fwvr before Σ Gm Pm
+    RainCoefficients ofFrequency{};  // kH, kV, αH, αV
+};
+RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
+
+// P.2001 C.2: rain parameters, rain classes and Fwvr of one path; `rc`, when
+// given, holds rainConstants of the path's frequency and `gc`.
+RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* rc = nullptr);
 
 // Qrain(A) of P.2001 C.3 with everything that does not depend on A worked
 // out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff).

@@ -5,7 +5,7 @@
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
-#include "propagation/geoclimate.hpp"
+#include "propagation/itu_maps.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "common/error.hpp"
-#include "propagation/geoclimate.hpp"
+#include "propagation/itu_maps.hpp"
 #include "terrain/geodata_detail.hpp"
 
 namespace lks {

@@ -17,6 +17,12 @@ struct VisibleArea {
     double visibleEast = 0;
 };
 
+// A position on the map, degrees.
+struct GeoPosition {
+    double lat = 0;
+    double lon = 0;
+};
+
 constexpr int kViewSize = 513;           // view raster samples per side
 constexpr int kGridStepsPerDegree = 1200;  // 3 arc-seconds
 constexpr int kTileSamples = 1201;       // samples per tile side, edges shared

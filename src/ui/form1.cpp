@@ -148,6 +148,34 @@ FormDialogs FormDialogs::standard() {
     return d;
 }
 
+std::vector<ResultLabel> resultLabelTexts(const LinkResults& r) {
+    // The labels of each result the panel shows: 1->2, 2->1.
+    struct Labels {
+        const char* key;
+        const char* l12;
+        const char* l21;
+    };
+    static const Labels kLabels[] = {
+        {"pathLengthKm", "Label30", nullptr},   {"azimuthDeg", "Label31", "Label32"},
+        {"elevationDeg", "Label170", "Label171"}, {"potential", "Label33", "Label34"},
+        {"overlapPct", "Label202", "Label207"},  {"overlapDistKm", "Label209", "Label68"},
+        {"freeSpaceLossDb", "Label36", "Label37"}, {"diffractionLossDb", "Label39", "Label40"},
+        {"vegetationLossDb", "Label12", "Label25"}, {"fadingDb", "Label41", "Label42"},
+        {"atmosphereDb", "Label3", "Label11"},   {"totalLossDb", "Label48", "Label49"},
+        {"marginDb", "Label8", "Label9"},        {"rssiDbm", "Label10", "Label76"},
+    };
+    std::vector<ResultLabel> out;
+    for (const ResultField& f : resultFields()) {
+        if (!f.caption) continue;
+        for (const Labels& l : kLabels) {
+            if (std::string_view(l.key) != f.key) continue;
+            out.push_back({l.l12, panelText(f, r, kDir12)});
+            if (l.l21) out.push_back({l.l21, panelText(f, r, kDir21)});
+        }
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- worker jobs
 
 struct TForm1::Job {
@@ -750,7 +778,7 @@ void TForm1::AddLine(double lat1, double lon1, double lat2, double lon2) {
 }
 
 void TForm1::showHeightMap() {
-    Image1->setPicture(lks::showHeightMap(*heightGrid, initialData));
+    Image1->setPicture(heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2)));
     Image1->show();
     Image1->raise();
 }
@@ -1035,7 +1063,7 @@ void TForm1::Button2Click() {
         bool viewShown = false;
         const auto showView = [&] {
             if (heightMap) {
-                picture = lks::showHeightMap(*grid, id);
+                picture = heightMapImage(*grid, stationPosition(id, 1), stationPosition(id, 2));
                 post([this, img = picture] {
                     traceClear();
                     Image1->setPicture(img);

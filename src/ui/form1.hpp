@@ -21,6 +21,7 @@
 #include "link/zones.hpp"
 #include "terrain/height_grid.hpp"
 #include "terrain/hgt_map.hpp"
+#include "link/result_fields.hpp"
 
 class QAction;
 class QCheckBox;
@@ -66,6 +67,14 @@ struct FormDialogs {
 
     static FormDialogs standard();  // QMessageBox, QInputDialog
 };
+
+// The texts of the result labels, keyed by the label's name ("Label30" …),
+// as the window's result group shows them: the rows of resultFields.
+struct ResultLabel {
+    const char* name;
+    std::string text;
+};
+std::vector<ResultLabel> resultLabelTexts(const LinkResults& r);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

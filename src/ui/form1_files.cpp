@@ -175,7 +175,7 @@ void TForm1::MenuItem14Click() {
     ReportPictures pictures;
     if (CheckBox1->isChecked()) {
         pictures.map = Image1->picture();
-        if (pictures.map.isNull()) pictures.map = lks::showHeightMap(*heightGrid, initialData);
+        if (pictures.map.isNull()) pictures.map = heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2));
     } else {
         pictures.map = MapView1->picture();
     }

@@ -5,6 +5,7 @@
 
 #include "common/error.hpp"
 #include "link/analysis.hpp"
+#include "link/result_fields.hpp"
 #include "link/test_analysis_fixture.hpp"
 
 namespace lks {
@@ -12,11 +13,14 @@ namespace {
 
 constexpr double kDeg = std::numbers::pi / 180;
 
-std::string label(const std::vector<ResultLabel>& labels, const std::string& name) {
-    for (const auto& l : labels)
-        if (name == l.name) return l.text;
-    ADD_FAILURE() << "no label " << name;
-    return {};
+// A result as the results panel shows it.
+std::string shown(const LinkResults& r, const char* key, Direction dir) {
+    const ResultField* f = resultField(key);
+    if (!f) {
+        ADD_FAILURE() << "no result " << key;
+        return {};
+    }
+    return panelText(*f, r, dir);
 }
 
 // Bulge of the true Earth at distance x of a path of length d, m: x·(d − x)/(2·6371 km).
@@ -69,9 +73,9 @@ TEST_P(FresnelObstruction, ShareIndexAndDistances) {
     EXPECT_DOUBLE_EQ(r.overlapDistKm[kDir21], std::nearbyint((c.n - c.sample) * d / c.n * 100) / 100);
     if (c.fromUpperEdge) {
         EXPECT_GT(r.overlapPct[kDir21], 100);
-        EXPECT_GT(std::stoi(label(resultLabelTexts(r), "Label202")), 100);
+        EXPECT_GT(std::stoi(shown(r, "overlapPct", kDir12)), 100);
     } else {
-        EXPECT_EQ(label(resultLabelTexts(r), "Label202"), "50");
+        EXPECT_EQ(shown(r, "overlapPct", kDir12), "50");
     }
 }
 
@@ -87,9 +91,8 @@ TEST(analysePath, DistanceRoundingOfSample30Of101) {
     const LinkResults r = analysePath(p, id, fixture::geoClimate()).results;
     EXPECT_EQ(r.overlapDistKm[kDir12], 2.97);
     EXPECT_EQ(r.overlapDistKm[kDir21], 7.03);
-    const auto labels = resultLabelTexts(r);
-    EXPECT_EQ(label(labels, "Label209"), "2.97");
-    EXPECT_EQ(label(labels, "Label68"), "7.03");
+    EXPECT_EQ(shown(r, "overlapDistKm", kDir12), "2.97");
+    EXPECT_EQ(shown(r, "overlapDistKm", kDir21), "7.03");
 }
 
 TEST(analysePath, NoObstructionGivesZeros) {
@@ -101,9 +104,8 @@ TEST(analysePath, NoObstructionGivesZeros) {
         EXPECT_EQ(r.overlapIndex[dir], 0);
         EXPECT_EQ(r.overlapDistKm[dir], 0);
     }
-    const auto labels = resultLabelTexts(r);
-    EXPECT_EQ(label(labels, "Label209"), "0");
-    EXPECT_EQ(label(labels, "Label68"), "0");
+    EXPECT_EQ(shown(r, "overlapDistKm", kDir12), "0");
+    EXPECT_EQ(shown(r, "overlapDistKm", kDir21), "0");
 }
 
 TEST(analysePath, AzimuthsInWholeDegrees) {
@@ -133,16 +135,16 @@ TEST(analysePath, ElevationSign) {
     fixture::assemble(level);
     const LinkResults r0 = analysePath(level, fixture::link(), fixture::geoClimate()).results;
     EXPECT_EQ(r0.elevationDeg, 0);
-    EXPECT_EQ(label(resultLabelTexts(r0), "Label170"), "0.0");
-    EXPECT_EQ(label(resultLabelTexts(r0), "Label171"), "0.0");
+    EXPECT_EQ(shown(r0, "elevationDeg", kDir12), "0.0");
+    EXPECT_EQ(shown(r0, "elevationDeg", kDir21), "0.0");
 
     PathProfile rising = fixture::profile(10, 101);
     rising.terrain.back() = 200;  // antenna top of station 2 100 m higher
     fixture::assemble(rising);
     const LinkResults r = analysePath(rising, fixture::link(), fixture::geoClimate()).results;
     EXPECT_NEAR(r.elevationDeg, std::atan(100.0 / 10000) / kDeg, 1e-12);
-    EXPECT_EQ(label(resultLabelTexts(r), "Label170"), "0.6");
-    EXPECT_EQ(label(resultLabelTexts(r), "Label171"), "-0.6");
+    EXPECT_EQ(shown(r, "elevationDeg", kDir12), "0.6");
+    EXPECT_EQ(shown(r, "elevationDeg", kDir21), "-0.6");
 }
 
 TEST(analysePath, LossRowsAddUpAndVegetationLoss) {
@@ -239,23 +241,22 @@ TEST(analysePath, ZeroLengthPathIsFinite) {
         for (const ChartPoint& pt : *s) EXPECT_TRUE(std::isfinite(pt.x) && std::isfinite(pt.y));
 }
 
-// Fixed-point labels round 10·v (100·v for the distance) halves to even, so
-// the window and the report show the same figures.
-TEST(ResultLabels, FixedDecimalsRoundHalvesToEven) {
+// The panel's fixed-point figures round 10·v (100·v for the distance) halves
+// to even, so the window and the report show the same figures.
+TEST(ResultFields, PanelFixedDecimalsRoundHalvesToEven) {
     LinkResults r;
     r.pathLengthKm = 2.675;           // 267.5 → 268, though the double lies below 2.675
     r.freeSpaceLossDb = {1.15, 0.05};  // 11.5 → 12; 0.5 → 0
     r.totalLossDb = {-3.15, 0.25};     // -31.5 → -32; 2.5 → 2
     r.potential12 = 142.5;             // 142
     r.potential21 = 143.5;             // 144
-    const auto labels = resultLabelTexts(r);
-    EXPECT_EQ(label(labels, "Label30"), "2.68");
-    EXPECT_EQ(label(labels, "Label36"), "1.2");
-    EXPECT_EQ(label(labels, "Label37"), "0.0");
-    EXPECT_EQ(label(labels, "Label48"), "-3.2");
-    EXPECT_EQ(label(labels, "Label49"), "0.2");
-    EXPECT_EQ(label(labels, "Label33"), "142");
-    EXPECT_EQ(label(labels, "Label34"), "144");
+    EXPECT_EQ(shown(r, "pathLengthKm", kDir12), "2.68");
+    EXPECT_EQ(shown(r, "freeSpaceLossDb", kDir12), "1.2");
+    EXPECT_EQ(shown(r, "freeSpaceLossDb", kDir21), "0.0");
+    EXPECT_EQ(shown(r, "totalLossDb", kDir12), "-3.2");
+    EXPECT_EQ(shown(r, "totalLossDb", kDir21), "0.2");
+    EXPECT_EQ(shown(r, "potential", kDir12), "142");
+    EXPECT_EQ(shown(r, "potential", kDir21), "144");
 }
 
 TEST(analysePath, MismatchedProfileIsAnError) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,10 +108,25 @@ TEST_F(Batch, RefusedLinksDoNotStopTheOthers) {
     EXPECT_TRUE(out[3].ok);
     EXPECT_FALSE(out[4].ok);
     EXPECT_EQ(out[4].error, links[4].error);
-    EXPECT_EQ(cache.loads(), 2u);  // the good area and the broken one, once each
+    // The tiles of the good areas (N55E037, N55E038) and the broken one, each read once.
+    EXPECT_EQ(cache.loads(), 3u);
 }
 
-TEST_F(Batch, TerrainLoadedOncePerAreaOnAllWorkersAndWithinTheBound) {
+// Tiles of the spans of `links`: distinct ones, and the sum over distinct spans.
+std::pair<std::size_t, std::size_t> tileCounts(const std::vector<BatchLink>& links) {
+    std::set<std::pair<int, int>> tiles;
+    std::set<TileSpan> spans;
+    std::size_t perSpan = 0;
+    for (const BatchLink& l : links) {
+        const TileSpan t = tileSpanOf(l.area);
+        if (spans.insert(t).second) perSpan += static_cast<std::size_t>((t.north - t.south + 1) * (t.east - t.west + 1));
+        for (int i = t.south; i <= t.north; ++i)
+            for (int j = t.west; j <= t.east; ++j) tiles.insert({i, j});
+    }
+    return {tiles.size(), perSpan};
+}
+
+TEST_F(Batch, TerrainLoadedOncePerTileOnAllWorkersAndWithinTheBound) {
     const GeoMaps maps = loadGeoMaps(dir.path());
     std::vector<BatchLink> links;
     for (int k = 0; k < 24; ++k) {
@@ -122,27 +139,30 @@ TEST_F(Batch, TerrainLoadedOncePerAreaOnAllWorkersAndWithinTheBound) {
         }
     }
     ASSERT_NE(tileSpanOf(links[0].area), tileSpanOf(links[1].area));
+    const auto [tiles, tilesPerSpan] = tileCounts(links);
+    ASSERT_LT(tiles, tilesPerSpan);  // the two spans share a tile
     BatchOptions o;
     o.threads = 4;
     GridCache big(dir.path(), std::size_t{1} << 30);
     const auto a = runBatch(links, maps, big, o);
-    EXPECT_EQ(big.loads(), 2u);
+    EXPECT_EQ(big.loads(), tiles);
 
-    // A cache too small for two areas still loads each area once, since the
-    // links of one area are computed together, and gives the same results.
+    // A cache too small for two tiles still reads the tiles of each span
+    // once, since the links of one span are computed together, and gives the
+    // same results.
     GridCache small(dir.path(), 1);
     o.threads = 1;
     const auto b = runBatch(links, maps, small, o);
-    EXPECT_EQ(small.loads(), 2u);
+    EXPECT_EQ(small.loads(), tilesPerSpan);
     for (std::size_t k = 0; k < links.size(); ++k) {
         ASSERT_TRUE(a[k].ok && b[k].ok) << a[k].error << b[k].error;
         expectSameResults(a[k].results, b[k].results);
     }
 }
 
-TEST(GridCacheBound, EvictsTheLeastRecentlyUsedArea) {
+TEST(GridCacheBound, EvictsTheLeastRecentlyUsedTile) {
     testtiles::GeoDataDir dir;
-    GridCache cache(dir.path(), 5'000'000);  // one 1 x 1 tile grid (4.3 MB) fits, two do not
+    GridCache cache(dir.path(), 5'000'000);  // one tile (4.3 MB) fits, two do not
     const VisibleArea a{55.6, 55.4, 37.2, 37.4}, b{56.6, 56.4, 37.2, 37.4};
     auto ga = cache.get(a);
     cache.get(a);
@@ -150,9 +170,54 @@ TEST(GridCacheBound, EvictsTheLeastRecentlyUsedArea) {
     cache.get(b);
     EXPECT_EQ(cache.loads(), 2u);
     EXPECT_EQ(ga->rowSpan, 1200);  // still alive for its holder
-    cache.get(a);
+    EXPECT_EQ(cache.get(a).get(), ga.get());  // and given again while held
+    EXPECT_EQ(cache.loads(), 2u);
+    ga.reset();
+    cache.get(b);
+    cache.get(a);  // its tile gave way to b's
     EXPECT_EQ(cache.loads(), 3u);
     EXPECT_THROW(cache.get({80, -80, 0, 100}), Error);  // over the loader's limits
+}
+
+// The grid put together from cached tiles equals the loader's: shared edges
+// written by the tiles further north and east, voids, a missing terrain tile
+// (sea level), land cover at another resolution and a missing one (water),
+// and the report of what was missing, in the loader's order.
+TEST(GridCacheTiles, GridEqualsTheLoadersOverEveryKindOfTile) {
+    testtiles::GeoDataDir dir;
+    for (int t = 0; t < 3; ++t) {
+        const std::string name = t == 0 ? "N55E037" : (t == 1 ? "N55E038" : "N56E038");
+        dir.addTerrain(name, [t](int k, int c) {
+            if ((k * 7 + c * 3 + t) % 97 == 0) return std::int16_t{-32768};  // void
+            return static_cast<std::int16_t>(100 * t + (k * 13 + c * 7) % 500);
+        });
+    }
+    std::vector<std::uint8_t> fine(1201 * 1201), coarse(361 * 361);
+    for (std::size_t k = 0; k < fine.size(); ++k) fine[k] = static_cast<std::uint8_t>(k % 15);
+    for (std::size_t k = 0; k < coarse.size(); ++k) coarse[k] = static_cast<std::uint8_t>((k / 7) % 15);
+    dir.addLandCover("N55E037", fine);
+    dir.addLandCover("N56E037", coarse);
+    dir.addLandCover("N56E038", fine);
+    GridCache cache(dir.path(), std::size_t{1} << 30);
+    const VisibleArea areas[] = {{55.6, 55.4, 37.2, 37.4}, {55.6, 55.4, 37.7, 38.3}, {56.2, 55.8, 37.7, 38.3},
+                                 {56.2, 55.8, 37.7, 37.9}, {55.6, 55.4, 37.2, 37.4}};
+    for (const VisibleArea& a : areas) {
+        LoadReport fromCache, fromLoader;
+        const auto g = cache.get(a, &fromCache);
+        const HeightGrid ref = loadHeightGrid(a, dir.path(), {}, &fromLoader);
+        SCOPED_TRACE(a.visibleNorth);
+        EXPECT_EQ(g->gridSouth, ref.gridSouth);
+        EXPECT_EQ(g->gridWest, ref.gridWest);
+        EXPECT_EQ(g->rowSpan, ref.rowSpan);
+        EXPECT_EQ(g->colSpan, ref.colSpan);
+        EXPECT_TRUE(g->terrainHeight == ref.terrainHeight);
+        EXPECT_TRUE(g->landCover == ref.landCover);
+        EXPECT_EQ(fromCache.missingTerrain, fromLoader.missingTerrain);
+        EXPECT_EQ(fromCache.missingLandCover, fromLoader.missingLandCover);
+        EXPECT_EQ(g->missingTerrain, ref.missingTerrain);
+        EXPECT_EQ(g->missingLandCover, ref.missingLandCover);
+    }
+    EXPECT_EQ(cache.loads(), 4u);  // N55E037, N55E038, N56E037, N56E038
 }
 
 TEST_F(Batch, MapsInMemoryEqualTheMapsReadPerRun) {

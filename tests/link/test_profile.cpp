@@ -1,7 +1,9 @@
 // The path profile over a synthetic grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "common/error.hpp"
@@ -85,6 +87,51 @@ TEST(Profile, SamplesRunFromTheFirstEndToTheSecondOverTheBilinearTerrain) {
     const double r = (q.sampleLat[0] - 55) * 1200 - 600, c = (q.sampleLon[0] - 37) * 1200 - 600;
     EXPECT_NEAR(q.terrain[0], 40 * r * (1 - c) + 80 * (1 - r) * c + 200 * r * c, 1e-6);
     EXPECT_NEAR(q.terrain[0], 40 * 0.25 * 0.5 + 80 * 0.75 * 0.5 + 200 * 0.25 * 0.5, 1e-6);
+}
+
+// Sample positions on the great circle by the direct formula: the angle
+// along the path from the first end, then arcsine and arctangent.
+void directPosition(double lat1, double lon1, double lat2, double lon2, int i, int n, double& lat, double& lon) {
+    const double d2r = kPi / 180;
+    const double p1 = lat1 * d2r, p2 = lat2 * d2r, dl = (lon2 - lon1) * d2r;
+    const double delta = std::acos(std::clamp(std::sin(p1) * std::sin(p2) + std::cos(p1) * std::cos(p2) * std::cos(dl), -1.0, 1.0));
+    const double by = std::sin(dl) * std::cos(p2) * std::cos(p1);
+    const double bx = std::sin(p2) - std::sin(p1) * std::cos(delta);
+    const double theta = (std::fabs(by) < 1e-9 && std::fabs(bx) < 1e-9) ? 0.0 : std::atan2(by, bx);
+    const double a = i * (6371.0 * delta / n) / 6371.0;
+    const double sinPhi = std::clamp(std::sin(p1) * std::cos(a) + std::cos(p1) * std::sin(a) * std::cos(theta), -1.0, 1.0);
+    lat = std::asin(sinPhi) / d2r;
+    lon = (std::atan2(std::sin(theta) * std::sin(a) * std::cos(p1), std::cos(a) - std::sin(p1) * sinPhi) + lon1 * d2r) / d2r;
+}
+
+// The samples are stepped along the great circle without per-sample
+// trigonometry: every one stays within 1e-12 degrees of the direct formula,
+// over short and long paths in every direction, across the equator and the
+// antimeridian, and close to a pole (where the stepping gives way to the
+// direct formula).
+TEST(Profile, SteppedSamplesMatchTheDirectFormula) {
+    const lks::HeightGrid empty;
+    const lks::InitialData id;
+    struct Ends { double lat1, lon1, lat2, lon2; };
+    const Ends cases[] = {
+        {55.3, 37.2, 56.1, 38.05},   {40.5, 21.5, 40.5, 21.9},     {40.5, 21.5, 40.1, 21.5},
+        {40.5, 21.5, 40.77, 21.13},  {-33.2, -71.4, -31.0, -70.1}, {-0.4, 10.0, 0.6, 10.2},
+        {10.0, 179.9, 10.3, -179.8}, {-5.0, -179.95, -4.7, 179.7}, {88.9, 30.0, 89.3, 150.0},
+        {-88.5, 0.0, -87.0, 90.0},   {60.0, 0.0, 62.5, 3.0},       {20.0, 50.0, 20.0, 50.001},
+        {45.0, 7.0, 46.0, 9.0},      {0.0, 0.0, 0.0, 2.7},         {-60.0, 120.0, -62.0, 118.0},
+    };
+    double worst = 0;
+    for (const Ends& e : cases) {
+        const lks::PathProfile p = lks::samplePathProfile(empty, id, e.lat1, e.lon1, e.lat2, e.lon2, kZoneOptions);
+        for (int i = 0; i <= p.intervals; ++i) {
+            double lat, lon;
+            directPosition(e.lat1, e.lon1, e.lat2, e.lon2, i, p.intervals, lat, lon);
+            ASSERT_NEAR(p.sampleLat[i], lat, 1e-12) << e.lat1 << " " << e.lon1 << " sample " << i;
+            ASSERT_NEAR(p.sampleLon[i], lon, 1e-12) << e.lat1 << " " << e.lon1 << " sample " << i;
+            worst = std::max({worst, std::fabs(p.sampleLat[i] - lat), std::fabs(p.sampleLon[i] - lon)});
+        }
+    }
+    std::printf("stepped positions differ from the direct formula by at most %.3g degrees\n", worst);
 }
 
 TEST(Profile, CoincidentEndsGiveOneIntervalAtTheFirstEnd) {

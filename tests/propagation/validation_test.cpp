@@ -2,6 +2,7 @@
 // every sub-model-1 value we compute, compared case by case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,7 +111,11 @@ Profile readProfile(const std::string& path) {
     return p;
 }
 
-void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
+double bisection(const lks::FadeModel& fm, double q) { return lks::fadeDepthBisection(fm, q); }
+
+// Every case is also computed with the halvings of Attachment I in place of
+// Brent's method: `searchDiff` receives the largest difference of Lbm1.
+void runProfile(const std::string& name, std::vector<Check>& cs, int& cases, double& searchDiff) {
     const auto dir = lks::testdata::sharedDir() / "p2001-validation";
     const Profile prof = readProfile((dir / (name + "_profile.csv")).string());
     const Table res = lks::testcsv::read((dir / (name + "_results.csv")).string());
@@ -133,6 +138,9 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
                           res.number(r, cVp) == 1 ? "V" : "H"};
         lks::P2001Detail x;
         const lks::LossTerms t = lks::all2001(in, gc, &x);
+        const lks::LossTerms halved = lks::all2001With(in, gc, nullptr, bisection);
+        searchDiff = std::max(searchDiff, std::abs(t.totalDb - halved.totalDb));
+        if (std::isnan(t.totalDb) != std::isnan(halved.totalDb)) searchDiff = INFINITY;
         const Case c{gc, dNPct, t, x};
         for (std::size_t k = 0; k < cs.size(); ++k) {
             const double theirs = res.number(r, col[k]);
@@ -152,9 +160,12 @@ TEST(P2001Validation, EveryCaseOfBothProfilesAgrees) {
     LKS_REQUIRE_VALIDATION();
     std::vector<Check> cs = checks();
     int cases = 0;
-    runProfile("prof4", cs, cases);
-    runProfile("b2iseac", cs, cases);
+    double searchDiff = 0;
+    runProfile("prof4", cs, cases, searchDiff);
+    runProfile("b2iseac", cs, cases, searchDiff);
     EXPECT_EQ(cases, 4430);
+    std::printf("Lbm1 with Brent's method against the halvings: max |diff| %.3g dB\n", searchDiff);
+    EXPECT_LE(searchDiff, 1e-9);
     std::printf("%-10s %-12s %-14s %s\n", "column", "tolerance", "max |diff|", "worst case");
     for (const Check& c : cs) {
         std::printf("%-10s %-12g %-14.3g %s%s\n", c.column, c.tolerance, c.maxDiff, c.worst.c_str(),

@@ -170,7 +170,7 @@ void TestFormRun::zonesOnMapAndHeightMap() {
     QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
     QCOMPARE(covered(form.zoneGrid, 2), c2);
     QVERIFY(covered(form.zoneGrid, 1) > 0);
-    QImage expected = showHeightMap(*form.heightGrid, form.initialData);
+    QImage expected = heightMapImage(*form.heightGrid, stationPosition(form.initialData, 1), stationPosition(form.initialData, 2));
     drawZoneMarks(expected, form.zoneGrid, 1);
     drawZoneMarks(expected, form.zoneGrid, 2);
     QVERIFY(form.Image1->picture() == expected);

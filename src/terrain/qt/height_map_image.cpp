@@ -32,7 +32,7 @@ QPoint heightMapPixel(const VisibleArea& a, double lat, double lon) {
     return {clampInt(px), clampInt(py)};
 }
 
-QImage showHeightMap(const HeightGrid& grid, const InitialData& id) {
+QImage heightMapImage(const HeightGrid& grid, GeoPosition station1, GeoPosition station2) {
     QImage img(kHeightMapPixels, kHeightMapPixels, QImage::Format_RGB32);
     img.fill(kWaterColor);
     const std::size_t cells = static_cast<std::size_t>(kViewSize) * kViewSize;
@@ -61,8 +61,8 @@ QImage showHeightMap(const HeightGrid& grid, const InitialData& id) {
     p.setBrush(Qt::white);
     p.setBackground(Qt::white);
     p.setBackgroundMode(Qt::OpaqueMode);
-    const QPoint s1 = heightMapPixel(grid.area, id.station[1].lat, id.station[1].lon);
-    const QPoint s2 = heightMapPixel(grid.area, id.station[2].lat, id.station[2].lon);
+    const QPoint s1 = heightMapPixel(grid.area, station1.lat, station1.lon);
+    const QPoint s2 = heightMapPixel(grid.area, station2.lat, station2.lon);
     // Texts with their top-left corner at (px + 5, py − 5), on the brush colour.
     const QFontMetrics fm(p.font());
     p.setPen(Qt::black);

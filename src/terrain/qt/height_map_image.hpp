@@ -5,7 +5,6 @@
 #include <QImage>
 #include <array>
 
-#include "link/initial_data.hpp"
 #include "terrain/height_grid.hpp"
 
 namespace lks {
@@ -26,7 +25,8 @@ int heightBand(double h, double minH, double step);
 // Pixel of a position on the picture (halves to even).
 QPoint heightMapPixel(const VisibleArea& area, double lat, double lon);
 
-// The whole picture anew (RGB, 512 x 512) from the view rasters and the stations.
-QImage showHeightMap(const HeightGrid& grid, const InitialData& id);
+// The whole picture anew (RGB, 512 x 512) from the view rasters, with the
+// two stations and the line between them.
+QImage heightMapImage(const HeightGrid& grid, GeoPosition station1, GeoPosition station2);
 
 }  // namespace lks

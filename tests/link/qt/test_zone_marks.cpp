@@ -15,8 +15,7 @@ using namespace picturetest;
 
 TEST(ZoneMarks, CoveredNodesOnly) {
     const HeightGrid g = view(0, 0);
-    const InitialData id = stations(0, 0, 0, 0);  // far outside the view
-    QImage img = showHeightMap(g, id);
+    QImage img = picture(g, 0, 0, 0, 0);  // stations far outside the view
     ZoneGrid z;
     z.zoneMargin1[0] = 3;                   // node (0, 0): box (−2, −2)…(2, 2)
     z.zoneMargin1[kZoneNodes + 1] = 0;      // node (1, 1): exactly 0, not covered

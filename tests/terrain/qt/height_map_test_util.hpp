@@ -5,8 +5,8 @@
 #include <QRect>
 #include <cstdint>
 
-#include "link/initial_data.hpp"
 #include "terrain/height_grid.hpp"
+#include "terrain/qt/height_map_image.hpp"
 
 namespace lks::picturetest {
 
@@ -19,13 +19,9 @@ inline HeightGrid view(std::int16_t height, std::uint8_t cover) {
     return g;
 }
 
-inline InitialData stations(double lat1, double lon1, double lat2, double lon2) {
-    InitialData id;
-    id.station[1].lat = lat1;
-    id.station[1].lon = lon1;
-    id.station[2].lat = lat2;
-    id.station[2].lon = lon2;
-    return id;
+// The picture with stations at (lat1, lon1) and (lat2, lon2).
+inline QImage picture(const HeightGrid& g, double lat1, double lon1, double lat2, double lon2) {
+    return heightMapImage(g, {lat1, lon1}, {lat2, lon2});
 }
 
 inline void set(HeightGrid& g, int x, int y, std::int16_t h) { g.viewHeight[static_cast<std::size_t>(x) * kViewSize + y] = h; }

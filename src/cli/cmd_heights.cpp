@@ -1,0 +1,156 @@
+// heights: the lowest antenna heights of a link that meet a margin or a
+// clearance criterion.
+#include <iostream>
+#include <string>
+
+#include "cli/args.hpp"
+#include "cli/cli_common.hpp"
+#include "cli/commands.hpp"
+#include "cli/progress_bar.hpp"
+#include "common/error.hpp"
+#include "common/json.hpp"
+#include "common/numbers.hpp"
+#include "files/initial_data_file.hpp"
+#include "link/antenna_heights.hpp"
+#include "link/availability.hpp"
+#include "link/link_checks.hpp"
+#include "link/profile.hpp"
+#include "link/run.hpp"
+#include "terrain/hgt_map.hpp"
+#include "terrain/view_area.hpp"
+
+namespace lks::cli {
+
+namespace {
+
+const char* const kHeightsHelp =
+    "Usage: lks-calc heights FILE.dat --geodata DIR [--area S,N,W,E]\n"
+    "                        [--criterion margin|clearance] [--margin-db T]\n"
+    "                        [--clearance-pct X] [--k-factor K] [--vary 1|2|both]\n"
+    "                        [--step-m S] [--max-m M] [--progress] [--allow-long]\n\n"
+    "Finds the lowest antenna heights of the link in FILE.dat on the grid S, 2S, ...\n"
+    "up to M metres that meet a criterion, the other inputs as entered, over the\n"
+    "terrain of the same area as 'lks-calc link' (default: the file's map view).\n\n"
+    "  --criterion margin     (default) the margin of both directions at the entered\n"
+    "                         availability, by the full ITU-R P.2001 run, is at least T\n"
+    "  --criterion clearance  at every inner profile point the line between the\n"
+    "                         antenna tips clears terrain + clutter + Earth bulge\n"
+    "                         d1*d2/(2*k*a) by at least X % of the first Fresnel zone\n"
+    "                         radius of the lower of the two frequencies\n"
+    "  --margin-db T          default 0\n"
+    "  --clearance-pct X      default 60\n"
+    "  --k-factor K           effective Earth radius factor, a number or a fraction\n"
+    "                         such as 4/3 (default 4/3)\n"
+    "  --vary 1|2|both        station 1's height, station 2's height (the other as\n"
+    "                         entered), or both: the pair with the smallest sum, ties\n"
+    "                         to the smaller higher mast, then the lower antenna 1\n"
+    "                         (default both)\n"
+    "  --step-m S             grid step, m (default 1)\n"
+    "  --max-m M              highest grid height, m (default 100, at most 8000)\n"
+    "  --progress             progress bars on stderr\n"
+    "  --allow-long           paths longer than 1000 km\n\n"
+    "Prints JSON: heightsM (station 1, station 2), criterion, vary, marginDb12,\n"
+    "marginDb21 and clearancePctF1 (smallest clearance, % of F1) at those heights,\n"
+    "and evaluations (height pairs tried). Exit status 2 with a one-line message\n"
+    "when no grid height up to M meets the criterion, and on any bad input.\n";
+
+// "1.3333", "4/3".
+double parseKFactor(const std::string& text) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos) {
+        if (auto v = parseStrict(text)) return *v;
+    } else {
+        const auto num = parseStrict(text.substr(0, slash));
+        const auto den = parseStrict(text.substr(slash + 1));
+        if (num && den && *den != 0) return *num / *den;
+    }
+    throw UsageError("--k-factor: not a number or a fraction: " + text);
+}
+
+std::string criterionText(const HeightSearchOptions& o) {
+    if (o.criterion == HeightCriterion::clearance)
+        return "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля";
+    return "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
+}
+
+}  // namespace
+
+int cmdHeights(int argc, char** argv) {
+    ArgSpec spec;
+    spec.valued = {"--geodata", "--area", "--criterion", "--margin-db", "--clearance-pct",
+                   "--k-factor", "--vary", "--step-m", "--max-m"};
+    spec.flags = {"--progress", "--allow-long"};
+    const Args args = parseArgs(argc, argv, 2, spec);
+    if (args.help) {
+        std::cout << kHeightsHelp;
+        return 0;
+    }
+    if (args.positional.size() != 1) throw UsageError("heights: expected one FILE.dat (see lks-calc heights --help)");
+    const std::string geoDataPath = geoDataOption(args);
+
+    HeightSearchOptions o;
+    if (auto c = args.get("--criterion")) {
+        if (*c == "margin") o.criterion = HeightCriterion::margin;
+        else if (*c == "clearance") o.criterion = HeightCriterion::clearance;
+        else throw UsageError("--criterion must be margin or clearance");
+    }
+    if (auto v = args.get("--vary")) {
+        if (*v == "1") o.vary = VariedHeights::station1;
+        else if (*v == "2") o.vary = VariedHeights::station2;
+        else if (*v == "both" || *v == "12") o.vary = VariedHeights::both;
+        else throw UsageError("--vary must be 1, 2 or both");
+    }
+    if (args.has("--margin-db")) o.marginDb = args.number("--margin-db");
+    if (args.has("--clearance-pct")) o.clearancePct = args.number("--clearance-pct");
+    if (auto k = args.get("--k-factor")) o.kFactor = parseKFactor(*k);
+    if (args.has("--step-m")) o.stepM = args.number("--step-m");
+    if (args.has("--max-m")) o.maxM = args.number("--max-m");
+    checkHeightSearchOptions(o);
+
+    InitialData id;
+    readInitialDataFile(args.positional[0], id);
+    checkRunInputs(id);
+    const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
+    if (longPathWarning(pathKm) && !args.has("--allow-long"))
+        throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
+                    " км, предела модели ITU-R P.2001 (--allow-long: считать всё же)");
+
+    const VisibleArea area = args.has("--area")
+                                 ? parseArea(*args.get("--area"))
+                                 : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
+                                               (id.station[1].lon + id.station[2].lon) / 2);
+    StderrProgress bar(args.has("--progress"));
+    const HeightGrid grid = loadHeightGrid(
+        area, geoDataPath,
+        [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); });
+    bar.finish();
+
+    const LinkMarginModel model = linkMarginModel(id, geoDataPath, grid);
+    for (const LinkWarning& warning : linkWarnings(model.profile(), grid))
+        std::cerr << "lks-calc: warning: " << warning.text << "\n";
+    if (args.has("--progress"))
+        o.progress = [&](std::size_t done, std::size_t total) { return bar.update("Подбор высот", done, total); };
+    const HeightSearchResult r = findAntennaHeights(model, o);
+    bar.finish();
+    if (!r.found)
+        throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м с шагом " + formatGeneral(o.stepM) +
+                    " м не дает " + criterionText(o));
+
+    JsonWriter w;
+    w.beginObject();
+    w.key("heightsM").beginArray().value(r.heightsM[0]).value(r.heightsM[1]).endArray();
+    w.field("criterion", o.criterion == HeightCriterion::margin ? "margin" : "clearance");
+    w.field("vary", o.vary == VariedHeights::station1 ? "1" : o.vary == VariedHeights::station2 ? "2" : "both");
+    w.field("marginDb12", r.marginDb[kDir12]);
+    w.field("marginDb21", r.marginDb[kDir21]);
+    w.field("clearancePctF1", r.clearancePctF1);
+    w.field("evaluations", static_cast<std::int64_t>(r.evaluations));
+    w.endObject();
+    if (w.nonFiniteCount() > 0)
+        throw Error("подбор дал " + std::to_string(w.nonFiniteCount()) +
+                    " нечисловых значений: исходные данные вне области модели");
+    std::cout << w.str() << "\n";
+    return 0;
+}
+
+}  // namespace lks::cli

@@ -1,0 +1,181 @@
+#include "link/antenna_heights.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr double kEarthRadiusM = 6371e3;
+constexpr double kMaxAntennaHeightM = 8000;  // the antenna height input's upper bound
+
+struct Search {
+    const LinkMarginModel& model;
+    const HeightSearchOptions& o;
+    std::size_t bound = 0;  // most pairs the search can try
+    HeightSearchResult r;
+
+    double height(int k) const { return k * o.stepM; }
+
+    // The criterion at grid heights (station 1, station 2) in metres. False
+    // also when stopped; r.stopped tells.
+    bool holds(double h1, double h2) {
+        if (r.stopped) return false;
+        if (o.progress && !o.progress(r.evaluations, bound)) {
+            r.stopped = true;
+            return false;
+        }
+        ++r.evaluations;
+        const double a = model.initialData().availabilityPct;
+        if (o.criterion == HeightCriterion::clearance)
+            return clearancePctF1(model.profile(), model.initialData(), h1, h2, o.kFactor) >= o.clearancePct;
+        // Direction 2→1 only when 1→2 passes.
+        return model.margin(kDir12, a, h1, h2) >= o.marginDb && model.margin(kDir21, a, h1, h2) >= o.marginDb;
+    }
+};
+
+}  // namespace
+
+void checkHeightSearchOptions(const HeightSearchOptions& o) {
+    if (!(std::isfinite(o.stepM) && o.stepM > 0))
+        throw Error("шаг высоты " + formatGeneral(o.stepM) + " м: допустимо положительное число");
+    if (!(std::isfinite(o.maxM) && o.maxM >= o.stepM && o.maxM <= kMaxAntennaHeightM))
+        throw Error("наибольшая высота " + formatGeneral(o.maxM) + " м: допустимо от шага высоты (" +
+                    formatGeneral(o.stepM) + " м) до " + formatGeneral(kMaxAntennaHeightM) + " м");
+    if (o.maxM / o.stepM > 100000)
+        throw Error("сетка высот слишком густая: не больше 100000 шагов до наибольшей высоты");
+    if (o.criterion == HeightCriterion::margin && !std::isfinite(o.marginDb))
+        throw Error("запас " + formatGeneral(o.marginDb) + " дБ: допустимо конечное число");
+    if (o.criterion == HeightCriterion::clearance) {
+        if (!std::isfinite(o.clearancePct))
+            throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
+        if (!(std::isfinite(o.kFactor) && o.kFactor > 0))
+            throw Error("коэффициент k " + formatGeneral(o.kFactor) + ": допустимо положительное число");
+    }
+}
+
+double clearancePctF1(const PathProfile& p, const InitialData& id, double h1, double h2, double kFactor) {
+    checkProfileArrays(p);
+    const int n = p.intervals;
+    const double d = p.lengthKm * 1000;
+    double smallest = std::numeric_limits<double>::infinity();
+    if (n < 2 || !(d > 0)) return smallest;
+    const double f = std::min(id.station[1].freqGHz, id.station[2].freqGHz);
+    const double lambda = 0.299792458 / f;  // m
+    const double tip1 = p.terrain[0] + h1;
+    const double tip2 = p.terrain[static_cast<std::size_t>(n)] + h2;
+    for (int i = 1; i < n; ++i) {
+        const double d1 = i * d / n;
+        const double d2 = d - d1;
+        const double line = tip1 + (tip2 - tip1) * (d1 / d);
+        const double bulge = d1 * d2 / (2 * kFactor * kEarthRadiusM);
+        const double top = p.height12[static_cast<std::size_t>(i)] + bulge;  // terrain + clutter
+        const double radius = std::sqrt(lambda * d1 * d2 / d);                // first Fresnel zone
+        smallest = std::min(smallest, 100 * (line - top) / radius);
+    }
+    return smallest;
+}
+
+HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& o) {
+    checkHeightSearchOptions(o);
+    if (model.profile().intervals < 2 || !(model.profile().lengthKm > 0))
+        throw Error("у трассы нет внутренних точек профиля (станции совпадают или почти совпадают): "
+                    "высоты антенн не подбираются");
+    const int count = static_cast<int>(std::floor(o.maxM / o.stepM * (1 + 1e-12)));
+    const bool clearance = o.criterion == HeightCriterion::clearance;
+    Search s{model, o, 0, {}};
+    const InitialData& id = model.initialData();
+    int k1 = 0, k2 = 0;  // grid indexes of the pair found (both varied)
+
+    if (o.vary != VariedHeights::both) {
+        const bool first = o.vary == VariedHeights::station1;
+        const double fixed = id.station[first ? 2 : 1].antHeightM;
+        auto holdsAt = [&](int k) {
+            return first ? s.holds(s.height(k), fixed) : s.holds(fixed, s.height(k));
+        };
+        int found = 0;
+        if (clearance) {
+            // The clearance grows with either height: halve the range between a
+            // failing index (0: none) and a holding one.
+            s.bound = static_cast<std::size_t>(std::ceil(std::log2(count + 1.0))) + 1;
+            if (holdsAt(count)) {
+                int lo = 0, hi = count;
+                while (hi - lo > 1) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (holdsAt(mid)) hi = mid;
+                    else if (s.r.stopped) break;
+                    else lo = mid;
+                }
+                found = hi;
+            }
+        } else {
+            s.bound = static_cast<std::size_t>(count);
+            for (int k = 1; k <= count && !s.r.stopped; ++k)
+                if (holdsAt(k)) {
+                    found = k;
+                    break;
+                }
+        }
+        if (s.r.stopped) return s.r;
+        if (found == 0) return s.r;
+        s.r.heightsM = first ? std::array<double, 2>{s.height(found), fixed}
+                             : std::array<double, 2>{fixed, s.height(found)};
+    } else {
+        // Better: a smaller sum, then a smaller higher mast, then a lower antenna 1.
+        auto better = [](int a1, int a2, int b1, int b2) {
+            if (a1 + a2 != b1 + b2) return a1 + a2 < b1 + b2;
+            if (std::max(a1, a2) != std::max(b1, b2)) return std::max(a1, a2) < std::max(b1, b2);
+            return a1 < b1;
+        };
+        auto holdsAt = [&](int a, int b) { return s.holds(s.height(a), s.height(b)); };
+        if (clearance) {
+            // The least holding b for each a falls as a grows: walk that
+            // staircase once, from the top row down.
+            s.bound = 3 * static_cast<std::size_t>(count);
+            int b = count;
+            bool onStairs = false;
+            for (int a = 1; a <= count && !s.r.stopped; ++a) {
+                if (!onStairs && !holdsAt(a, b)) continue;
+                onStairs = true;  // (a, b) holds: (a − 1, b) held, and a grew
+                while (b > 1 && holdsAt(a, b - 1)) --b;
+                if (s.r.stopped) break;
+                if (k1 == 0 || better(a, b, k1, k2)) {
+                    k1 = a;
+                    k2 = b;
+                }
+            }
+        } else {
+            // Every pair in the order of `better`; the first that holds.
+            s.bound = static_cast<std::size_t>(count) * static_cast<std::size_t>(count);
+            std::vector<int> order;
+            for (int sum = 2; sum <= 2 * count && k1 == 0 && !s.r.stopped; ++sum) {
+                order.clear();
+                for (int a = std::max(1, sum - count); a <= std::min(count, sum - 1); ++a) order.push_back(a);
+                std::sort(order.begin(), order.end(), [&](int x, int y) { return better(x, sum - x, y, sum - y); });
+                for (int a : order)
+                    if (holdsAt(a, sum - a)) {
+                        k1 = a;
+                        k2 = sum - a;
+                        break;
+                    }
+            }
+        }
+        if (s.r.stopped || k1 == 0) return s.r;
+        s.r.heightsM = {s.height(k1), s.height(k2)};
+    }
+
+    s.r.found = true;
+    const double a = id.availabilityPct;
+    s.r.marginDb = {model.margin(kDir12, a, s.r.heightsM[0], s.r.heightsM[1]),
+                    model.margin(kDir21, a, s.r.heightsM[0], s.r.heightsM[1])};
+    s.r.clearancePctF1 = clearancePctF1(model.profile(), id, s.r.heightsM[0], s.r.heightsM[1], o.kFactor);
+    return s.r;
+}
+
+}  // namespace lks

@@ -1,0 +1,64 @@
+// The lowest antenna heights on a grid of heights that meet a criterion: the
+// margin of both directions by the full loss model, or the clearance of the
+// first Fresnel zone over the terrain with its clutter and the Earth bulge.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "common/progress.hpp"
+#include "link/analysis.hpp"
+#include "link/availability.hpp"
+
+namespace lks {
+
+enum class HeightCriterion { margin, clearance };
+enum class VariedHeights { station1, station2, both };
+
+struct HeightSearchOptions {
+    HeightCriterion criterion = HeightCriterion::margin;
+    double marginDb = 0;               // margin: both directions at least this, dB
+    double clearancePct = 60;          // clearance: at least this share of F1, %
+    double kFactor = 4.0 / 3.0;        // clearance: effective Earth radius factor
+    VariedHeights vary = VariedHeights::both;
+    double stepM = 1;                  // grid S, 2S, … up to maxM
+    double maxM = 100;
+    ProgressFn progress;               // (heights tried, upper bound); false stops
+};
+
+struct HeightSearchResult {
+    bool found = false;    // false: no grid height up to maxM meets the criterion
+    bool stopped = false;  // the progress callback said stop
+    std::array<double, 2> heightsM{};  // station 1, station 2
+    PerDirection marginDb{};           // at the heights found, at the entered availability
+    double clearancePctF1 = 0;         // smallest clearance there, % of F1
+    std::size_t evaluations = 0;       // height pairs tried
+};
+
+// Checks the options (step and maximum positive and finite, maximum within the
+// antenna height range and at least one step, k positive, the thresholds
+// finite). Throws lks::Error with a one-line message.
+void checkHeightSearchOptions(const HeightSearchOptions& options);
+
+// The smallest clearance over the inner samples of the profile, in per cent
+// of the first Fresnel zone radius √(λ·d1·d2/d) of the lower of the two
+// frequencies: the straight line between the antenna tips (antennas on the
+// end samples' terrain) above the terrain with its clutter (the profile's
+// height12) plus the Earth bulge d1·d2/(2·k·a), a = 6371 km. A profile
+// without inner samples gives +infinity.
+double clearancePctF1(const PathProfile& profile, const InitialData& id, double h1, double h2, double kFactor);
+
+// The criterion at the entered availability, the other inputs as entered.
+//  - vary station1 / station2: the first grid height, in rising order, at
+//    which the criterion holds, the other height as entered;
+//  - vary both: the pair with the smallest sum, ties to the smaller higher
+//    mast, then to the lower antenna 1.
+// The margin is not taken to grow with height (the fade depth follows the
+// path inclination), so its pairs are tried in that order and the first one
+// that holds is the answer. The clearance does grow with either height, which
+// lets the search skip pairs: every pair it skips provably fails or is not
+// better. Either way every grid pair with a smaller sum (or lower, for one
+// height) fails. Throws lks::Error on bad options or a profile without inner samples.
+HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
+
+}  // namespace lks

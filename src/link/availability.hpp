@@ -1,0 +1,114 @@
+// The link as a function of the availability and the antenna heights: the
+// availability each direction achieves (margin 0 dB), the margin at the
+// standard availabilities, and the evaluations the antenna-height search uses.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/progress.hpp"
+#include "link/analysis.hpp"
+#include "link/initial_data.hpp"
+#include "link/profile.hpp"
+#include "propagation/geoclimate.hpp"
+#include "terrain/height_grid.hpp"
+
+namespace lks {
+
+// Throws lks::Error when the profile's arrays do not all hold N + 1 samples.
+void checkProfileArrays(const PathProfile& profile);
+
+// Everything of a link's calculation run that does not depend on the
+// availability or the antenna heights: the inputs, the link's profile as
+// sampled (heights with vegetation and buildings) and the nine map values at
+// the middle of the link. Evaluations are const and reentrant.
+class LinkMarginModel {
+public:
+    // `profile` as samplePathProfile gives it with the run's options.
+    LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps);
+
+    // The geoclimatic values of a run at this availability.
+    GeoClimate geoClimate(double availabilityPct) const;
+
+    // Margin of one direction, dB: the direction's potential minus the total
+    // loss of ITU-R P.2001 sub-model 1 on the profile with vegetation and
+    // buildings, as the path analysis computes marginDb.
+    double margin(int dir, double availabilityPct, double h1, double h2) const;
+    double margin(int dir, double availabilityPct) const;  // at the entered heights
+
+    const InitialData& initialData() const { return id_; }
+    const PathProfile& profile() const { return profile_; }
+
+private:
+    InitialData id_;
+    PathProfile profile_;
+    GeoMapValues maps_;
+    double midLat_ = 0, midLon_ = 0;
+    std::vector<double> x_;  // km from the transmitter, i·lengthKm/N
+};
+
+// The model of the link in `id`: the profile sampled over `grid` as the
+// calculation run samples it, the maps read once under geoDataPath.
+// Throws lks::Error on bad inputs (checkRunInputs) or a missing map.
+LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid);
+
+// The availabilities the margin is given at, %.
+inline constexpr std::array<double, 11> kStandardAvailabilities = {50, 80, 90, 95, 99, 99.5, 99.9,
+                                                                   99.95, 99.99, 99.995, 99.999};
+// The range of the availability input, %.
+inline constexpr double kAvailabilityLowPct = 0.001;
+inline constexpr double kAvailabilityHighPct = 99.999;
+// An average year of 365.25 days, in minutes.
+inline constexpr double kMinutesPerYear = 525960;
+
+// Minutes per year for which the link is out at this availability.
+double outageMinutesPerYear(double availabilityPct);
+
+struct AchievedAvailability {
+    double availabilityPct = 0;       // where the margin is 0 dB
+    bool limited = false;             // a bound: margin > 0 at 99.999 % or < 0 at 0.001 %
+    double marginDb = 0;              // margin at availabilityPct
+    double outageMinutesPerYear = 0;  // (100 − availabilityPct) % of an average year
+    int evaluations = 0;              // of the loss model
+};
+
+struct MarginCurve {
+    std::vector<double> availabilityPct;
+    std::vector<double> marginDb12;
+    std::vector<double> marginDb21;
+};
+
+struct AvailabilityFigures {
+    std::array<AchievedAvailability, 2> achieved;  // [kDir12], [kDir21]
+    MarginCurve curve;  // at the standard availabilities
+    MarginCurve chart;  // denser, for the chart "Запас — доступность"
+    bool stopped = false;  // the progress callback said stop; nothing valid
+};
+
+// The availability of one direction at which its margin is exactly 0 dB,
+// everything else as entered. The margin falls as the availability rises; the
+// root is sought in u = log10(100 − availability) within the input range,
+// bracketed and refined by safeguarded inverse interpolation to |Δu| ≤ 1e-7.
+// `evaluate`, when given, is called before each loss-model evaluation;
+// false stops (the result is then not valid).
+AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
+                                          const std::function<bool()>& evaluate = {});
+
+// The margin of both directions at each availability.
+MarginCurve marginByAvailability(const LinkMarginModel& model,
+                                 std::span<const double> availabilityPct = kStandardAvailabilities);
+
+// The availabilities of the chart: ten per decade of the unavailability from
+// min(50, fromPct) up to 99.999 %, with the standard ones, rising.
+std::vector<double> chartAvailabilities(double fromPct);
+
+// Both achieved availabilities, the curve at the standard availabilities and
+// the chart's curve (from the lowest of 50 %, the entered and the achieved
+// availabilities).
+// `progress` is called with (evaluations done, expected total).
+AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const ProgressFn& progress = {});
+
+}  // namespace lks

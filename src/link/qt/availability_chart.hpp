@@ -1,0 +1,28 @@
+// The chart "Запас — доступность": the margin of both directions against the
+// availability, on a log scale of the unavailability (100 − availability),
+// with the entered availability and the 0 dB line marked. The window shows it
+// and the report draws it offscreen.
+#pragma once
+#include <QString>
+
+#include "link/availability.hpp"
+
+QT_BEGIN_NAMESPACE
+class QChart;
+QT_END_NAMESPACE
+
+namespace lks {
+
+inline const QString kAvailabilityChartTitle = QStringLiteral("Запас — доступность");
+inline const QString kAvailabilityAxisX = QStringLiteral("Доступность, % времени");
+inline const QString kAvailabilityAxisY = QStringLiteral("Запас, дБ");
+
+// Position of an availability on the chart's horizontal axis: −log10(100 − a).
+double availabilityAxisPosition(double availabilityPct);
+
+// A new chart with the series "1->2", "2->1" (objectNames margin12Series,
+// margin21Series), the entered availability (enteredSeries, a vertical line
+// named "Заданная, <a> %") and the 0 dB line (zeroSeries). The caller owns it.
+QChart* makeAvailabilityChart(const AvailabilityFigures& figures, double enteredAvailabilityPct);
+
+}  // namespace lks

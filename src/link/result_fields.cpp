@@ -1,0 +1,122 @@
+#include "link/result_fields.hpp"
+
+#include <cstdint>
+
+#include "common/numbers.hpp"
+
+namespace lks {
+
+namespace {
+
+using S = ResultShape;
+using F = ValueFormat;
+using R = ReportRow;
+
+constexpr const char* kLosses = "Потери, дБ:";
+
+template <PerDirection LinkResults::*member>
+double perDirection(const LinkResults& r, Direction d) {
+    return (r.*member)[d];
+}
+
+const ResultField kFields[] = {
+    {"pathLengthKm", "Расстояние, км", nullptr, "км", S::single, false, F::fixedTwo,
+     "Протяженность трассы, км", 0, F::hundredths, R::spanned,
+     [](const LinkResults& r, Direction) { return r.pathLengthKm; }},
+    {"azimuthDeg", "Азимут, гр.", nullptr, "°", S::perDirection, false, F::general,
+     "Азимут, градусов", 1, F::general, R::spacedCell, &perDirection<&LinkResults::azimuthDeg>},
+    {"elevationDeg", "Угол места, гр.", nullptr, "°", S::seenFromBoth, false, F::fixedOne,
+     "Угол места, градусов", 2, F::tenths, R::pair,
+     [](const LinkResults& r, Direction d) { return d == kDir12 ? r.elevationDeg : -r.elevationDeg; }},
+    {"potential", "Потенциал, дБ", nullptr, "дБ", S::directionKeys, false, F::fixedWhole,
+     "Потенциал радиолинии, дБ", 3, F::whole, R::pair, [](const LinkResults& r, Direction d) { return r.potential(d); }},
+    {"overlapPct", "Перекр. зоны Фр., %", nullptr, "%", S::perDirection, false, F::whole,
+     "Перекрытие зоны Френеля, %", 4, F::whole, R::pair, &perDirection<&LinkResults::overlapPct>},
+    {"overlapIndex", nullptr, nullptr, "", S::perDirection, true, F::general, nullptr, 0, F::general, R::pair,
+     [](const LinkResults& r, Direction d) { return double(r.overlapIndex[d]); }},
+    {"overlapDistKm", "Расст. до перекр., км", nullptr, "км", S::perDirection, false, F::general,
+     "Расстояние до перекрытия, км", 5, F::general, R::pair, &perDirection<&LinkResults::overlapDistKm>},
+    {"freeSpaceLossDb", "Свободное пространство", kLosses, "дБ", S::perDirection, false, F::fixedOne,
+     "Потери в свободном пространстве, дБ", 6, F::tenths, R::pair, &perDirection<&LinkResults::freeSpaceLossDb>},
+    {"diffractionLossDb", "Дифракция", kLosses, "дБ", S::perDirection, false, F::fixedOne,
+     "Дифракционные потери, дБ", 7, F::tenths, R::pair, &perDirection<&LinkResults::diffractionLossDb>},
+    {"diffractionWithVegDb", nullptr, nullptr, "дБ", S::perDirection, false, F::fixedOne, nullptr, 0, F::tenths,
+     R::pair, &perDirection<&LinkResults::diffractionWithVegDb>},
+    {"vegetationLossDb", "Растительность", kLosses, "дБ", S::perDirection, false, F::fixedOne,
+     "Потери в растительности, дБ", 10, F::tenths, R::pair, &perDirection<&LinkResults::vegetationLossDb>},
+    {"fadingDb", "Замирания", kLosses, "дБ", S::perDirection, false, F::fixedOne, "Замирания, дБ", 8, F::tenths,
+     R::pair, &perDirection<&LinkResults::fadingDb>},
+    {"atmosphereDb", "Атмосфера", kLosses, "дБ", S::perDirection, false, F::fixedOne, "Потери в атмосфере, дБ", 9,
+     F::tenths, R::pair, &perDirection<&LinkResults::atmosphereDb>},
+    {"totalLossDb", "Суммарные", kLosses, "дБ", S::perDirection, false, F::fixedOne, "Суммарные потери, дБ", 11,
+     F::tenths, R::italic, &perDirection<&LinkResults::totalLossDb>},
+    {"marginDb", "Запас, дБ", nullptr, "дБ", S::perDirection, false, F::fixedOne, "Запас на помехи, дБ", 12,
+     F::tenths, R::pair, &perDirection<&LinkResults::marginDb>},
+    {"rssiDbm", "RSSI, дБ", nullptr, "дБм", S::perDirection, false, F::fixedOne,
+     "Мощность принимаемого сигнала (RSSI), дБ", 13, F::tenths, R::pair, &perDirection<&LinkResults::rssiDbm>},
+};
+
+}  // namespace
+
+std::span<const ResultField> resultFields() { return kFields; }
+
+const ResultField* resultField(std::string_view key) {
+    for (const ResultField& f : kFields)
+        if (key == f.key) return &f;
+    return nullptr;
+}
+
+bool showsBothDirections(const ResultField& f) { return f.shape != ResultShape::single; }
+
+std::string formatValue(double v, ValueFormat format) {
+    switch (format) {
+        case F::general: return formatGeneral(v);
+        case F::hundredths: return formatGeneral(round001(v));
+        case F::fixedTwo: return formatFixed(round001(v), 2);
+        case F::tenths: return formatGeneral(round01(v));
+        case F::fixedOne: return formatFixed(round01(v), 1);
+        case F::fixedWhole: return formatFixed(v, 0);
+        case F::whole: return formatFixed(roundHalfEven(v), 0);
+    }
+    return {};
+}
+
+std::string panelText(const ResultField& f, const LinkResults& r, Direction dir) {
+    return formatValue(f.value(r, dir), f.panelFormat);
+}
+
+std::vector<std::string> batchColumns(const ResultField& f) {
+    if (f.shape == S::single || f.shape == S::seenFromBoth) return {f.key};
+    return {std::string(f.key) + "12", std::string(f.key) + "21"};
+}
+
+double batchValue(const ResultField& f, const LinkResults& r, int column) {
+    return f.value(r, column == 0 ? kDir12 : kDir21);
+}
+
+void writeLinkResultsJson(JsonWriter& w, const LinkResults& r) {
+    const auto put = [&w](std::string_view key, const ResultField& f, double v) {
+        if (f.integer) w.field(key, static_cast<std::int64_t>(v));
+        else w.field(key, v);
+    };
+    w.key("linkResults").beginObject();
+    for (const ResultField& f : kFields) {
+        switch (f.shape) {
+            case S::single:
+            case S::seenFromBoth: put(f.key, f, f.value(r, kDir12)); break;
+            case S::perDirection:
+                w.key(f.key).beginObject();
+                put("12", f, f.value(r, kDir12));
+                put("21", f, f.value(r, kDir21));
+                w.endObject();
+                break;
+            case S::directionKeys:
+                put(std::string(f.key) + "12", f, f.value(r, kDir12));
+                put(std::string(f.key) + "21", f, f.value(r, kDir21));
+                break;
+        }
+    }
+    w.endObject();
+}
+
+}  // namespace lks

@@ -1,0 +1,80 @@
+// The nine ITU digital maps of ITU-R P.2001 (rain, 0 °C isotherm, surface
+// water vapour, refractivity gradients): reading and checking the grid files
+// and interpolating them at a position (ITU-R P.1144).
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks {
+
+// The nine map values at one position, in the order they are read.
+struct GeoMapValues {
+    double rainPr6 = 0;        // ESARAIN_PR6_v5
+    double rainMt = 0;         // ESARAIN_MT_v5
+    double rainBeta = 0;       // ESARAIN_BETA_v5
+    double isotherm0Km = 0;    // h0
+    double surfVapourGm3 = 0;  // surfwv_50_fixed
+    double dNMedian = 0;       // ΔN, DN_Median
+    double supSlope = 0;       // DN_SupSlope
+    double subSlope = 0;       // DN_SubSlope
+    double dNdz01 = 0;         // dndz_01
+};
+
+// One ITU grid file: the numbers of a (180/Δ + 1) x (360/Δ + 1) grid,
+// row 0 at +90°, column 0 at 0° E.
+struct GridSpec {
+    const char* fileName;  // relative to geoDataPath, e.g. "ITU/h0.txt"
+    double spacingDeg;
+};
+
+// Value of the grid file `path` (a full path) at a position, bilinear
+// between the four surrounding nodes (P.1144). Throws lks::Error when the file
+// is missing, unreadable or over 64 MiB, when a token of the grid is not a
+// number, or when the file holds fewer numbers than its grid. `buffer` holds the
+// file's text and may be reused between calls to save allocations.
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
+                 std::string& buffer);
+double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
+
+// One ITU grid file held in memory, in file order.
+struct ItuGrid {
+    double spacingDeg = 0;
+    int lastRow = 0;  // 180/Δ
+    int lastCol = 0;  // 360/Δ
+    std::vector<double> values;
+    // Bilinear between the four surrounding nodes (P.1144); NaN for a
+    // position that is not finite.
+    double at(double latDeg, double lonDeg) const;
+};
+
+// Reads a whole grid file with the checks of gridValue.
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer);
+
+// The nine files in the order they are read.
+inline constexpr std::array<GridSpec, 9> kGeoMapFiles = {{
+    {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
+    {"ITU/h0.txt", 1.5}, {"ITU/surfwv_50_fixed.txt", 1.5}, {"ITU/DN_Median.txt", 1.5},
+    {"ITU/DN_SupSlope.txt", 1.5}, {"ITU/DN_SubSlope.txt", 1.5}, {"ITU/dndz_01.txt", 1.5},
+}};
+
+// The nine maps read once, for many positions (many links of a batch); the
+// values equal those of readGeoMaps.
+struct GeoMaps {
+    std::array<ItuGrid, 9> grids;  // in the order of kGeoMapFiles
+    GeoMapValues at(double latDeg, double lonDeg) const;
+};
+GeoMaps loadGeoMaps(const std::string& geoDataPath);
+
+// Checks that `text` is a whole grid of spacing Δ: exactly
+// (180/Δ + 1) x (360/Δ + 1) tokens, every one a number. Throws lks::Error
+// naming `name` (and the line of a bad token) otherwise.
+void checkGridText(std::string_view text, double spacingDeg, const std::string& name);
+// The same for a file; a missing or unreadable file throws too.
+void checkGridFile(const std::string& path, double spacingDeg);
+
+// Reads the nine maps at a position (geoDataPath ends with its separator).
+GeoMapValues readGeoMaps(double latDeg, double lonDeg, const std::string& geoDataPath);
+
+}  // namespace lks

@@ -1,0 +1,104 @@
+#include "ui/availability_view.hpp"
+
+#include <QHeaderView>
+#include <algorithm>
+#include <QLabel>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "link/qt/availability_chart.hpp"
+
+namespace lks {
+
+namespace {
+
+QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
+
+QTableWidgetItem* item(const QString& text) {
+    auto* i = new QTableWidgetItem(text);
+    i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return i;
+}
+
+}  // namespace
+
+QString achievedAvailabilityText(const AchievedAvailability& a) {
+    // Enough decimals to show the unavailability with three significant digits.
+    const double outage = 100 - a.availabilityPct;
+    int decimals = 3;
+    if (outage > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(outage))) + 2, 3, 6);
+    QString text = fixed(a.availabilityPct, decimals);
+    if (a.limited) text = (a.marginDb > 0 ? QStringLiteral("≥ ") : QStringLiteral("≤ ")) + text;
+    return text;
+}
+
+AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("availabilityView"));
+    setWindowTitle(kAvailabilityChartTitle);
+    chartView = new QChartView(this);
+    chartView->setObjectName(QStringLiteral("availabilityChartView"));
+    chartView->setRenderHint(QPainter::Antialiasing);
+    chartView->setAccessibleName(kAvailabilityChartTitle);
+    chartView->setMinimumSize(420, 300);
+
+    summaryLabel = new QLabel(this);
+    summaryLabel->setObjectName(QStringLiteral("availabilitySummary"));
+    summaryLabel->setWordWrap(true);
+    summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    summaryLabel->setFocusPolicy(Qt::StrongFocus);
+
+    table = new QTableWidget(0, 3, this);
+    table->setObjectName(QStringLiteral("availabilityTable"));
+    table->setAccessibleName(QStringLiteral("Запас при доступности"));
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Доступность, %"), QStringLiteral("Запас 1->2, дБ"), QStringLiteral("Запас 2->1, дБ")});
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chartView, 3);
+    layout->addWidget(summaryLabel);
+    layout->addWidget(table, 2);
+    clear();
+}
+
+void AvailabilityView::clear() {
+    hasFigures_ = false;
+    QChart* old = chartView->chart();
+    auto* empty = new QChart();
+    empty->setTitle(kAvailabilityChartTitle);
+    chartView->setChart(empty);
+    delete old;
+    table->setRowCount(0);
+    summaryLabel->setText(QStringLiteral("Нет результатов: выполните расчет."));
+}
+
+void AvailabilityView::setFigures(const AvailabilityFigures& f, double enteredPct) {
+    QChart* old = chartView->chart();
+    chartView->setChart(makeAvailabilityChart(f, enteredPct));
+    delete old;
+    const AchievedAvailability& a = f.achieved[kDir12];
+    const AchievedAvailability& b = f.achieved[kDir21];
+    summaryLabel->setText(QStringLiteral("Достижимая доступность: 1->2 %1 %, 2->1 %2 % (перерывы %3 и %4 мин в год). "
+                                         "Заданная доступность: %5 %.")
+                              .arg(achievedAvailabilityText(a), achievedAvailabilityText(b),
+                                   fixed(a.outageMinutesPerYear, 1), fixed(b.outageMinutesPerYear, 1),
+                                   QString::fromStdString(formatGeneral(enteredPct))));
+    table->setRowCount(static_cast<int>(f.curve.availabilityPct.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const auto k = static_cast<std::size_t>(row);
+        table->setItem(row, 0, item(QString::fromStdString(formatGeneral(f.curve.availabilityPct[k]))));
+        table->setItem(row, 1, item(fixed(round01(f.curve.marginDb12[k]), 1)));
+        table->setItem(row, 2, item(fixed(round01(f.curve.marginDb21[k]), 1)));
+    }
+    hasFigures_ = true;
+}
+
+}  // namespace lks

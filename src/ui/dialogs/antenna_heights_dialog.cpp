@@ -1,0 +1,270 @@
+#include "ui/dialogs/antenna_heights_dialog.hpp"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+
+namespace lks {
+
+namespace {
+
+QString oneDecimal(double v) { return QString::fromStdString(formatFixed(round01(v), 1)); }
+QString general(double v) { return QString::fromStdString(formatGeneral(v, 6)); }
+
+QDoubleSpinBox* newSpin(QWidget* parent, const char* name, double lo, double hi, double step, int decimals,
+                        double value, const QString& suffix) {
+    auto* s = new QDoubleSpinBox(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(lo, hi);
+    s->setSingleStep(step);
+    s->setDecimals(decimals);
+    s->setValue(value);
+    s->setSuffix(suffix);
+    s->setKeyboardTracking(false);
+    return s;
+}
+
+}  // namespace
+
+QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o) {
+    if (r.stopped) return QStringLiteral("Подбор прерван.");
+    if (!r.found) {
+        const QString what = o.criterion == HeightCriterion::clearance
+                                 ? QStringLiteral("просвета не меньше %1 % первой зоны Френеля").arg(general(o.clearancePct))
+                                 : QStringLiteral("запаса не меньше %1 дБ в обоих направлениях").arg(general(o.marginDb));
+        return QStringLiteral("Ни одна высота антенн до %1 м с шагом %2 м не дает %3.")
+            .arg(general(o.maxM), general(o.stepM), what);
+    }
+    return QStringLiteral("Высоты антенн: ст. 1 — %1 м, ст. 2 — %2 м. Запас 1->2: %3 дБ, 2->1: %4 дБ. "
+                          "Наименьший просвет: %5 % F1. Проверено вариантов: %6.")
+        .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
+             oneDecimal(r.marginDb[kDir21]), oneDecimal(r.clearancePctF1))
+        .arg(static_cast<qulonglong>(r.evaluations));
+}
+
+AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), shared_(std::make_shared<Shared>()) {
+    setObjectName(QStringLiteral("AntennaHeightsDialog"));
+    setWindowTitle(QStringLiteral("Подбор высот антенн"));
+
+    auto* criterionGroup = new QGroupBox(QStringLiteral("Критерий"), this);
+    auto* cf = new QFormLayout(criterionGroup);
+    criterionBox = new QComboBox(criterionGroup);
+    criterionBox->setObjectName(QStringLiteral("criterionBox"));
+    criterionBox->addItem(QStringLiteral("Запас в обоих направлениях"));
+    criterionBox->addItem(QStringLiteral("Просвет первой зоны Френеля"));
+    marginSpin = newSpin(criterionGroup, "marginSpin", -100, 100, 1, 1, 0, QStringLiteral(" дБ"));
+    clearanceSpin = newSpin(criterionGroup, "clearanceSpin", -1000, 1000, 10, 0, 60, QStringLiteral(" %"));
+    kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 3, 4.0 / 3.0, QString());
+    cf->addRow(QStringLiteral("&Критерий:"), criterionBox);
+    cf->addRow(QStringLiteral("&Запас не меньше:"), marginSpin);
+    cf->addRow(QStringLiteral("П&росвет не меньше (доля F1):"), clearanceSpin);
+    cf->addRow(QStringLiteral("Коэффициент &k:"), kFactorSpin);
+
+    auto* gridGroup = new QGroupBox(QStringLiteral("Высоты"), this);
+    auto* gf = new QFormLayout(gridGroup);
+    varyBox = new QComboBox(gridGroup);
+    varyBox->setObjectName(QStringLiteral("varyBox"));
+    varyBox->addItem(QStringLiteral("Станции 1"));
+    varyBox->addItem(QStringLiteral("Станции 2"));
+    varyBox->addItem(QStringLiteral("Обеих станций"));
+    varyBox->setCurrentIndex(2);
+    stepSpin = newSpin(gridGroup, "stepSpin", 0.1, 1000, 1, 1, 1, QStringLiteral(" м"));
+    maxSpin = newSpin(gridGroup, "maxSpin", 0.1, 8000, 10, 1, 100, QStringLiteral(" м"));
+    gf->addRow(QStringLiteral("&Подбирать высоту:"), varyBox);
+    gf->addRow(QStringLiteral("&Шаг:"), stepSpin);
+    gf->addRow(QStringLiteral("&Наибольшая высота:"), maxSpin);
+
+    // The row labels name the controls for screen readers as well.
+    for (QFormLayout* form : {cf, gf})
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            QWidget* field = form->itemAt(row, QFormLayout::FieldRole)->widget();
+            if (!label || !field) continue;
+            QString name = label->text();
+            name.remove(QLatin1Char('&'));
+            if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+            field->setAccessibleName(name);
+        }
+
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    resultLabel->setWordWrap(true);
+    resultLabel->setMinimumHeight(3 * fontMetrics().height());
+    resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    resultLabel->setFocusPolicy(Qt::StrongFocus);
+    resultLabel->setAccessibleDescription(QStringLiteral("Результат подбора"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    searchButton = buttons->addButton(QStringLiteral("По&добрать"), QDialogButtonBox::ActionRole);
+    searchButton->setObjectName(QStringLiteral("searchButton"));
+    applyButton = buttons->addButton(QStringLiteral("При&менить"), QDialogButtonBox::ApplyRole);
+    applyButton->setObjectName(QStringLiteral("applyButton"));
+    applyButton->setEnabled(false);
+    closeButton = buttons->addButton(QStringLiteral("За&крыть"), QDialogButtonBox::RejectRole);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    searchButton->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(criterionGroup);
+    layout->addWidget(gridGroup);
+    layout->addWidget(resultLabel);
+    layout->addWidget(buttons);
+
+    setTabOrder(criterionBox, marginSpin);
+    setTabOrder(marginSpin, clearanceSpin);
+    setTabOrder(clearanceSpin, kFactorSpin);
+    setTabOrder(kFactorSpin, varyBox);
+    setTabOrder(varyBox, stepSpin);
+    setTabOrder(stepSpin, maxSpin);
+    setTabOrder(maxSpin, resultLabel);
+    setTabOrder(resultLabel, searchButton);
+    setTabOrder(searchButton, applyButton);
+    setTabOrder(applyButton, closeButton);
+
+    progressDialog = new QProgressDialog(QStringLiteral("Подбор высот антенн…"), QStringLiteral("Отмена"), 0, 100, this);
+    progressDialog->setObjectName(QStringLiteral("heightsProgress"));
+    progressDialog->setWindowTitle(QStringLiteral("Подбор высот антенн"));
+    progressDialog->setWindowModality(Qt::WindowModal);
+    progressDialog->setAutoReset(false);
+    progressDialog->setAutoClose(false);
+    progressDialog->setMinimumDuration(400);
+    progressDialog->reset();
+    progressDialog->hide();
+
+    watcher_ = new QFutureWatcher<Outcome>(this);
+    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &AntennaHeightsDialog::onSearchFinished);
+    connect(progressDialog, &QProgressDialog::canceled, this, &AntennaHeightsDialog::cancelSearch);
+    connect(criterionBox, &QComboBox::currentIndexChanged, this, &AntennaHeightsDialog::onCriterionChanged);
+    connect(searchButton, &QPushButton::clicked, this, &AntennaHeightsDialog::startSearch);
+    connect(applyButton, &QPushButton::clicked, this, &AntennaHeightsDialog::onApply);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    onCriterionChanged();
+    showResult(QStringLiteral("Подбор еще не выполнялся."));
+}
+
+AntennaHeightsDialog::~AntennaHeightsDialog() {
+    shared_->cancel = true;
+    watcher_->waitForFinished();
+}
+
+void AntennaHeightsDialog::setModelSource(ModelSource source) { source_ = std::move(source); }
+
+void AntennaHeightsDialog::setEnteredHeights(double h1, double h2) {
+    entered_[0] = h1;
+    entered_[1] = h2;
+    varyBox->setItemText(0, QStringLiteral("Станции 1 (ст. 2: %1 м)").arg(general(h2)));
+    varyBox->setItemText(1, QStringLiteral("Станции 2 (ст. 1: %1 м)").arg(general(h1)));
+}
+
+HeightSearchOptions AntennaHeightsDialog::options() const {
+    HeightSearchOptions o;
+    o.criterion = criterionBox->currentIndex() == 1 ? HeightCriterion::clearance : HeightCriterion::margin;
+    o.marginDb = marginSpin->value();
+    o.clearancePct = clearanceSpin->value();
+    o.kFactor = kFactorSpin->value();
+    o.vary = varyBox->currentIndex() == 0   ? VariedHeights::station1
+             : varyBox->currentIndex() == 1 ? VariedHeights::station2
+                                            : VariedHeights::both;
+    o.stepM = stepSpin->value();
+    o.maxM = maxSpin->value();
+    return o;
+}
+
+void AntennaHeightsDialog::onCriterionChanged() {
+    const bool clearance = criterionBox->currentIndex() == 1;
+    marginSpin->setEnabled(!clearance);
+    clearanceSpin->setEnabled(clearance);
+    kFactorSpin->setEnabled(clearance);
+}
+
+bool AntennaHeightsDialog::searching() const { return watcher_->isRunning(); }
+
+void AntennaHeightsDialog::cancelSearch() { shared_->cancel = true; }
+
+void AntennaHeightsDialog::startSearch() {
+    if (searching()) return;
+    result_ = HeightSearchResult{};
+    applyButton->setEnabled(false);
+    searchButton->setEnabled(false);
+    shared_->cancel = false;
+    shared_->percent = -1;
+    progressDialog->reset();
+    progressDialog->setValue(0);
+    showResult(QStringLiteral("Идет подбор…"));
+
+    HeightSearchOptions o = options();
+    auto shared = shared_;
+    QPointer<QProgressDialog> bar = progressDialog;
+    o.progress = [shared, bar](std::size_t done, std::size_t total) {
+        const int pct = total == 0 ? 100 : static_cast<int>(std::min<std::size_t>(done * 100 / total, 100));
+        if (shared->percent.exchange(pct) != pct && bar)
+            QMetaObject::invokeMethod(bar, [bar, pct] { if (bar && !bar->wasCanceled()) bar->setValue(pct); },
+                                      Qt::QueuedConnection);
+        return !shared->cancel.load();
+    };
+    ModelSource source = source_;
+    watcher_->setFuture(QtConcurrent::run([source, o, shared]() {
+        Outcome out;
+        out.options = o;
+        out.options.progress = nullptr;
+        try {
+            if (!source) throw Error("нет данных трассы для подбора");
+            const LinkMarginModel model = source();
+            if (shared->cancel) {
+                out.result.stopped = true;
+                return out;
+            }
+            out.result = findAntennaHeights(model, o);
+        } catch (const std::exception& e) {
+            out.error = e.what();
+        }
+        return out;
+    }));
+}
+
+void AntennaHeightsDialog::onSearchFinished() {
+    const Outcome out = watcher_->result();
+    progressDialog->reset();
+    progressDialog->hide();
+    searchButton->setEnabled(true);
+    result_ = out.result;
+    if (!out.error.empty()) {
+        result_ = HeightSearchResult{};
+        showResult(QStringLiteral("Подбор невозможен: %1").arg(QString::fromStdString(out.error)));
+    } else {
+        showResult(heightsResultText(out.result, out.options));
+    }
+    applyButton->setEnabled(result_.found);
+    emit searchFinished();
+}
+
+void AntennaHeightsDialog::onApply() {
+    if (!result_.found) return;
+    applyButton->setEnabled(false);
+    emit heightsApplied(result_.heightsM[0], result_.heightsM[1]);
+    showResult(resultText() + QStringLiteral(" Высоты внесены в исходные данные."));
+}
+
+QString AntennaHeightsDialog::resultText() const { return resultLabel->text(); }
+
+void AntennaHeightsDialog::showResult(const QString& text) {
+    resultLabel->setText(text);
+    QAccessibleEvent event(resultLabel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace lks

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "common/error.hpp"
+#include "link/analysis.hpp"
+#include "link/antenna_heights.hpp"
+#include "link/midpoint.hpp"
+#include "link/real_links.hpp"
+#include "link/test_analysis_fixture.hpp"
+#include "test_data.hpp"
+
+namespace lks {
+namespace {
+
+using reallinks::RealLink;
+
+const HeightGrid& gridOf(const RealLink& l) {
+    static std::map<std::string, HeightGrid> grids;
+    auto it = grids.find(l.name);
+    if (it == grids.end())
+        it = grids.emplace(l.name, loadHeightGrid(reallinks::areaOf(l), testdata::geoDataPath())).first;
+    return it->second;
+}
+
+// The criterion judged independently of the search: the margins by the path
+// analysis of the run with the heights entered, the clearance from the profile.
+struct Judge {
+    const RealLink& link;
+    const HeightSearchOptions& o;
+
+    bool holds(double h1, double h2) const {
+        InitialData id = reallinks::initialData(link);
+        id.station[1].antHeightM = h1;
+        id.station[2].antHeightM = h2;
+        ProfileOptions po;
+        po.computeAzimuths = true;
+        po.applyObstacles = true;
+        PathProfile p = samplePathProfile(gridOf(link), id, id.station[1].lat, id.station[1].lon, id.station[2].lat,
+                                          id.station[2].lon, po);
+        if (o.criterion == HeightCriterion::clearance) return clearancePctF1(p, id, h1, h2, o.kFactor) >= o.clearancePct;
+        const PerDirection m = analysePath(p, id, linkGeoClimate(id, testdata::geoDataPath())).results.marginDb;
+        return m[kDir12] >= o.marginDb && m[kDir21] >= o.marginDb;
+    }
+};
+
+struct SearchCase {
+    const char* name;
+    HeightCriterion criterion;
+    VariedHeights vary;
+    double marginDb;
+    double clearancePct;
+    double stepM;
+};
+
+const SearchCase kSearchCases[] = {
+    {"margin_1", HeightCriterion::margin, VariedHeights::station1, 0, 60, 1},
+    {"margin_2", HeightCriterion::margin, VariedHeights::station2, 3, 60, 1},
+    {"margin_both", HeightCriterion::margin, VariedHeights::both, 0, 60, 2},
+    {"clearance_1", HeightCriterion::clearance, VariedHeights::station1, 0, 60, 1},
+    {"clearance_2", HeightCriterion::clearance, VariedHeights::station2, 0, 100, 1},
+    {"clearance_both", HeightCriterion::clearance, VariedHeights::both, 0, 60, 1},
+};
+
+// On real terrain the heights found meet the criterion by the run's own
+// analysis, and one grid step lower (each varied height, and both) fails.
+TEST(AntennaHeights, MinimalOnRealTerrain) {
+    std::map<std::string, int> found;  // per case, over the links
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        const InitialData id = reallinks::initialData(l);
+        const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+        for (const SearchCase& c : kSearchCases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            HeightSearchOptions o;
+            o.criterion = c.criterion;
+            o.vary = c.vary;
+            o.marginDb = c.marginDb;
+            o.clearancePct = c.clearancePct;
+            o.stepM = c.stepM;
+            o.maxM = 100;
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            ASSERT_FALSE(r.stopped);
+            if (!r.found) continue;  // the "nothing up to M" case has its own test
+            ++found[c.name];
+            const Judge judge{l, o};
+            const double h1 = r.heightsM[0], h2 = r.heightsM[1];
+            EXPECT_TRUE(judge.holds(h1, h2)) << h1 << " " << h2;
+            const bool vary1 = c.vary != VariedHeights::station2, vary2 = c.vary != VariedHeights::station1;
+            if (!vary1) EXPECT_EQ(h1, id.station[1].antHeightM);
+            if (!vary2) EXPECT_EQ(h2, id.station[2].antHeightM);
+            const double s = c.stepM;
+            if (vary1 && h1 > s) EXPECT_FALSE(judge.holds(h1 - s, h2)) << h1 - s << " " << h2;
+            if (vary2 && h2 > s) EXPECT_FALSE(judge.holds(h1, h2 - s)) << h1 << " " << h2 - s;
+            if (vary1 && vary2 && h1 > s && h2 > s) EXPECT_FALSE(judge.holds(h1 - s, h2 - s));
+            // The reported figures are those at the heights found.
+            EXPECT_EQ(r.marginDb[kDir12], model.margin(kDir12, id.availabilityPct, h1, h2));
+            EXPECT_EQ(r.clearancePctF1, clearancePctF1(model.profile(), id, h1, h2, o.kFactor));
+        }
+    }
+    if (found.empty()) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
+    for (const SearchCase& c : kSearchCases) EXPECT_GE(found[c.name], 1) << c.name << ": found on no link";
+}
+
+// Both heights varied: the answer is the best grid pair (smallest sum, then
+// smaller higher mast, then lower antenna 1) among all pairs that hold,
+// checked against every pair of the grid.
+TEST(AntennaHeights, BothVariedIsTheBestPairOfTheGrid) {
+    const RealLink& l = reallinks::links()[2];
+    LKS_REQUIRE_REAL_LINK(l);
+    const LinkMarginModel model = linkMarginModel(reallinks::initialData(l), testdata::geoDataPath(), gridOf(l));
+    const InitialData& id = model.initialData();
+    struct Case {
+        HeightCriterion criterion;
+        double marginDb, clearancePct, stepM, maxM;
+    };
+    for (const Case c : {Case{HeightCriterion::clearance, 0, 60, 1, 80}, Case{HeightCriterion::clearance, 0, 0, 3, 90},
+                         Case{HeightCriterion::margin, 2, 0, 4, 80}}) {
+        HeightSearchOptions o;
+        o.criterion = c.criterion;
+        o.vary = VariedHeights::both;
+        o.marginDb = c.marginDb;
+        o.clearancePct = c.clearancePct;
+        o.stepM = c.stepM;
+        o.maxM = c.maxM;
+        const HeightSearchResult r = findAntennaHeights(model, o);
+        const int count = static_cast<int>(c.maxM / c.stepM);
+        int best1 = 0, best2 = 0;
+        for (int a = 1; a <= count; ++a)
+            for (int b = 1; b <= count; ++b) {
+                const double h1 = a * c.stepM, h2 = b * c.stepM;
+                const bool holds =
+                    c.criterion == HeightCriterion::clearance
+                        ? clearancePctF1(model.profile(), id, h1, h2, o.kFactor) >= o.clearancePct
+                        : model.margin(kDir12, id.availabilityPct, h1, h2) >= o.marginDb &&
+                              model.margin(kDir21, id.availabilityPct, h1, h2) >= o.marginDb;
+                if (!holds) continue;
+                const bool better = best1 == 0 || a + b < best1 + best2 ||
+                                    (a + b == best1 + best2 && std::max(a, b) < std::max(best1, best2)) ||
+                                    (a + b == best1 + best2 && std::max(a, b) == std::max(best1, best2) && a < best1);
+                if (better) {
+                    best1 = a;
+                    best2 = b;
+                }
+            }
+        ASSERT_NE(best1, 0) << "the case should have an answer";
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.heightsM[0], best1 * c.stepM);
+        EXPECT_EQ(r.heightsM[1], best2 * c.stepM);
+        // The clearance grows with height: far fewer pairs than the grid.
+        if (c.criterion == HeightCriterion::clearance) EXPECT_LE(r.evaluations, 3u * count);
+    }
+}
+
+// Nothing up to the maximum meets the criterion: not found, no heights.
+TEST(AntennaHeights, NothingUpToTheMaximum) {
+    const RealLink& l = reallinks::links()[2];
+    LKS_REQUIRE_REAL_LINK(l);
+    const LinkMarginModel model = linkMarginModel(reallinks::initialData(l), testdata::geoDataPath(), gridOf(l));
+    for (VariedHeights v : {VariedHeights::station1, VariedHeights::station2, VariedHeights::both}) {
+        for (HeightCriterion c : {HeightCriterion::margin, HeightCriterion::clearance}) {
+            HeightSearchOptions o;
+            o.vary = v;
+            o.criterion = c;
+            o.marginDb = 200;
+            o.clearancePct = 5000;
+            o.maxM = 12;
+            o.stepM = 2;
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_FALSE(r.found);
+            EXPECT_FALSE(r.stopped);
+            EXPECT_GT(r.evaluations, 0u);
+            EXPECT_EQ(r.heightsM[0], 0);
+            if (c == HeightCriterion::margin)
+                EXPECT_EQ(r.evaluations, v == VariedHeights::both ? 36u : 6u);  // every grid height tried
+        }
+    }
+}
+
+// A progress callback that says stop ends the search after that many tries.
+TEST(AntennaHeights, ProgressStops) {
+    const RealLink& l = reallinks::links()[2];
+    LKS_REQUIRE_REAL_LINK(l);
+    const LinkMarginModel model = linkMarginModel(reallinks::initialData(l), testdata::geoDataPath(), gridOf(l));
+    for (HeightCriterion c : {HeightCriterion::margin, HeightCriterion::clearance}) {
+        for (std::size_t allowed : {0, 1, 5}) {
+            HeightSearchOptions o;
+            o.criterion = c;
+            o.vary = VariedHeights::both;
+            std::size_t calls = 0;
+            o.progress = [&](std::size_t done, std::size_t total) {
+                EXPECT_EQ(done, calls);
+                EXPECT_LE(done, total);
+                return calls++ < allowed;
+            };
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_TRUE(r.stopped);
+            EXPECT_FALSE(r.found);
+            EXPECT_EQ(r.evaluations, allowed);
+        }
+    }
+}
+
+// Clearance on a hand-made flat profile: the line between the tips, the
+// bulge d1·d2/(2·k·a) and the Fresnel radius of the lower frequency.
+TEST(Clearance, FlatProfileByHand) {
+    struct Case {
+        const char* name;
+        double h1, h2, clutterM, f1, f2, k;
+    };
+    const Case cases[] = {
+        {"equal masts", 20, 20, 0, 8, 8.2, 4.0 / 3},
+        {"lower frequency wins", 20, 20, 0, 12, 6, 4.0 / 3},
+        {"uneven masts", 5, 45, 0, 8, 8, 4.0 / 3},
+        {"clutter", 30, 30, 15, 8, 8, 4.0 / 3},
+        {"true Earth", 20, 20, 0, 8, 8, 1},
+        {"line below terrain", 1, 1, 20, 8, 8, 4.0 / 3},
+    };
+    const double d = 10000;  // m
+    const int n = 100;
+    for (const Case& c : cases) {
+        PathProfile p = fixture::profile(d / 1000, n, 100, c.clutterM);
+        fixture::assemble(p);
+        InitialData id = fixture::link();
+        id.station[1].freqGHz = c.f1;
+        id.station[2].freqGHz = c.f2;
+        const double lambda = 0.299792458 / std::min(c.f1, c.f2);
+        double expected = std::numeric_limits<double>::infinity();
+        for (int i = 1; i < n; ++i) {
+            const double d1 = d * i / n, d2 = d - d1;
+            const double line = 100 + c.h1 + (c.h2 - c.h1) * d1 / d;
+            const double top = 100 + c.clutterM + d1 * d2 / (2 * c.k * 6371000);
+            expected = std::min(expected, 100 * (line - top) / std::sqrt(lambda * d1 * d2 / d));
+        }
+        EXPECT_NEAR(clearancePctF1(p, id, c.h1, c.h2, c.k), expected, 1e-9) << c.name;
+    }
+    // Equal masts over flat ground: the smallest clearance is at mid-path.
+    PathProfile p = fixture::profile(10, 100, 100, 0);
+    fixture::assemble(p);
+    const double mid = (20 - 5000.0 * 5000 / (2 * (4.0 / 3) * 6371000)) / std::sqrt(0.299792458 / 8 * 2500) * 100;
+    EXPECT_NEAR(clearancePctF1(p, fixture::link(), 20, 20, 4.0 / 3), mid, 1e-9);
+}
+
+// Coincident (or nearly coincident) stations leave no inner profile point to
+// clear or to raise the masts over: refused with a message, never a result.
+TEST(AntennaHeights, PathWithoutInnerSamplesRefused) {
+    InitialData id = fixture::link();
+    GeoMapValues maps;
+    maps.dNMedian = 40;
+    {
+        PathProfile p = fixture::profile(0.0001, 1, 10, 0);
+        fixture::assemble(p);
+        const LinkMarginModel model(id, p, maps);
+        for (HeightCriterion c : {HeightCriterion::margin, HeightCriterion::clearance}) {
+            HeightSearchOptions o;
+            o.criterion = c;
+            EXPECT_THROW(findAntennaHeights(model, o), Error);
+        }
+        EXPECT_EQ(clearancePctF1(p, id, 10, 10, 4.0 / 3), std::numeric_limits<double>::infinity());
+    }
+}
+
+TEST(AntennaHeights, BadOptionsRefused) {
+    struct Case {
+        const char* name;
+        double stepM, maxM, marginDb, clearancePct, k;
+        HeightCriterion criterion;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"zero step", 0, 100, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"negative step", -1, 100, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"NaN step", std::nan(""), 100, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"maximum below the step", 5, 4, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"maximum above 8000 m", 1, 9000, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"grid too dense", 0.001, 8000, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"infinite margin", 1, 100, inf, 60, 4.0 / 3, HeightCriterion::margin},
+        {"NaN clearance", 1, 100, 0, std::nan(""), 4.0 / 3, HeightCriterion::clearance},
+        {"zero k", 1, 100, 0, 60, 0, HeightCriterion::clearance},
+    };
+    for (const Case& c : cases) {
+        HeightSearchOptions o;
+        o.stepM = c.stepM;
+        o.maxM = c.maxM;
+        o.marginDb = c.marginDb;
+        o.clearancePct = c.clearancePct;
+        o.kFactor = c.k;
+        o.criterion = c.criterion;
+        EXPECT_THROW(checkHeightSearchOptions(o), Error) << c.name;
+    }
+    EXPECT_NO_THROW(checkHeightSearchOptions(HeightSearchOptions{}));
+}
+
+}  // namespace
+}  // namespace lks

@@ -1,0 +1,293 @@
+// The antenna-height dialog and the margin-against-availability view on their
+// own, offscreen, over a hand-made link (no data files needed).
+#include <QAccessible>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QThread>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+#include "link/antenna_heights.hpp"
+#include "link/availability.hpp"
+#include "link/qt/availability_chart.hpp"
+#include "ui/availability_view.hpp"
+#include "ui/dialogs/antenna_heights_dialog.hpp"
+
+using namespace lks;
+
+namespace {
+
+// Plausible map values of a temperate climate.
+GeoMapValues maps() {
+    GeoMapValues m;
+    m.rainPr6 = 2.5;
+    m.rainMt = 450;
+    m.rainBeta = 0.25;
+    m.isotherm0Km = 2.8;
+    m.surfVapourGm3 = 7.5;
+    m.dNMedian = 40;
+    m.supSlope = 1.2;
+    m.subSlope = 1.1;
+    m.dNdz01 = -350;
+    return m;
+}
+
+// 20 km over 150 m ground with a 60 m ridge at 12 km, 15 GHz.
+InitialData link() {
+    InitialData id;
+    id.station[1].lat = 55.5;
+    id.station[1].lon = 37.45;
+    id.station[2].lat = 55.68;
+    id.station[2].lon = 37.45;
+    for (int s = 1; s <= 2; ++s) {
+        id.station[s].freqGHz = s == 1 ? 15.0 : 15.2;
+        id.station[s].txPowerDbm = 20;
+        id.station[s].antHeightM = 10;
+        id.station[s].antGainDbi = 38;
+        id.station[s].sensitivityDbm = -80;
+    }
+    id.availabilityPct = 99.9;
+    id.polarization = "V";
+    return id;
+}
+
+PathProfile ridgeProfile() {
+    PathProfile p;
+    const int n = 200;
+    p.lengthKm = 20;
+    p.intervals = n;
+    p.stepKm = 0.1;
+    const auto count = static_cast<std::size_t>(n) + 1;
+    p.terrain.assign(count, 150);
+    for (int i = 110; i < 130; ++i) p.terrain[i] = 210;
+    p.vegetation.assign(count, 0);
+    p.buildings.assign(count, 0);
+    p.zone12.assign(count, 4);
+    p.zone21.assign(count, 4);
+    p.height12 = p.terrain;
+    p.height21.assign(p.terrain.rbegin(), p.terrain.rend());
+    return p;
+}
+
+LinkMarginModel model() { return LinkMarginModel(link(), ridgeProfile(), maps()); }
+
+}  // namespace
+
+class TestDesignWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogControlsAreNamedAndReachable();
+    void criterionSwitchesItsSettings();
+    void searchRunsOffTheUiThreadAndApplies();
+    void searchFailureAndNothingFound();
+    void cancelStopsTheSearch();
+    void viewShowsFiguresAndClears();
+    void achievedTexts();
+};
+
+void TestDesignWidgets::dialogControlsAreNamedAndReachable() {
+    AntennaHeightsDialog d;
+    QCOMPARE(d.windowTitle(), QStringLiteral("Подбор высот антенн"));
+    const QList<QWidget*> fields = {d.criterionBox, d.marginSpin, d.clearanceSpin, d.kFactorSpin,
+                                    d.varyBox,      d.stepSpin,   d.maxSpin};
+    for (QWidget* w : fields) {
+        QVERIFY2(!w->objectName().isEmpty(), "named");
+        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        QVERIFY(w->focusPolicy() & Qt::TabFocus);
+    }
+    QCOMPARE(d.marginSpin->accessibleName(), QStringLiteral("Запас не меньше"));
+    QCOMPARE(d.maxSpin->accessibleName(), QStringLiteral("Наибольшая высота"));
+    // Tab walks the fields, the result and the buttons in this order.
+    QList<QWidget*> chain = fields;
+    chain << d.resultLabel << d.searchButton << d.applyButton << d.closeButton;
+    QList<QWidget*> visited;
+    QWidget* w = chain.front();
+    for (int guard = 0; guard < 200 && visited.size() < chain.size(); ++guard, w = w->nextInFocusChain())
+        if (chain.contains(w) && !visited.contains(w)) visited << w;
+    QCOMPARE(visited, chain);
+    // The result line is a value a screen reader reads.
+    QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(d.resultLabel);
+    QVERIFY(ai);
+    QCOMPARE(ai->text(QAccessible::Name), d.resultLabel->text());
+    QCOMPARE(ai->text(QAccessible::Description), QStringLiteral("Результат подбора"));
+    QVERIFY(d.searchButton->isDefault());
+    QVERIFY(!d.applyButton->isEnabled());
+    // Defaults: margin 0 dB, 60 % of F1, k = 4/3, both heights, 1 m up to 100 m.
+    const HeightSearchOptions o = d.options();
+    QCOMPARE(o.criterion, HeightCriterion::margin);
+    QCOMPARE(o.vary, VariedHeights::both);
+    QCOMPARE(o.marginDb, 0.0);
+    QCOMPARE(o.clearancePct, 60.0);
+    QVERIFY(std::fabs(o.kFactor - 4.0 / 3.0) < 1e-3);
+    QCOMPARE(o.stepM, 1.0);
+    QCOMPARE(o.maxM, 100.0);
+}
+
+void TestDesignWidgets::criterionSwitchesItsSettings() {
+    AntennaHeightsDialog d;
+    struct Case {
+        int index;
+        bool margin, clearance;
+        HeightCriterion criterion;
+    };
+    for (const Case c : {Case{1, false, true, HeightCriterion::clearance}, Case{0, true, false, HeightCriterion::margin}}) {
+        d.criterionBox->setCurrentIndex(c.index);
+        QCOMPARE(d.marginSpin->isEnabled(), c.margin);
+        QCOMPARE(d.clearanceSpin->isEnabled(), c.clearance);
+        QCOMPARE(d.kFactorSpin->isEnabled(), c.clearance);
+        QCOMPARE(d.options().criterion, c.criterion);
+    }
+    d.varyBox->setCurrentIndex(0);
+    QCOMPARE(d.options().vary, VariedHeights::station1);
+    d.setEnteredHeights(12, 34);
+    QVERIFY(d.varyBox->itemText(0).contains(QStringLiteral("34 м")));
+    QVERIFY(d.varyBox->itemText(1).contains(QStringLiteral("12 м")));
+}
+
+void TestDesignWidgets::searchRunsOffTheUiThreadAndApplies() {
+    AntennaHeightsDialog d;
+    std::atomic<bool> offThread{false};
+    QThread* ui = QThread::currentThread();
+    d.setModelSource([&offThread, ui] {
+        offThread = QThread::currentThread() != ui;
+        return model();
+    });
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(60);
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+    QTest::mouseClick(d.searchButton, Qt::LeftButton);
+    QVERIFY(d.searching() || finished.count() == 1);
+    QVERIFY(finished.wait(20000) || finished.count() == 1);
+    QVERIFY(offThread);
+    QVERIFY(!d.searching());
+
+    HeightSearchOptions o = d.options();
+    const HeightSearchResult direct = findAntennaHeights(model(), o);
+    QVERIFY(direct.found);
+    QCOMPARE(d.lastResult().heightsM, direct.heightsM);
+    QCOMPARE(d.resultText(), heightsResultText(direct, o));
+    QVERIFY(d.resultText().startsWith(QStringLiteral("Высоты антенн: ст. 1 — ")));
+    QVERIFY(d.applyButton->isEnabled());
+
+    QTest::mouseClick(d.applyButton, Qt::LeftButton);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied[0][0].toDouble(), direct.heightsM[0]);
+    QCOMPARE(applied[0][1].toDouble(), direct.heightsM[1]);
+    QVERIFY(!d.applyButton->isEnabled());
+    QVERIFY(d.resultText().endsWith(QStringLiteral("Высоты внесены в исходные данные.")));
+}
+
+void TestDesignWidgets::searchFailureAndNothingFound() {
+    AntennaHeightsDialog d;
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    d.setModelSource([]() -> LinkMarginModel { throw Error("рельеф не загружен"); });
+    d.startSearch();
+    QVERIFY(finished.wait(20000) || finished.count() == 1);
+    QCOMPARE(d.resultText(), QStringLiteral("Подбор невозможен: рельеф не загружен"));
+    QVERIFY(!d.applyButton->isEnabled());
+    QVERIFY(d.searchButton->isEnabled());
+
+    d.setModelSource([] { return model(); });
+    d.marginSpin->setValue(90);
+    d.maxSpin->setValue(10);
+    d.startSearch();
+    QVERIFY(finished.wait(20000) || finished.count() == 2);
+    QCOMPARE(d.resultText(),
+             QStringLiteral("Ни одна высота антенн до 10 м с шагом 1 м не дает запаса не меньше 90 дБ в обоих направлениях."));
+    QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.applyButton->isEnabled());
+}
+
+// "Отмена" of the progress dialog stops a search that would otherwise try
+// every one of 8000 × 8000 pairs.
+void TestDesignWidgets::cancelStopsTheSearch() {
+    AntennaHeightsDialog d;
+    d.show();
+    d.setModelSource([] { return model(); });
+    d.marginSpin->setValue(99);
+    d.maxSpin->setValue(8000);
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    d.startSearch();
+    QVERIFY(d.searching());
+    QVERIFY(!d.searchButton->isEnabled());
+    auto* cancel = d.progressDialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+    cancel->click();
+    QVERIFY(finished.wait(20000) || finished.count() == 1);
+    QVERIFY(d.lastResult().stopped);
+    QVERIFY(!d.lastResult().found);
+    QCOMPARE(d.resultText(), QStringLiteral("Подбор прерван."));
+    QVERIFY(d.searchButton->isEnabled());
+    QVERIFY(!d.progressDialog->isVisible());
+}
+
+void TestDesignWidgets::viewShowsFiguresAndClears() {
+    AvailabilityView v;
+    QVERIFY(!v.hasFigures());
+    QCOMPARE(v.table->rowCount(), 0);
+    const LinkMarginModel m = model();
+    const AvailabilityFigures f = availabilityFigures(m);
+    v.setFigures(f, 99.9);
+    QVERIFY(v.hasFigures());
+    QCOMPARE(v.table->rowCount(), 11);
+    QCOMPARE(v.table->item(6, 0)->text(), QStringLiteral("99.9"));
+    QCOMPARE(v.table->item(6, 1)->text(), QString::fromStdString(formatFixed(round01(f.curve.marginDb12[6]), 1)));
+    QVERIFY(v.summaryLabel->text().contains(achievedAvailabilityText(f.achieved[kDir21])));
+
+    QChart* chart = v.chartView->chart();
+    QCOMPARE(chart->title(), QStringLiteral("Запас — доступность"));
+    auto* m12 = chart->findChild<QLineSeries*>(QStringLiteral("margin12Series"));
+    auto* m21 = chart->findChild<QLineSeries*>(QStringLiteral("margin21Series"));
+    auto* entered = chart->findChild<QLineSeries*>(QStringLiteral("enteredSeries"));
+    QVERIFY(m12 && m21 && entered);
+    QCOMPARE(m12->count(), static_cast<int>(f.chart.availabilityPct.size()));
+    // Points at −log10(100 − a): the margin of the model at that availability.
+    const QPointF last = m21->at(m21->count() - 1);
+    QVERIFY(std::fabs(last.x() - 3.0) < 1e-6);
+    QCOMPARE(last.y(), m.margin(kDir21, 99.999));
+    QVERIFY(std::fabs(entered->at(0).x() - 1.0) < 1e-9);  // 99.9 %: unavailability 0.1 %
+    QCOMPARE(entered->name(), QStringLiteral("Заданная, 99.9 %"));
+
+    v.clear();
+    QVERIFY(!v.hasFigures());
+    QCOMPARE(v.table->rowCount(), 0);
+    QVERIFY(v.chartView->chart()->series().isEmpty());
+}
+
+void TestDesignWidgets::achievedTexts() {
+    struct Case {
+        double pct;
+        bool limited;
+        double marginDb;
+        const char* text;
+    };
+    const Case cases[] = {
+        {96.634018, false, 0, "96.634"},       {99.99463418, false, 0, "99.99463"},
+        {99.999, true, 4.2, "≥ 99.99900"},     {0.001, true, -3, "≤ 0.001"},
+        {50, false, 0, "50.000"},
+    };
+    for (const Case& c : cases) {
+        AchievedAvailability a;
+        a.availabilityPct = c.pct;
+        a.limited = c.limited;
+        a.marginDb = c.marginDb;
+        QCOMPARE(achievedAvailabilityText(a), QString::fromUtf8(c.text));
+    }
+}
+
+QTEST_MAIN(TestDesignWidgets)
+#include "tst_design_widgets.moc"
