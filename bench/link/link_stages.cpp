@@ -4,6 +4,7 @@
 
 #include "files/initial_data_file.hpp"
 #include "link/analysis.hpp"
+#include "link/midpoint.hpp"
 #include "link/margin.hpp"
 #include "link/run.hpp"
 #include "link_bench_data.hpp"

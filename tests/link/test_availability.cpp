@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/analysis.hpp"
+#include "link/midpoint.hpp"
 #include "link/availability.hpp"
 #include "link/real_links.hpp"
 #include "link/run.hpp"

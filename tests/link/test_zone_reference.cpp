@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/analysis.hpp"
+#include "link/midpoint.hpp"
 #include "link/profile.hpp"
 #include "link/zones.hpp"
 #include "link/midpoint.hpp"
