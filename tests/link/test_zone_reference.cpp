@@ -14,7 +14,6 @@
 #include "link/midpoint.hpp"
 #include "link/profile.hpp"
 #include "link/zones.hpp"
-#include "link/midpoint.hpp"
 #include "propagation/p2001.hpp"
 #include "propagation/p2001_detail.hpp"
 #include "terrain/hgt_map.hpp"
