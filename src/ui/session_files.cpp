@@ -129,19 +129,29 @@ void MainWindow::openFromCommandLine(const QStringList& arguments) {
 // ---------------------------------------------------------------- initial-data files
 
 void MainWindow::openInitialDataPath(const QString& path) {
+    const auto refresh = [this] {
+        showInitialData();
+        for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
+        hideReadOutLabels();
+        clearAll();
+    };
     const QFileInfo info(path);
-    if (!path.isEmpty() && !info.exists())
-        prompts().information(this, QStringLiteral("Файл \"%1\" не найден").arg(QDir::toNativeSeparators(path)));
-    else if (!path.isEmpty() && info.isDir())
-        prompts().information(this, QStringLiteral("\"%1\" - это папка, а не файл ИД").arg(QDir::toNativeSeparators(path)));
-    else if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
-        prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
+    try {
+        if (!path.isEmpty() && !info.exists())
+            prompts().information(this, QStringLiteral("Файл \"%1\" не найден").arg(QDir::toNativeSeparators(path)));
+        else if (!path.isEmpty() && info.isDir())
+            prompts().information(this,
+                                  QStringLiteral("\"%1\" - это папка, а не файл ИД").arg(QDir::toNativeSeparators(path)));
+        else if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
+            prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
+    } catch (const RefusedValueError&) {
+        // Every value but the refused ones was read: shown before the message.
+        refresh();
+        throw;
+    }
     // An invalid number has thrown above: the fields before it keep their new
     // values and the window is not refreshed.
-    showInitialData();
-    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
-    hideReadOutLabels();
-    clearAll();
+    refresh();
 }
 
 void MainWindow::onOpenFile() {
