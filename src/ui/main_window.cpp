@@ -412,30 +412,30 @@ void MainWindow::clearResults() {
 
 void MainWindow::clearAll() {
     if (busy()) session.discard();
-    // 1. State "no terrain data for the view".
+    // State "no terrain data for the view".
     setTerrainState(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setChecked(false);
-    // 2. - 3.
+    // No marks; the map, not the height map.
     mapView->clearOverlays();
     heightMapView->hide();
     mapView->show();
-    // 4.
+    // The fields into the initial data.
     readInitialData();
-    // 6. Centre between the stations at the remembered zoom (the zoom first:
+    // Centre between the stations at the remembered zoom (the zoom first:
     // at a low zoom the view holds the centre within the world).
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     mapView->setZoom(initialData.mapZoom);
     mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
-    // 7. Markers.
+    // Markers.
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
     mapView->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));
-    // 8.
+    // Zone margins hidden until a zone is drawn.
     heightMapView->hide();
     mapView->show();
     marginReadout[1]->hide();
     marginReadout[2]->hide();
-    // 9. - 10.
+    // Path line; no results.
     drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
     clearResults();
 }
@@ -605,7 +605,7 @@ void MainWindow::cancelWork() {
 void MainWindow::onLoadTerrain() {
     if (busy()) return;
     checkPathNotAcross180(initialData);  // nothing to load for a link that cannot be computed
-    // 1. - 2.
+    // No run until the new terrain is there.
     runButton->setEnabled(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) {
         c->setChecked(false);

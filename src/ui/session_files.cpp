@@ -48,22 +48,22 @@ QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 // ---------------------------------------------------------------- start-up and shut-down
 
 void MainWindow::startUp() {
-    // 1. The GeoData folder.
+    // The GeoData folder.
     try {
         geoDataPath = readGeoDataConfig(kGeoDataConfigFileName);
     } catch (const FileOpenError&) {
         prompts().information(this, QString::fromUtf8(kMsgGeoDataConfigDamaged));
     }
-    // 2. Missing folder: ask for it.
+    // No such folder: ask for it.
     std::error_code ec;
     if (geoDataPath.empty() || !fs::is_directory(fs::path(geoDataPath), ec)) {
         prompts().information(this, QString::fromUtf8(kMsgChooseGeoData));
         SettingsDialog settings(geoDataPath, this);
         prompts().execModal(&settings);
     }
-    // 3. Tile cache.
+    // The tile cache.
     mapView->setCachePath(qs(geoDataPath) + QStringLiteral("Cache/"));
-    // 4. The last initial data. An unreadable number is reported and start-up
+    // The last initial data. An unreadable number is reported and start-up
     // goes on with the values read before it.
     try {
         readConfigFile(kConfigFileName, initialData);
@@ -72,7 +72,7 @@ void MainWindow::startUp() {
     } catch (const std::exception& e) {
         prompts().error(this, QString::fromUtf8(e.what()));
     }
-    // 5. Map view: provider, zoom, cache, centre between the stations.
+    // The map view: provider, zoom, cache, centre between the stations.
     // Without a provider yet (first start) the map shows OpenStreetMap
     // rather than nothing; mapProvider keeps its text.
     mapView->setProvider(initialData.mapProvider.empty() ? QStringLiteral("OpenStreetMap Standard")
@@ -83,11 +83,11 @@ void MainWindow::startUp() {
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
-    // 6. - 8.
+    // Zoom, fields, read-outs.
     onMapZoomed();
     showInitialData();
     hideReadOutLabels();
-    // 9. - 10. Path line and markers.
+    // Path line and markers.
     mapView->clearOverlays();
     drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
