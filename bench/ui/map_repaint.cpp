@@ -6,7 +6,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
-#include "ui/map_view.hpp"
+#include "ui/map/map_view.hpp"
 
 namespace {
 

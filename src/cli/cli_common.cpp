@@ -1,5 +1,6 @@
 #include "cli/cli_common.hpp"
 
+#include <cmath>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ VisibleArea parseArea(const std::string& text) {
     a.visibleEast = v[3];
     if (!(a.visibleSouth < a.visibleNorth) || !(a.visibleWest < a.visibleEast))
         throw UsageError("option --area: S must be below N and W below E: " + text);
+    if (a.visibleSouth < -90 || a.visibleNorth > 90) throw UsageError("option --area: latitudes within ±90° expected: " + text);
+    // Tiles run from W180 to E179: an edge beyond ±180° lies across the
+    // meridian, which the loader refuses; an east edge on 180° itself is the
+    // east edge of the E179 tiles.
+    VisibleArea wrapped = a;
+    if (wrapped.visibleWest < -180) wrapped.visibleWest += 360;
+    if (wrapped.visibleEast > 180) wrapped.visibleEast -= 360;
+    checkAreaNotAcross180(wrapped);
+    if (a.visibleEast == 180) a.visibleEast = std::nextafter(180.0, 0.0);
     return a;
 }
 

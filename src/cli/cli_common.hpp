@@ -9,7 +9,9 @@
 
 namespace lks::cli {
 
-// "S,N,W,E" in degrees, each a number; S below N and W below E.
+// "S,N,W,E" in degrees, each a number; S below N and W below E, latitudes
+// within ±90°; an area with an edge beyond ±180° is refused with the loader's
+// message for an area across the 180th meridian.
 VisibleArea parseArea(const std::string& text);
 
 // --geodata with its final separator.

@@ -1,56 +1,81 @@
 #include "files/initial_data_file.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "common/numbers.hpp"
 #include "common/text.hpp"
 #include "files/atomic_write.hpp"
+#include "terrain/view_area.hpp"
 
 namespace lks {
 
 namespace {
 
-// The 69 lines in file order. The visitor has text(), int32(), byte() and
-// number() for a field each; the reader and the writer share this order.
+// What a number of the file is: a field of the range table, or a value that
+// only has to be finite, named for messages.
+struct NumberName {
+    const char* caption;
+    int index = 0;                // obstacle row (1-based) or station slot; 0: none
+    const char* part = nullptr;  // column of the obstacle table, quantity of a station slot
+
+    std::string text() const {
+        std::string s = caption;
+        if (index > 0) s += " " + std::to_string(index);
+        if (part) s += std::string(", ") + part;
+        return s;
+    }
+};
+
+// The 69 lines in file order. The visitor has text(), zoom(), byte(),
+// field() (a number of the range table) and number() for a field each; the
+// reader and the writer share this order.
 template <class D, class V>
 void visitLines(D& d, V& v) {
+    using F = FieldId;
     v.text(d.mapProvider);
-    v.int32(d.mapZoom);
-    v.number(d.station[1].lat);
-    v.number(d.station[1].lon);
-    v.number(d.station[2].lat);
-    v.number(d.station[2].lon);
-    v.number(d.station[1].freqGHz);
-    v.number(d.station[2].freqGHz);
-    v.number(d.station[1].txPowerDbm);
-    v.number(d.station[2].txPowerDbm);
-    v.number(d.station[1].antHeightM);
-    v.number(d.station[2].antHeightM);
-    v.number(d.station[1].antGainDbi);
-    v.number(d.station[2].antGainDbi);
-    v.number(d.station[1].sensitivityDbm);
-    v.number(d.station[2].sensitivityDbm);
+    v.zoom(d.mapZoom);
+    v.field(d.station[1].lat, F::Lat1);
+    v.field(d.station[1].lon, F::Lon1);
+    v.field(d.station[2].lat, F::Lat2);
+    v.field(d.station[2].lon, F::Lon2);
+    v.field(d.station[1].freqGHz, F::Freq1);
+    v.field(d.station[2].freqGHz, F::Freq2);
+    v.field(d.station[1].txPowerDbm, F::TxPower1);
+    v.field(d.station[2].txPowerDbm, F::TxPower2);
+    v.field(d.station[1].antHeightM, F::AntHeight1);
+    v.field(d.station[2].antHeightM, F::AntHeight2);
+    v.field(d.station[1].antGainDbi, F::AntGain1);
+    v.field(d.station[2].antGainDbi, F::AntGain2);
+    v.field(d.station[1].sensitivityDbm, F::Sensitivity1);
+    v.field(d.station[2].sensitivityDbm, F::Sensitivity2);
     v.byte(d.season);
-    v.number(d.availabilityPct);
+    v.field(d.availabilityPct, F::Availability);
     v.text(d.polarization);
-    for (auto& x : d.obstacles.start) v.number(x);
-    for (auto& x : d.obstacles.height) v.number(x);
-    for (auto& x : d.obstacles.end) v.number(x);
-    for (auto& x : d.obstacles.kind) v.number(x);
-    v.number(d.bandwidthMHz);
-    v.number(d.signalBase);
-    v.number(d.station[0].lat);
-    v.number(d.station[0].lon);
-    v.number(d.station[0].txPowerDbm);
-    v.number(d.station[0].antHeightM);
-    v.number(d.station[0].antGainDbi);
-    v.number(d.spareValue);
+    for (int row = 0; row < ObstacleTable::kRows; ++row)
+        v.number(d.obstacles.start[row], NumberName{"Препятствие", row + 1, "начало, км"});
+    for (int row = 0; row < ObstacleTable::kRows; ++row)
+        v.number(d.obstacles.height[row], NumberName{"Препятствие", row + 1, "высота, м"});
+    for (int row = 0; row < ObstacleTable::kRows; ++row)
+        v.number(d.obstacles.end[row], NumberName{"Препятствие", row + 1, "конец, км"});
+    for (int row = 0; row < ObstacleTable::kRows; ++row)
+        v.number(d.obstacles.kind[row], NumberName{"Препятствие", row + 1, "№ типа"});
+    v.number(d.bandwidthMHz, NumberName{"Ширина спектра, МГц"});
+    v.number(d.signalBase, NumberName{"База"});
+    v.number(d.station[0].lat, NumberName{"Резервный слот станции", 0, "широта"});
+    v.number(d.station[0].lon, NumberName{"Резервный слот станции", 0, "долгота"});
+    v.number(d.station[0].txPowerDbm, NumberName{"Резервный слот станции", 0, "мощн. ПРД, дБм"});
+    v.number(d.station[0].antHeightM, NumberName{"Резервный слот станции", 0, "высота ант., м"});
+    v.number(d.station[0].antGainDbi, NumberName{"Резервный слот станции", 0, "эфф. КУ ант., дБи"});
+    v.number(d.spareValue, NumberName{"Резервное значение"});
     v.text(d.stationName[1]);
     v.text(d.stationName[2]);
 }
@@ -58,9 +83,10 @@ void visitLines(D& d, V& v) {
 class LineWriter {
 public:
     void text(const std::string& s) { line(s); }
-    void int32(std::int32_t v) { line(std::to_string(v)); }
+    void zoom(std::int32_t v) { line(std::to_string(v)); }
     void byte(std::uint8_t v) { line(std::to_string(static_cast<unsigned>(v))); }
-    void number(double v) { line(formatDatNumber(v)); }
+    void field(double v, FieldId) { line(formatDatNumber(v)); }
+    void number(double v, const NumberName&) { line(formatDatNumber(v)); }
     std::string out;
 
 private:
@@ -87,22 +113,19 @@ public:
         skipLine();
     }
 
-    void number(double& out) {
-        // At the end with nothing in front: not a number. The end reached
-        // while skipping blanks or line breaks: 0.
-        if (atEnd()) throw InvalidNumberError(file_, line_, "");
-        std::string_view tok = token();
-        if (tok.empty()) {
-            out = 0.0;
-            return;
-        }
-        auto v = parseFileNumber(tok);
-        if (!v) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
-        out = *v;
-        skipLine();
+    // A value only has to be finite.
+    void number(double& out, const NumberName& name) {
+        readNumber(out, [&](double v) {
+            return std::isfinite(v) ? std::string() : name.text() + " = " + formatGeneral(v) + ": допустимо конечное число";
+        });
     }
 
-    void int32(std::int32_t& out) {
+    // A value of the range table.
+    void field(double& out, FieldId id) {
+        readNumber(out, [id](double v) { return inRange(id, v) ? std::string() : outOfRangeText(fieldRange(id), v); });
+    }
+
+    void zoom(std::int32_t& out) {
         std::string_view tok = token();
         if (tok.empty()) {  // past the end: 0 without an error
             out = 0;
@@ -110,8 +133,22 @@ public:
         }
         std::int64_t v = 0;
         if (!parseInteger(tok, true, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
-        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // lowest 32 bits
+        const auto zoom = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // lowest 32 bits
+        if (zoom < kMinMapZoom || zoom > kMaxMapZoom)
+            refuse("Масштаб карты = " + std::to_string(zoom) + ": допустимо от " + std::to_string(kMinMapZoom) +
+                   " до " + std::to_string(kMaxMapZoom));
+        else
+            out = zoom;
         skipLine();
+    }
+
+    // The values refused so far, as one message; throws it when there is one.
+    void throwRefusals() const {
+        if (refusals_.empty()) return;
+        std::string message;
+        for (const auto& [line, why] : refusals_)
+            message += (message.empty() ? "" : "; ") + std::string("строка ") + std::to_string(line) + ": " + why;
+        throw RefusedValueError(file_, refusals_.front().first, message);
     }
 
     void byte(std::uint8_t& out) {
@@ -128,6 +165,25 @@ public:
 
 private:
     bool atEnd() const { return pos_ >= s_.size(); }
+
+    // `refusal` gives the message for a value its field cannot take (empty:
+    // taken); the field then keeps its old value and reading goes on.
+    template <class Refusal>
+    void readNumber(double& out, Refusal refusal) {
+        // At the end with nothing in front: not a number. The end reached
+        // while skipping blanks or line breaks: 0.
+        if (atEnd()) throw InvalidNumberError(file_, line_, "");
+        std::string_view tok = token();
+        if (tok.empty()) {
+            out = 0.0;
+            return;
+        }
+        auto v = parseFileNumber(tok);
+        if (!v) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
+        if (std::string why = refusal(*v); !why.empty()) refuse(std::move(why));
+        else out = *v;
+        skipLine();
+    }
 
     // One character forward; LF, CR LF and a lone CR each end a line.
     void advance() {
@@ -158,8 +214,8 @@ private:
         return s_.substr(b, pos_ - b);
     }
 
-    // Any decimal or scientific form with "."; also the writer's texts for
-    // infinities and NaN, so that every double written reads back.
+    // Any decimal or scientific form with "."; also the texts of infinities
+    // and NaN, so that they are refused by name rather than as bad numbers.
     static std::optional<double> parseFileNumber(std::string_view t) {
         if (auto v = parseStrict(t)) return v;
         std::string u;
@@ -188,8 +244,11 @@ private:
         return r.ec == std::errc() && r.ptr == e;
     }
 
+    void refuse(std::string why) { refusals_.emplace_back(tokenLine_, std::move(why)); }
+
     std::string_view s_;
     const std::string& file_;
+    std::vector<std::pair<int, std::string>> refusals_;  // line, why
     std::size_t pos_ = 0;
     int line_ = 1;
     int tokenLine_ = 1;
@@ -204,9 +263,16 @@ InvalidNumberError::InvalidNumberError(const std::string& file, int line, const 
       file_(file),
       line_(line) {}
 
+InvalidNumberError::InvalidNumberError(WithMessage, const std::string& message, const std::string& file, int line)
+    : Error(message), file_(file), line_(line) {}
+
+RefusedValueError::RefusedValueError(const std::string& file, int line, const std::string& refusals)
+    : InvalidNumberError(WithMessage{}, "Файл \"" + file + "\", " + refusals, file, line) {}
+
 void readInitialData(std::string_view text, InitialData& d, const std::string& fileName) {
     LineReader r(text, fileName);
     visitLines(d, r);
+    r.throwRefusals();
 }
 
 void readInitialDataFile(const std::filesystem::path& path, InitialData& d) {

@@ -32,14 +32,31 @@ public:
     InvalidNumberError(const std::string& file, int line, const std::string& token);
     const std::string& file() const { return file_; }
     int line() const { return line_; }  // 1-based
+
+protected:
+    struct WithMessage {};
+    InvalidNumberError(WithMessage, const std::string& message, const std::string& file, int line);
+
 private:
     std::string file_;
     int line_;
 };
 
+// Numbers that cannot be the values of their fields: not finite, outside the
+// range table (or the map's zoom levels for mapZoom). The message names each
+// field: "Файл "x.dat", строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83";
+// line() is the first one's.
+class RefusedValueError : public InvalidNumberError {
+public:
+    // `refusals`: "строка 3: …; строка 7: …".
+    RefusedValueError(const std::string& file, int line, const std::string& refusals);
+};
+
 // Reads the values in file order, each straight into its field of `d`:
 // on an InvalidNumberError the fields before the bad value keep their new
-// values and the later ones their old values. `fileName` names the source
+// values and the later ones their old values. A refused value leaves its
+// field as it was and the reading goes on; RefusedValueError is thrown at the
+// end, every other value read. `fileName` names the source
 // in errors. A Ctrl-Z (code 26) ends the text.
 void readInitialData(std::string_view text, InitialData& d, const std::string& fileName);
 

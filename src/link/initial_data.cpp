@@ -49,6 +49,24 @@ std::optional<FieldId> fieldByControl(std::string_view control) {
     return std::nullopt;
 }
 
+std::string fieldDescription(const FieldRange& r) {
+    std::string name = r.caption;
+    if (r.station != 0) name += " (ст. " + std::to_string(r.station) + ")";
+    return name;
+}
+
+std::string rangeText(const FieldRange& r) {
+    std::string s = "допустимо от " + formatGeneral(r.lo);
+    if (r.loOpen) s += " (не включая)";
+    s += " до " + formatGeneral(r.hi);
+    if (r.hiOpen) s += " (не включая)";
+    return s;
+}
+
+std::string outOfRangeText(const FieldRange& r, double v) {
+    return fieldDescription(r) + " = " + formatGeneral(v) + ": " + rangeText(r);
+}
+
 bool inRange(const FieldRange& r, double v) {
     bool aboveLo = r.loOpen ? v > r.lo : v >= r.lo;
     bool belowHi = r.hiOpen ? v < r.hi : v <= r.hi;

@@ -84,6 +84,13 @@ std::span<const FieldRange> fieldRanges();
 const FieldRange& fieldRange(FieldId id);
 std::optional<FieldId> fieldByControl(std::string_view control);
 
+// "Широта (ст. 1)": the caption with the station it belongs to.
+std::string fieldDescription(const FieldRange& r);
+// "допустимо от -180 до 180 (не включая)".
+std::string rangeText(const FieldRange& r);
+// "Широта (ст. 1) = NaN: допустимо от -72 до 83": a refused value.
+std::string outOfRangeText(const FieldRange& r, double v);
+
 // The one range-check rule.
 bool inRange(const FieldRange& r, double v);
 bool inRange(FieldId id, double v);

@@ -13,14 +13,6 @@ namespace {
 
 constexpr double kObstacleHeightLimitM = 10000;
 
-std::string rangeText(const FieldRange& r) {
-    std::string s = "допустимо от " + formatGeneral(r.lo);
-    if (r.loOpen) s += " (не включая)";
-    s += " до " + formatGeneral(r.hi);
-    if (r.hiOpen) s += " (не включая)";
-    return s;
-}
-
 void checkInputs(const InitialData& id, bool coordinatesOnly) {
     std::string message;
     const auto add = [&message](const std::string& item) {
@@ -32,10 +24,7 @@ void checkInputs(const InitialData& id, bool coordinatesOnly) {
                                 r.id == FieldId::Lon2;
         if (coordinatesOnly && !coordinate) continue;
         const double v = fieldValue(id, r.id);
-        if (inRange(r, v)) continue;
-        std::string name = r.caption;
-        if (r.station != 0) name += " (ст. " + std::to_string(r.station) + ")";
-        add(name + " = " + formatGeneral(v) + ": " + rangeText(r));
+        if (!inRange(r, v)) add(outOfRangeText(r, v));
     }
     // A row takes effect when start < end; its height is added to the profile.
     const ObstacleTable& t = id.obstacles;

@@ -26,6 +26,9 @@ MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const 
     const int first = n >= 10 ? 10 : 1;
     const auto perDir = static_cast<std::size_t>(n - first + 1);
 
+    // The terms of each direction's transmitter, worked out once.
+    const StationTerms terms12 = stationTerms(id.station[1].freqGHz, id.polarization, gc);
+    const StationTerms terms21 = stationTerms(id.station[2].freqGHz, id.polarization, gc);
     auto task = [&](std::size_t k) {
         const int dir = k < perDir ? kDir12 : kDir21;
         const int j = first + static_cast<int>(k % perDir);
@@ -40,6 +43,7 @@ MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const 
         in.txAntHeightM = id.station[tx].antHeightM;
         in.rxAntHeightM = id.station[rx].antHeightM;
         in.polarization = id.polarization;
+        in.stationTerms = dir == kDir12 ? &terms12 : &terms21;
         const double total = all2001(in, gc).totalDb;
         (dir == kDir12 ? s.m12 : s.m21)[j] = results.potential(dir) - total;
     };

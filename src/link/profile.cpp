@@ -128,81 +128,11 @@ struct PathSampler {
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
     }
 
-    // Positions of samples 0 … count - 1, the same as `position` within
-    // 1e-12 degrees. The samples lie on one rotation about the great circle's
-    // pole: every kBlock-th sample is placed by the direct formula, the ones
-    // between by rotating it through k steps (sine and cosine of the small
-    // angle k·δ by their series) and taking the latitude and longitude as
-    // increments over it (arcsine and arctangent of small arguments by their
-    // series), so no sample between needs a trigonometric function.
+    // Positions of samples 0 … count - 1. Each by the direct formula: the
+    // rounding of any incremental scheme differs from it in the last digits,
+    // which the diffraction of a grazing profile can amplify to 1e-9 dB.
     void positions(std::size_t count, double* lat, double* lon) const {
-        constexpr std::size_t kBlock = 32;
-        const double delta = stepKm / kEarthRadiusKm;
-        // The series below are exact to rounding for angles under 1e-3 rad.
-        if (!(delta * kBlock < 1e-3)) {
-            for (std::size_t i = 0; i < count; ++i) position(i, lat[i], lon[i]);
-            return;
-        }
-        double ck[kBlock], sk[kBlock];
-        for (std::size_t k = 0; k < kBlock; ++k) {
-            const double t = static_cast<double>(k) * delta, t2 = t * t;
-            sk[k] = t * (1 - t2 / 6 * (1 - t2 / 20 * (1 - t2 / 42)));
-            ck[k] = 1 - t2 / 2 * (1 - t2 / 12 * (1 - t2 / 30 * (1 - t2 / 56)));
-        }
-        for (std::size_t b = 0; b < count; b += kBlock) {
-            const double a = static_cast<double>(b) * stepKm / kEarthRadiusKm;
-            const double sinA0 = std::sin(a), cosA0 = std::cos(a);
-            const double sinPhi0 = clampUnit(sinPhi1 * cosA0 + cosPhi1 * sinA0 * cosTheta);
-            const double y0 = sinTheta * sinA0 * cosPhi1;
-            const double x0 = cosA0 - sinPhi1 * sinPhi0;
-            const double phi0 = std::asin(sinPhi0), lamRel0 = std::atan2(y0, x0);
-            const double cosPhi0 = std::sqrt((1 - sinPhi0) * (1 + sinPhi0));
-            const double r0 = x0 * x0 + y0 * y0;
-            lat[b] = phi0 * kRadToDeg;
-            lon[b] = (lamRel0 + lam1) * kRadToDeg;
-            const std::size_t end = std::min(count, b + kBlock);
-            // Near a pole the longitude increments are not small: the direct formula.
-            if (!(cosPhi0 > 0.05 && r0 > 0)) {
-                for (std::size_t i = b + 1; i < end; ++i) position(i, lat[i], lon[i]);
-                continue;
-            }
-            // The samples of the block in one loop without branches (which
-            // the compiler vectorises), then the direct formula for any whose
-            // arguments fell outside the series.
-            const std::size_t m = end - b;
-            double latB[kBlock], lonB[kBlock], ok[kBlock];
-            for (std::size_t k = 1; k < m; ++k) {
-                const double sinA = sinA0 * ck[k] + cosA0 * sk[k];
-                const double cosA = cosA0 * ck[k] - sinA0 * sk[k];
-                const double sinPhi = std::min(std::max(sinPhi1 * cosA + cosPhi1 * sinA * cosTheta, -1.0), 1.0);
-                const double y = sinTheta * sinA * cosPhi1;
-                const double x = cosA - sinPhi1 * sinPhi;
-                const double cosPhi = std::sqrt((1 - sinPhi) * (1 + sinPhi));
-                // sin(φ - φ0) and tan(λ - λ0)
-                const double s = sinPhi * cosPhi0 - cosPhi * sinPhi0;
-                const double den = x * x0 + y * y0;
-                const double t = (y * x0 - x * y0) / den;
-                const double s2 = s * s, t2 = t * t;
-                const double dPhi = s * (1 + s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112))));
-                const double dLam = t * (1 - t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7))));
-                const double lamRel = lamRel0 + dLam;
-                // Arguments beyond the series, or a longitude through the
-                // antimeridian of the first end (where atan2 wraps).
-                const bool inside =
-                    (std::fabs(s) < 2e-3) & (std::fabs(t) < 2e-3) & (den > 0) & (std::fabs(lamRel) < kPi - 1e-3);
-                ok[k] = inside ? 1.0 : 0.0;
-                latB[k] = (phi0 + dPhi) * kRadToDeg;
-                lonB[k] = (lamRel + lam1) * kRadToDeg;
-            }
-            for (std::size_t k = 1; k < m; ++k) {
-                if (ok[k] != 0) {
-                    lat[b + k] = latB[k];
-                    lon[b + k] = lonB[k];
-                } else {
-                    position(b + k, lat[b + k], lon[b + k]);
-                }
-            }
-        }
+        for (std::size_t i = 0; i < count; ++i) position(i, lat[i], lon[i]);
     }
 
     // Fractional row and column of a position in the grid.
@@ -306,18 +236,29 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
         }
         return;
     }
-    // The same samples as `at` in two passes: the positions first, then the
-    // grid reads, which no longer wait on one another.
-    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
-    for (std::size_t i = 0; i < count; ++i) {
+    // The same samples as `at`: the positions first, then the grid reads,
+    // which no longer wait on one another, with the clutter of each class
+    // from a table.
+    double vegetation[256], buildings[256];
+    std::uint8_t zone[256];
+    for (int k = 0; k < 256; ++k) {
         PathSampler::Sample smp{};
-        const double r = out.gridRow[i], c = out.gridCol[i];
-        smp.terrain = bilinearHeight(grid, r, c);
-        smp.cover = nearestCover(grid, r, c);
+        smp.cover = static_cast<std::uint8_t>(k);
         sm.clutter(smp);
-        out.height12[i] = smp.terrain + smp.vegetation + smp.buildings;
-        out.zone12[i] = smp.zone;
-        if (i == 0 || i == count - 1) out.height12[i] = smp.terrain;  // antennas on bare ground
+        vegetation[k] = smp.vegetation;
+        buildings[k] = smp.buildings;
+        zone[k] = smp.zone;
+    }
+    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
+    double* h = out.height12.data();
+    std::uint8_t* z = out.zone12.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        const double r = out.gridRow[i], c = out.gridCol[i];
+        const double terrain = bilinearHeight(grid, r, c);
+        const std::uint8_t cover = nearestCover(grid, r, c);
+        h[i] = terrain + vegetation[cover] + buildings[cover];
+        z[i] = zone[cover];
+        if (i == 0 || i == count - 1) h[i] = terrain;  // antennas on bare ground
     }
 }
 

@@ -7,6 +7,9 @@
 namespace lks {
 
 constexpr int kViewPixels = 512;
+// Zoom levels of the map.
+constexpr int kMinMapZoom = 1;
+constexpr int kMaxMapZoom = 19;
 // Latitude of the top and bottom edges of the web-mercator world.
 constexpr double kMercatorMaxLatDeg = 85.05112877980659;
 

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <clocale>
 
-#include "ui/form1.hpp"
+#include "ui/main_window.hpp"
 #include "ui/logo.hpp"
 #include "ui/qt_translations.hpp"
 
@@ -13,15 +13,15 @@ int main(int argc, char** argv) {
     // Qt's own buttons and dialogs in Russian ("Отмена", "Открыть", …).
     lks::installQtTranslations();
 
-    lks::TForm1 form;
+    lks::MainWindow window;
     // Start-up: geoData.cfg, lks.cfg, the map; then the tool dialogs; then a
     // file given on the command line (a file manager opening a .dat file).
     QGuiApplication::setDesktopFileName(QStringLiteral("lks"));
     QApplication::setWindowIcon(lks::appIcon());
-    form.setWindowIcon(lks::appIcon());  // the same picture as the desktop entry's icon
-    form.FormCreate();
-    form.createDialogs();
-    form.show();
-    form.openFromCommandLine(QCoreApplication::arguments());
+    window.setWindowIcon(lks::appIcon());  // the same picture as the desktop entry's icon
+    window.startUp();
+    window.createDialogs();
+    window.show();
+    window.openFromCommandLine(QCoreApplication::arguments());
     return app.exec();
 }

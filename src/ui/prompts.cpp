@@ -1,31 +1,79 @@
 #include "ui/prompts.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <cstdio>
 
 namespace lks {
 
-void Prompts::information(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("LKS"), text, QMessageBox::Ok, parent);
+namespace {
+
+const QString kTitle = QStringLiteral("LKS");
+const QString kErrorTitle = QStringLiteral("Ошибка");
+
+// The control that has the focus before a box opens gets it back when the
+// box closes (or the parent's window, when nothing had it).
+class FocusKeeper {
+public:
+    explicit FocusKeeper(QWidget* parent) : before_(QApplication::focusWidget()), parent_(parent) {}
+    ~FocusKeeper() {
+        QWidget* target = before_ ? before_.data() : (parent_ ? parent_->window() : nullptr);
+        if (!target) return;
+        target->activateWindow();
+        target->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<QWidget> before_;
+    QPointer<QWidget> parent_;
+};
+
+int showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault) {
+    FocusKeeper keep(parent);
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(byDefault);
     box.setAccessibleName(text);
-    box.exec();
+    return box.exec();
+}
+
+}  // namespace
+
+void Prompts::information(QWidget* parent, const QString& text) {
+    showBox(parent, QMessageBox::Information, kTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Prompts::error(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), text, QMessageBox::Ok, parent);
-    box.setAccessibleName(text);
-    box.exec();
+    showBox(parent, QMessageBox::Critical, kErrorTitle, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool Prompts::confirm(QWidget* parent, const QString& text) {
+    return showBox(parent, QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> Prompts::inputText(QWidget* parent, const QString& caption, const QString& prompt) {
+    FocusKeeper keep(parent);
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& folder,
                               const QString& filter) {
+    FocusKeeper keep(parent);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& proposed,
                               const QString& filter) {
+    FocusKeeper keep(parent);
     // No default suffix: a name typed without ".dat" is used as typed.
     QFileDialog dlg(parent, caption, proposed, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -38,12 +86,26 @@ QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QSt
 }
 
 QString Prompts::existingFolder(QWidget* parent, const QString& caption, const QString& folder) {
+    FocusKeeper keep(parent);
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
-int Prompts::execModal(QDialog* dialog) { return dialog->exec(); }
+int Prompts::execModal(QDialog* dialog) {
+    FocusKeeper keep(dialog->parentWidget());
+    return dialog->exec();
+}
 
-void Prompts::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool Prompts::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+void ConsolePrompts::information(QWidget*, const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+void ConsolePrompts::error(QWidget*, const QString& text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+bool ConsolePrompts::confirm(QWidget*, const QString& text) {
+    std::fprintf(stderr, "%s (yes)\n", qPrintable(text));
+    return true;
+}
+std::optional<QString> ConsolePrompts::inputText(QWidget*, const QString&, const QString&) { return std::nullopt; }
+int ConsolePrompts::execModal(QDialog*) { return QDialog::Rejected; }
+bool ConsolePrompts::openUrl(const QUrl&) { return true; }
 
 namespace {
 Prompts gDefault;

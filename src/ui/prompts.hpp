@@ -1,9 +1,12 @@
-// Message boxes, file and folder dialogs, modal windows and opening of
-// documents, behind one replaceable object so that the interface tests can
-// answer them without blocking.
+// Every question the window and its dialogs ask: message boxes, yes/no
+// questions, a line of text, file and folder dialogs, modal windows and
+// opening of documents, behind one replaceable object so that the interface
+// tests can answer them without blocking. The boxes give the focus back to
+// the control that had it.
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -17,6 +20,10 @@ public:
     virtual void information(QWidget* parent, const QString& text);
     // The application's error box: an error that ended a command.
     virtual void error(QWidget* parent, const QString& text);
+    // A yes/no question; true for yes (no is the default).
+    virtual bool confirm(QWidget* parent, const QString& text);
+    // A line of text; nullopt when the user cancels.
+    virtual std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt);
     // File dialogs; an empty result means the user cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter);
@@ -26,8 +33,22 @@ public:
     virtual QString existingFolder(QWidget* parent, const QString& caption, const QString& folder);
     // Shows a dialog modally and returns its result code.
     virtual int execModal(QDialog* dialog);
-    // Opens a document or a web address with the system's default program.
-    virtual void openUrl(const QUrl& url);
+    // Opens a document or a web address with the system's default program;
+    // false when nothing could open it.
+    virtual bool openUrl(const QUrl& url);
+};
+
+// For the demonstration programs and benchmarks: messages and errors go to
+// standard error, questions are answered yes, dialogs and documents are not
+// opened.
+class ConsolePrompts : public Prompts {
+public:
+    void information(QWidget* parent, const QString& text) override;
+    void error(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
+    std::optional<QString> inputText(QWidget* parent, const QString& caption, const QString& prompt) override;
+    int execModal(QDialog* dialog) override;
+    bool openUrl(const QUrl& url) override;
 };
 
 // The object in use: the real dialogs unless a test has installed another.

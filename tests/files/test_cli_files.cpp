@@ -100,16 +100,18 @@ TEST(CliFiles, DevicesFifosAndForeignBytes) {
     EXPECT_NE(show.out.find("\"stationName\":[\"\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos) << show.out;
     EXPECT_EQ(show.out.find('\xCF'), std::string::npos);
 
-    // Non-finite values of a file are shown as texts, never as null.
+    // Non-finite values of a file are refused by their fields' names, in one line.
     d.stationName[1] = "A";
     d.availabilityPct = std::numeric_limits<double>::quiet_NaN();
     d.station[1].lat = -std::numeric_limits<double>::infinity();
     lks::writeInitialDataFile(dat, d);
-    const CalcRun nan = runCalc("show '" + dat.string() + "'");
-    ASSERT_EQ(nan.status, 0);
-    EXPECT_EQ(nan.out.find("null"), std::string::npos) << nan.out;
-    EXPECT_NE(nan.out.find("\"availabilityPct\":\"NaN\""), std::string::npos) << nan.out;
-    EXPECT_NE(nan.out.find("\"lat\":\"-Infinity\""), std::string::npos) << nan.out;
+    const CalcRun nan = runCalc("show '" + dat.string() + "' 2>&1");
+    EXPECT_EQ(nan.status, 2);
+    EXPECT_NE(nan.out.find("строка 3: Широта (ст. 1) = -Inf: допустимо от -72 до 83; "
+                           "строка 18: Доступн., % времени = NaN: допустимо от 0.001 до 99.999\n"),
+              std::string::npos)
+        << nan.out;
+    EXPECT_EQ(std::count(nan.out.begin(), nan.out.end(), '\n'), 1) << nan.out;
 
     // The map view's centre: latitudes ±90, longitudes ±180.
     for (const char* bad : {"--lat 91 --lon 0", "--lat 1e300 --lon 0", "--lat 0 --lon 181", "--lat 0 --lon -1e308"})

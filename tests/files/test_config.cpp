@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "files/config.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
@@ -21,6 +23,39 @@ TEST(Config, LksCfgHasTheInitialDataLayout) {
     EXPECT_EQ(back.mapProvider, "Virtual Earth Bing");
     EXPECT_EQ(back.station[2].lon, 37.292258);
     EXPECT_THROW(readConfigFile(dir.path() / "none.cfg", back), FileOpenError);
+}
+
+// lks.cfg is read by the initial-data reader: a value no field can take is
+// refused by name and the file is left as it is.
+TEST(Config, LksCfgRefusesValuesNoFieldCanTake) {
+    TempDir dir;
+    const auto cfg = dir.path() / kConfigFileName;
+    const struct {
+        void (*spoil)(InitialData&);
+        const char* message;
+    } cases[] = {
+        {[](InitialData& d) { d.station[2].lat = std::numeric_limits<double>::quiet_NaN(); }, "Широта (ст. 2) = NaN"},
+        {[](InitialData& d) { d.station[1].lat = 1e300; }, "Широта (ст. 1) = 1E300"},
+        {[](InitialData& d) { d.mapZoom = 99; }, "Масштаб карты = 99"},
+        {[](InitialData& d) { d.obstacles.end[3] = -std::numeric_limits<double>::infinity(); },
+         "Препятствие 4, конец, км = -Inf"},
+    };
+    for (const auto& c : cases) {
+        InitialData d;
+        applyPreset(d, 1);
+        c.spoil(d);
+        writeConfigFile(cfg, d);
+        const std::string before = test::readBytes(cfg);
+        InitialData back;
+        try {
+            readConfigFile(cfg, back);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const RefusedValueError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(kConfigFileName), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(test::readBytes(cfg), before);
+    }
 }
 
 TEST(Config, GeoDataCfgIsTheWholeFirstLine) {

@@ -51,21 +51,29 @@ void expectSame(InitialData a, InitialData b) {
     for (std::size_t i = 0; i < na.size(); ++i) EXPECT_EQ(bits(*na[i]), bits(*nb[i])) << "number " << i;
 }
 
+// Values a file can hold that are easy to get wrong: the fields of the range
+// table at and just inside their bounds, the other numbers anywhere among the
+// finite doubles.
 InitialData awkward() {
     InitialData d;
     d.mapProvider = "OpenStreetMap Standard";
-    d.mapZoom = -7;
+    d.mapZoom = 19;
     d.season = 200;
     d.polarization = " V ";
     d.stationName[1] = "  Ст. №1 ";
     d.stationName[2] = "";
-    const double odd[] = {0.1, 1.0 / 3, -0.0, 1e-300, 1.7976931348623157e308, 5e-324, -2.2250738585072014e-308,
-                          123456789012345678.0, 54.927142, -97, 99.999, std::nextafter(1.0, 2.0)};
+    const double inRange[] = {0.1, 1.0 / 3, -0.0, 1e-300, 0.03, std::nextafter(50.0, 0.0), 0, 70,
+                              5e-324 /* above the open 0 */, 8000, -10, std::nextafter(1.0, 2.0), -150, -97,
+                              99.999};
+    const double odd[] = {1.7976931348623157e308, 5e-324, -2.2250738585072014e-308, 123456789012345678.0,
+                          54.927142, -97};
     std::mt19937_64 rng(2001);
     auto ptrs = numbers(d);
     for (std::size_t i = 0; i < ptrs.size(); ++i) {
-        if (i < std::size(odd)) {
-            *ptrs[i] = odd[i];
+        if (i < std::size(inRange)) {
+            *ptrs[i] = inRange[i];
+        } else if (i - std::size(inRange) < std::size(odd)) {
+            *ptrs[i] = odd[i - std::size(inRange)];
         } else {
             double v;
             do v = std::bit_cast<double>(rng()); while (!std::isfinite(v));
@@ -170,10 +178,99 @@ TEST(InitialDataFile, ReadingRules) {
     d = readText(join(v));
     EXPECT_EQ(d.mapZoom, 15);
     EXPECT_EQ(d.season, 2);
-    v[1] = "-2";
-    d = readText(join(v));
-    EXPECT_EQ(d.mapZoom, -2);
+    for (const char* zoom : {"1", "19"}) {
+        v[1] = zoom;
+        EXPECT_EQ(readText(join(v)).mapZoom, std::stoi(zoom));
+    }
 }
+
+// Numbers no field can take are refused by name and line; the field keeps
+// its old value and every other value of the file is read.
+TEST(InitialDataFile, NonFiniteAndOutOfRangeValuesAreRefusedByName) {
+    InitialData preset;
+    applyPreset(preset, 3);
+    const auto ls = lines(preset);
+    const struct {
+        int line;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {2, "99", "строка 2: Масштаб карты = 99: допустимо от 1 до 19"},
+        {2, "0", "строка 2: Масштаб карты = 0: допустимо от 1 до 19"},
+        {2, "-2", "строка 2: Масштаб карты = -2"},
+        {3, "nan", "строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83"},
+        {3, "1e300", "строка 3: Широта (ст. 1) = 1E300: допустимо от -72 до 83"},
+        {4, "-INF", "строка 4: Долгота (ст. 1) = -Inf: допустимо от -180 до 180 (не включая)"},
+        {6, "180", "строка 6: Долгота (ст. 2) = 180"},
+        {7, "60", "строка 7: Частота, ГГц (ст. 1) = 60: допустимо от 0.03 до 50"},
+        {12, "0", "строка 12: Высота ант., м (ст. 2) = 0: допустимо от 0 (не включая) до 8000"},
+        {15, "+Inf", "строка 15: Реал. чувств., дБм (ст. 1) = Inf"},
+        {18, "NaN", "строка 18: Доступн., % времени = NaN: допустимо от 0.001 до 99.999"},
+        {20, "inf", "строка 20: Препятствие 1, начало, км = Inf: допустимо конечное число"},
+        {39, "-nan", "строка 39: Препятствие 10, высота, м = NaN: допустимо конечное число"},
+        {60, "inf", "строка 60: Ширина спектра, МГц = Inf: допустимо конечное число"},
+        {62, "nan", "строка 62: Резервный слот станции, широта = NaN: допустимо конечное число"},
+        {67, "-inf", "строка 67: Резервное значение = -Inf: допустимо конечное число"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto v = ls;
+        v[c.line - 1] = c.text;
+        InitialData d = awkward();
+        InitialData old = d;
+        try {
+            readInitialData(join(v), d, "bad.dat");
+            ADD_FAILURE() << "accepted";
+        } catch (const RefusedValueError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_NE(std::string(e.what()).find(std::string("Файл \"bad.dat\", ") + c.message), std::string::npos)
+                << e.what();
+        }
+        // Everything read but the refused value.
+        auto now = numbers(d);
+        auto before = numbers(old);
+        const auto fresh = numbers(preset);
+        const int firstNumberLine = 3;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const int line = static_cast<int>(i) + firstNumberLine + (i >= 14 ? 1 : 0) + (i >= 15 ? 1 : 0);
+            const double expected = line == c.line ? *before[i] : *fresh[i];
+            EXPECT_EQ(bits(*now[i]), bits(expected)) << "line " << line;
+        }
+        EXPECT_EQ(d.mapZoom, c.line == 2 ? old.mapZoom : preset.mapZoom);
+        EXPECT_EQ(d.stationName[2], preset.stationName[2]);
+    }
+
+    // Several refused values: one message naming each, in file order; a bad
+    // token still stops the reading where it stands.
+    auto v = ls;
+    v[2] = "nan";
+    v[17] = "101";
+    v[66] = "inf";
+    InitialData d = awkward();
+    try {
+        readInitialData(join(v), d, "bad.dat");
+        ADD_FAILURE() << "accepted";
+    } catch (const RefusedValueError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_STREQ(e.what(),
+                     "Файл \"bad.dat\", строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83; "
+                     "строка 18: Доступн., % времени = 101: допустимо от 0.001 до 99.999; "
+                     "строка 67: Резервное значение = Inf: допустимо конечное число");
+    }
+    EXPECT_EQ(d.stationName[1], preset.stationName[1]);
+    v[9] = "abc";
+    EXPECT_THROW(
+        {
+            try {
+                readInitialData(join(v), d, "bad.dat");
+            } catch (const RefusedValueError&) {
+                ADD_FAILURE() << "the bad token was passed over";
+            }
+        },
+        InvalidNumberError);
+}
+
+
 
 // Where the text ends, and what stops a load.
 TEST(InitialDataFile, EndOfFileAndInvalidNumbers) {

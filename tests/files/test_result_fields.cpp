@@ -95,7 +95,8 @@ TEST(ResultFields, BatchColumnAndJsonKeyGiveTheSameValue) {
     }
 }
 
-// The names users already have, in their order, byte for byte.
+// The names users already have, in their order, byte for byte (with the
+// warning columns of lks-calc link before the error).
 TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
     EXPECT_EQ(batchResultsHeader(),
               "row,name,pathLengthKm,azimuthDeg12,azimuthDeg21,elevationDeg,potential12,potential21,"

@@ -98,6 +98,9 @@ TEST_F(Batch, RefusedLinksDoNotStopTheOthers) {
     links.push_back(link(55.6, 37.7));
     links.back().error = "Столбец lat1: «x» не является числом";
     links.push_back(link(56.45, 37.75));  // the broken tiles again: the same message, no second load
+    links.push_back(link(55.6, 37.7));    // across the 180th meridian: refused before any load
+    links.back().id.station[1].lon = 179.95;
+    links.back().id.station[2].lon = -179.95;
     const auto out = runBatch(links, maps, cache);
     EXPECT_TRUE(out[0].ok);
     EXPECT_FALSE(out[1].ok);
@@ -108,6 +111,8 @@ TEST_F(Batch, RefusedLinksDoNotStopTheOthers) {
     EXPECT_TRUE(out[3].ok);
     EXPECT_FALSE(out[4].ok);
     EXPECT_EQ(out[4].error, links[4].error);
+    EXPECT_FALSE(out[6].ok);
+    EXPECT_EQ(out[6].error, "Область пересекает меридиан 180°: загрузка рельефа невозможна.");
     // The tiles of the good areas (N55E037, N55E038) and the broken one, each read once.
     EXPECT_EQ(cache.loads(), 3u);
 }

@@ -471,9 +471,9 @@ TEST_F(RunFilesCli, CoverageTerrainIsTheCircles) {
     }
 }
 
-// geodata check over an area beyond ±180° says that the loader refuses it;
-// no impossible tile is named.
-TEST_F(RunFilesCli, GeodataCheckAcrossTheMeridianIsRefused) {
+// geodata check, link and profile over an area beyond ±180° say that the
+// loader refuses it; no impossible tile (E180, W181) is ever named.
+TEST_F(RunFilesCli, AreasAcrossTheMeridianAreRefused) {
     for (const char* area : {"10.2,10.8,179.5,180.5", "10.2,10.8,-180.5,-179.5"}) {
         const auto r = calc("geodata check " + q(geo.root()) + " --area " + area);
         EXPECT_EQ(r.status, 2) << area;
@@ -483,6 +483,15 @@ TEST_F(RunFilesCli, GeodataCheckAcrossTheMeridianIsRefused) {
     }
     const auto r = calc("geodata check " + q(geo.root()) + " --area 10.2,10.8,179.5,180");
     EXPECT_EQ(r.out.find("E180"), std::string::npos) << r.out;
+    // link and profile take --area the same way.
+    for (const char* cmd : {"link", "profile"}) {
+        const auto across = calc(std::string(cmd) + " " + q(dat) + " --geodata " + q(geo.root()) + " --area 55,56,179.5,180.5");
+        EXPECT_EQ(across.status, 2) << cmd;
+        EXPECT_NE(across.err.find("меридиан 180"), std::string::npos) << across.err;
+        const auto edge = calc(std::string(cmd) + " " + q(dat) + " --geodata " + q(geo.root()) + " --area 55,56,179,180");
+        EXPECT_EQ(edge.err.find("E180"), std::string::npos) << edge.err;
+        EXPECT_NE(edge.err.find("N55E179"), std::string::npos) << edge.err;
+    }
 }
 
 

@@ -104,12 +104,10 @@ void directPosition(double lat1, double lon1, double lat2, double lon2, int i, i
     lon = (std::atan2(std::sin(theta) * std::sin(a) * std::cos(p1), std::cos(a) - std::sin(p1) * sinPhi) + lon1 * d2r) / d2r;
 }
 
-// The samples are stepped along the great circle without per-sample
-// trigonometry: every one stays within 1e-12 degrees of the direct formula,
-// over short and long paths in every direction, across the equator and the
-// antimeridian, and close to a pole (where the stepping gives way to the
-// direct formula).
-TEST(Profile, SteppedSamplesMatchTheDirectFormula) {
+// The samples lie on the great circle through both ends at equal steps:
+// within 1e-12 degrees of the direct formula over short and long paths in
+// every direction, across the equator and the antimeridian and near a pole.
+TEST(Profile, SamplesFollowTheGreatCircle) {
     const lks::HeightGrid empty;
     const lks::InitialData id;
     struct Ends { double lat1, lon1, lat2, lon2; };
@@ -131,7 +129,7 @@ TEST(Profile, SteppedSamplesMatchTheDirectFormula) {
             worst = std::max({worst, std::fabs(p.sampleLat[i] - lat), std::fabs(p.sampleLon[i] - lon)});
         }
     }
-    std::printf("stepped positions differ from the direct formula by at most %.3g degrees\n", worst);
+    std::printf("positions differ from the direct formula by at most %.3g degrees\n", worst);
 }
 
 TEST(Profile, CoincidentEndsGiveOneIntervalAtTheFirstEnd) {

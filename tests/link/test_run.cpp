@@ -210,6 +210,11 @@ TEST(CalculationRun, InputsOutsideTheRangeTableStopTheRun) {
              d.obstacles.height[0] = 1e308;
          },
          "Препятствие 1, высота, м = 1E308: допустимо от -10000 до 10000"},
+        {[](InitialData& d) {
+             d.station[1].lon = 179.95;
+             d.station[2].lon = -179.95;
+         },
+         "Область пересекает меридиан 180°: загрузка рельефа невозможна."},
     };
     HeightGrid g = flatGrid();
     for (const Case& c : cases) {

@@ -30,6 +30,13 @@ public:
 
     void information(QWidget*, const QString& text) override { messages << "info: " + text; }
     void error(QWidget*, const QString& text) override { messages << "error: " + text; }
+    // Questions are recorded as "confirm: TEXT" and answered with confirmAnswer.
+    bool confirmAnswer = true;
+    bool confirm(QWidget*, const QString& text) override {
+        messages << "confirm: " + text;
+        return confirmAnswer;
+    }
+    std::optional<QString> inputText(QWidget*, const QString&, const QString&) override { return std::nullopt; }
     QString openFileName(QWidget*, const QString&, const QString& folder, const QString& filter) override {
         fileQuestions << "open|" + folder + "|" + filter;
         return next();
@@ -46,7 +53,11 @@ public:
         modalShown << d->objectName();
         return onModal ? onModal(d) : int(QDialog::Rejected);
     }
-    void openUrl(const QUrl& url) override { openedUrls << url; }
+    bool browserPresent = true;  // false: openUrl fails as without a browser
+    bool openUrl(const QUrl& url) override {
+        openedUrls << url;
+        return browserPresent;
+    }
 
 private:
     QString next() {

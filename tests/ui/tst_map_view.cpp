@@ -11,8 +11,8 @@
 
 #include "terrain/view_area.hpp"
 #include "ui/demo/loopback_tile_server.hpp"
-#include "ui/map_providers.hpp"
-#include "ui/map_view.hpp"
+#include "ui/map/map_providers.hpp"
+#include "ui/map/map_view.hpp"
 
 using namespace lks;
 

@@ -1,4 +1,5 @@
 // The tool dialogs, the About box and the settings dialog, offscreen.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -9,12 +10,12 @@
 #include <QtTest>
 
 #include "files/config.hpp"
-#include "ui/form2.hpp"
-#include "ui/form3.hpp"
-#include "ui/form4.hpp"
-#include "ui/form5.hpp"
-#include "ui/form6.hpp"
-#include "ui/form7.hpp"
+#include "ui/dialogs/about_dialog.hpp"
+#include "ui/dialogs/obstacles_dialog.hpp"
+#include "ui/dialogs/free_space_dialog.hpp"
+#include "ui/dialogs/coordinates_dialog.hpp"
+#include "ui/dialogs/decibels_dialog.hpp"
+#include "ui/dialogs/settings_dialog.hpp"
 #include "ui/product_info.hpp"
 #include "ui/prompt_recorder.hpp"
 
@@ -23,7 +24,7 @@ using lks::test::PromptRecorder;
 
 namespace {
 
-void setRow(TForm3& f, int row, const QStringList& cells) {
+void setRow(ObstaclesDialog& f, int row, const QStringList& cells) {
     for (int c = 1; c <= 4; ++c) f.setCell(c, row, cells[c - 1]);
 }
 
@@ -50,11 +51,15 @@ private slots:
     void freeSpaceLoss_data();
     void freeSpaceLoss();
     void freeSpaceRejectsOutOfRange();
+    void freeSpaceReadableAndTakesTheComma();
+    void coordinatesTakeTheCommaAndClearNonNumbers();
     void coordinatesBothWays();
     void coordinatesResetOnActivation();
     void decibels_data();
     void decibels();
-    void decibelsIgnoreOutOfRange();
+    void decibelsRefuseInvalidInput_data();
+    void decibelsRefuseInvalidInput();
+    void decibelsTakeTheComma();
     void aboutTextsAndLink();
     void settingsChooseAndSave();
     void everyControlHasAnAccessibleName();
@@ -78,11 +83,11 @@ void TestToolDialogs::obstacleRowsChecked() {
     QFETCH(int, messages);
     PromptRecorder rec;
     ObstacleTable table;
-    TForm3 f(table);
+    ObstaclesDialog f(table);
     f.fillFromTable();
     setRow(f, 4, row);
     f.show();
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.infos().size(), messages);
     for (const QString& m : rec.infos()) QCOMPARE(m, QStringLiteral("Проверьте правильность ввода"));
     QVERIFY(rec.errors().isEmpty());
@@ -99,11 +104,11 @@ void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
     table.end[0] = 5;
     table.kind[0] = 1;
     table.end[9] = 1e-7;
-    TForm3 f(table);
-    QCOMPARE(f.StringGrid1->rowCount(), 10);
-    QCOMPARE(f.StringGrid1->columnCount(), 4);
-    QCOMPARE(f.StringGrid1->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
-    QCOMPARE(f.StringGrid1->verticalHeaderItem(9)->text(), QStringLiteral("10"));
+    ObstaclesDialog f(table);
+    QCOMPARE(f.grid->rowCount(), 10);
+    QCOMPARE(f.grid->columnCount(), 4);
+    QCOMPARE(f.grid->horizontalHeaderItem(3)->text(), QStringLiteral("№ типа"));
+    QCOMPARE(f.grid->verticalHeaderItem(9)->text(), QStringLiteral("10"));
     f.fillFromTable();
     QCOMPARE(f.cell(1, 1), QStringLiteral("2"));
     QCOMPARE(f.cell(2, 1), QStringLiteral("10.25"));
@@ -111,7 +116,7 @@ void TestToolDialogs::obstacleGridShowsTableAndStoresIt() {
     QCOMPARE(f.cell(3, 10), QStringLiteral("1E-7"));
     f.setCell(2, 1, " 12.5 ");  // blanks around a number are accepted
     f.setCell(3, 10, "0");
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(table.height[0], 12.5);
     QCOMPARE(table.end[9], 0.0);
     QVERIFY(rec.messages.isEmpty());
@@ -123,7 +128,7 @@ void TestToolDialogs::obstacleConversionErrorKeepsDialogOpen() {
     PromptRecorder rec;
     ObstacleTable table;
     table.kind[1] = 3;  // row 2, column 4: after the bad cell, keeps its value
-    TForm3 f(table);
+    ObstaclesDialog f(table);
     f.fillFromTable();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -131,19 +136,19 @@ void TestToolDialogs::obstacleConversionErrorKeepsDialogOpen() {
     f.setCell(2, 2, "");       // row 2, height
     f.setCell(4, 2, "2");
     f.setCell(1, 3, "1,5");    // never reached
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.errors().size(), 1);
     QVERIFY(rec.errors().first().contains(QStringLiteral("Высота, м")));
     QVERIFY(f.isVisible());
     QCOMPARE(table.end[0], 5.0);    // before: stored
     QCOMPARE(table.kind[1], 3.0);   // after: old value
     f.setCell(2, 2, "abc");
-    f.Button1Click();
+    f.onDone();
     QCOMPARE(rec.errors().size(), 2);
     QVERIFY(f.isVisible());
     f.setCell(2, 2, "0");
     f.setCell(1, 3, "0");
-    f.Button1Click();
+    f.onDone();
     QVERIFY(!f.isVisible());
     QCOMPARE(table.kind[1], 2.0);
     // Row 2 is 0, 0, 0, 2 now: height 0 with a positive sum is reported.
@@ -164,76 +169,110 @@ void TestToolDialogs::freeSpaceLoss() {
     QFETCH(QString, freq);
     QFETCH(QString, dist);
     QFETCH(QString, result);
-    TForm4 f;
-    type(f.Edit1, freq);
-    type(f.Edit2, dist);
-    f.Button1->click();
-    QCOMPARE(f.Label3->text(), result);
+    FreeSpaceDialog f;
+    type(f.freqEdit, freq);
+    type(f.distEdit, dist);
+    f.calcButton->click();
+    QCOMPARE(f.resultLabel->text(), result);
 }
 
 void TestToolDialogs::freeSpaceRejectsOutOfRange() {
-    TForm4 f;
-    type(f.Edit1, "10");
-    type(f.Edit2, "50");
-    f.Button1Click();
-    QVERIFY(!f.Label3->text().isEmpty());
-    type(f.Edit1, "1500");
-    QCOMPARE(f.Edit1->text(), QString());
-    QCOMPARE(f.Label3->text(), QString());
+    FreeSpaceDialog f;
+    type(f.freqEdit, "10");
+    type(f.distEdit, "50");
+    f.onCalculate();
+    QVERIFY(!f.resultLabel->text().isEmpty());
+    type(f.freqEdit, "1500");
+    QCOMPARE(f.freqEdit->text(), QString());
+    QCOMPARE(f.resultLabel->text(), QString());
     QCOMPARE(f.fsFreqGHz, 0.0);
-    f.Button1Click();  // a value missing: no result
-    QCOMPARE(f.Label3->text(), QString());
-    type(f.Edit1, "abc");
-    QCOMPARE(f.Edit1->text(), QString());
-    type(f.Edit1, "2");
-    type(f.Edit2, "0.005");
-    QCOMPARE(f.Edit2->text(), QString());
+    f.onCalculate();  // a value missing: no result
+    QCOMPARE(f.resultLabel->text(), QString());
+    type(f.freqEdit, "abc");
+    QCOMPARE(f.freqEdit->text(), QString());
+    type(f.freqEdit, "2");
+    type(f.distEdit, "0.005");
+    QCOMPARE(f.distEdit->text(), QString());
     QCOMPARE(f.fsDistKm, 0.0);
-    f.Button1Click();
-    QCOMPARE(f.Label3->text(), QString());
+    f.onCalculate();
+    QCOMPARE(f.resultLabel->text(), QString());
+}
+
+// The result reaches assistive technology with its value; a comma is a
+// decimal separator, a non-number is refused like an out-of-range value.
+void TestToolDialogs::freeSpaceReadableAndTakesTheComma() {
+    FreeSpaceDialog f;
+    auto name = [&] { return QAccessible::queryAccessibleInterface(f.resultLabel)->text(QAccessible::Name); };
+    QCOMPARE(name(), QStringLiteral("Ослабление"));
+    type(f.freqEdit, "10,5");
+    QCOMPARE(f.freqEdit->text(), QStringLiteral("10.5"));
+    QCOMPARE(f.fsFreqGHz, 10.5);
+    type(f.distEdit, "50");
+    f.onCalculate();
+    QCOMPARE(f.resultLabel->text(), QStringLiteral("146.8 дБ"));
+    QCOMPARE(name(), QStringLiteral("Ослабление: 146.8 дБ"));
+    type(f.distEdit, "nan");
+    QCOMPARE(f.distEdit->text(), QString());
+    QCOMPARE(f.resultLabel->text(), QString());
+    QCOMPARE(name(), QStringLiteral("Ослабление"));
+}
+
+void TestToolDialogs::coordinatesTakeTheCommaAndClearNonNumbers() {
+    CoordinatesDialog f;
+    type(f.degreesEdit, "55,5");
+    type(f.minutesEdit, "abc");
+    type(f.secondsEdit, "");
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("55.5"));
+    QCOMPARE(f.minutesEdit->text(), QString());  // cleared: it shows what is used
+    f.onToDecimal();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
+    f.decimalEdit->setText("-37,25");
+    f.onToDms();
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("-37"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("-15"));
 }
 
 void TestToolDialogs::coordinatesBothWays() {
-    TForm5 f;
-    type(f.Edit1, "55");
-    type(f.Edit2, "30");
-    type(f.Edit3, "0");
-    f.Button1->click();
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
-    f.Edit4->setText("-37.5");  // read directly by "<--"
-    f.Button2->click();
-    QCOMPARE(f.Edit1->text(), QStringLiteral("-37"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("-30"));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("0"));
-    type(f.Edit1, "37");
-    type(f.Edit2, "37");
-    type(f.Edit3, "12");
-    f.Button1Click();
-    QVERIFY(qAbs(f.Edit4->text().toDouble() - (37 + 37 / 60.0 + 12 / 3600.0)) < 1e-12);
+    CoordinatesDialog f;
+    type(f.degreesEdit, "55");
+    type(f.minutesEdit, "30");
+    type(f.secondsEdit, "0");
+    f.toDecimalButton->click();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
+    f.decimalEdit->setText("-37.5");  // read directly by "<--"
+    f.toDmsButton->click();
+    QCOMPARE(f.degreesEdit->text(), QStringLiteral("-37"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("-30"));
+    QCOMPARE(f.secondsEdit->text(), QStringLiteral("0"));
+    type(f.degreesEdit, "37");
+    type(f.minutesEdit, "37");
+    type(f.secondsEdit, "12");
+    f.onToDecimal();
+    QVERIFY(qAbs(f.decimalEdit->text().toDouble() - (37 + 37 / 60.0 + 12 / 3600.0)) < 1e-12);
 }
 
 // A second opening zeroes the stored numbers; pressing "-->" at once reads
 // only the degrees field, which had the focus.
 void TestToolDialogs::coordinatesResetOnActivation() {
-    TForm5 f;
+    CoordinatesDialog f;
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.Edit1->setFocus();
-    type(f.Edit1, "55");
-    type(f.Edit2, "30");
-    type(f.Edit3, "0");
-    f.Button1Click();
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55.5"));
+    f.degreesEdit->setFocus();
+    type(f.degreesEdit, "55");
+    type(f.minutesEdit, "30");
+    type(f.secondsEdit, "0");
+    f.onToDecimal();
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55.5"));
     f.hide();
 
     f.show();  // reopened: the texts stay, the numbers are reset
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QCOMPARE(f.dmsMin, 0.0);
-    QCOMPARE(f.Edit2->text(), QStringLiteral("30"));
+    QCOMPARE(f.minutesEdit->text(), QStringLiteral("30"));
     // The degrees field has the focus; clicking "-->" takes it away first.
-    leave(f.Edit1);
-    QTest::mouseClick(f.Button1, Qt::LeftButton);
-    QCOMPARE(f.Edit4->text(), QStringLiteral("55"));
+    leave(f.degreesEdit);
+    QTest::mouseClick(f.toDecimalButton, Qt::LeftButton);
+    QCOMPARE(f.decimalEdit->text(), QStringLiteral("55"));
 }
 
 void TestToolDialogs::decibels_data() {
@@ -254,45 +293,79 @@ void TestToolDialogs::decibels() {
     QFETCH(int, field);
     QFETCH(QString, input);
     QFETCH(QStringList, shown);
-    TForm6 f;
-    QLineEdit* edits[5] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5};
+    DecibelsDialog f;
+    QLineEdit* edits[5] = {f.dbmEdit, f.mwEdit, f.dbwEdit, f.wattEdit, f.microvoltEdit};
     type(edits[field - 1], input);
     for (int k = 0; k < 5; ++k) QCOMPARE(edits[k]->text(), k == field - 1 ? input : shown[k]);
 }
 
-void TestToolDialogs::decibelsIgnoreOutOfRange() {
-    TForm6 f;
-    type(f.Edit1, "0");
-    const QStringList before{f.Edit2->text(), f.Edit3->text(), f.Edit4->text(), f.Edit5->text()};
-    type(f.Edit5, "0");
-    type(f.Edit2, "-1");
-    type(f.Edit4, "abc");
-    type(f.Edit3, "-1000");
-    QCOMPARE(f.pwrUv, 0.0);  // the left field's value is stored even so
-    QCOMPARE(f.pwrDbw, -1000.0);
-    QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
-    QCOMPARE(f.Edit5->text(), QStringLiteral("0"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("-1"));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("-1000"));
-    type(f.Edit1, "-1000000");  // not above −1 000 000
-    QCOMPARE(f.Edit4->text(), QStringLiteral("abc"));
+void TestToolDialogs::decibelsRefuseInvalidInput_data() {
+    QTest::addColumn<int>("field");  // 1 … 5
+    QTest::addColumn<QString>("input");
+    const QStringList bad = {"", " ", "nan", "inf", "abc", "1e400", "1,2,3", "30,5 dB"};
+    for (int field = 1; field <= 5; ++field)
+        for (const QString& b : bad) QTest::newRow(qPrintable(QString("%1: '%2'").arg(field).arg(b))) << field << b;
+    // Not above zero, or a power some unit cannot hold.
+    for (int field : {2, 4, 5}) {
+        QTest::newRow(qPrintable(QString("%1: 0").arg(field))) << field << "0";
+        QTest::newRow(qPrintable(QString("%1: -1").arg(field))) << field << "-1";
+    }
+    QTest::newRow("dBm 1e300 (W overflows)") << 1 << "1e300";
+    QTest::newRow("dBm -1e300 (mW underflows)") << 1 << "-1e300";
+    QTest::newRow("dBW 1e300") << 3 << "1e300";
+    QTest::newRow("dBW -5000") << 3 << "-5000";
+    QTest::newRow("mW 1e300 (uV fine, W fine)") << 2 << "1e308";
+}
+
+// Whatever is refused, the five fields go on showing one power: the field
+// gets its text back and nothing is converted ("Inf" never shows).
+void TestToolDialogs::decibelsRefuseInvalidInput() {
+    QFETCH(int, field);
+    QFETCH(QString, input);
+    DecibelsDialog f;
+    QLineEdit* edits[5] = {f.dbmEdit, f.mwEdit, f.dbwEdit, f.wattEdit, f.microvoltEdit};
+    type(f.dbmEdit, "20");
+    QStringList before;
+    for (QLineEdit* e : edits) before << e->text();
+    type(edits[field - 1], input);
+    QStringList after;
+    for (QLineEdit* e : edits) after << e->text();
+    if (field == 2 && input == "1e308") {  // a real power after all: converted, and finite everywhere
+        for (const QString& t : after) QVERIFY2(!t.contains("Inf") && !t.contains("NaN"), qPrintable(t));
+        return;
+    }
+    QCOMPARE(after, before);
+    QCOMPARE(f.pwrDbm, 20.0);
+}
+
+// The comma is a decimal separator here too.
+void TestToolDialogs::decibelsTakeTheComma() {
+    DecibelsDialog f;
+    type(f.dbmEdit, "33,4");
+    QCOMPARE(f.dbmEdit->text(), QStringLiteral("33.4"));
+    QCOMPARE(f.pwrDbm, 33.4);
+    QCOMPARE(f.dbwEdit->text(), QStringLiteral("3"));
+    QCOMPARE(f.mwEdit->text(), QStringLiteral("2.188E+03"));
+    type(f.wattEdit, "0,5");
+    QCOMPARE(f.pwrW, 0.5);
+    QCOMPARE(f.dbmEdit->text(), QStringLiteral("27"));
 }
 
 void TestToolDialogs::aboutTextsAndLink() {
     PromptRecorder rec;
-    TForm2 f;
+    AboutDialog f;
     QCOMPARE(f.size(), QSize(579, 259));
-    QVERIFY(f.Label1->text().startsWith(QStringLiteral("\"Линкстар\"")));
-    QVERIFY(f.Label1->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
-    QVERIFY(f.Label3->text().contains(QStringLiteral("в диапазоне от 30 МГц до 50 ГГц.")));
-    QVERIFY(f.Label6->text().contains(QStringLiteral("P.2001-5 (08/2023) - подмодель нормального распространения.")));
-    QCOMPARE(f.Label4->text(), QString::fromUtf8(product::kNoticeLine));
-    QCOMPARE(f.Label5->text(), QStringLiteral("Техподдержка: ") + QString::fromUtf8(product::kSupportEmail));
-    QVERIFY(!f.Image1->pixmap().isNull());
+    QVERIFY(f.productLabel->text().startsWith(QStringLiteral("\"Линкстар\"")));
+    QVERIFY(f.productLabel->text().endsWith(QStringLiteral("v.1.01 сентябрь 2025.")));
+    QVERIFY(f.purposeLabel->text().contains(QStringLiteral("в диапазоне от 30 МГц до 50 ГГц.")));
+    QVERIFY(f.recommendationsLabel->text().contains(QStringLiteral("P.2001-5 (08/2023) - подмодель нормального распространения.")));
+    QCOMPARE(f.noticeLabel->text(), QString::fromUtf8(product::kNoticeLine));
+    QCOMPARE(f.supportLabel->text(), QStringLiteral("Техподдержка: ") + QString::fromUtf8(product::kSupportEmail));
+    QVERIFY(!f.logo->pixmap().isNull());
     QVERIFY(f.findChildren<QPushButton*>().isEmpty());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QTest::mouseClick(f.Label2, Qt::LeftButton);
+    QTest::mouseClick(f.webLink, Qt::LeftButton);
     QCOMPARE(rec.openedUrls, QList<QUrl>{QUrl(QString::fromUtf8(product::kMakerUrl))});
 }
 
@@ -304,15 +377,15 @@ void TestToolDialogs::settingsChooseAndSave() {
     QVERIFY(QDir::setCurrent(work.path()));
     std::string geoDataPath;
     {
-        TForm7 f(geoDataPath);
-        f.Button1Click();  // cancelled: nothing changes
+        SettingsDialog f(geoDataPath);
+        f.onChoose();  // cancelled: nothing changes
         QCOMPARE(geoDataPath, std::string());
         rec.fileAnswers = {work.path() + "/GeoData"};
-        f.Button1->click();
+        f.chooseButton->click();
         QCOMPARE(QString::fromStdString(geoDataPath), work.path() + "/GeoData/");
         QVERIFY(!QFile::exists("geoData.cfg"));  // only "Сохранить" writes it
         f.show();
-        f.Button2->click();
+        f.saveButton->click();
         QVERIFY(!f.isVisible());
         QCOMPARE(readGeoDataConfig("geoData.cfg"), geoDataPath);
         QFile cfg("geoData.cfg");
@@ -323,9 +396,9 @@ void TestToolDialogs::settingsChooseAndSave() {
         // A geoData.cfg that cannot be written: the error, the dialog stays open.
         QVERIFY(QFile::remove("geoData.cfg"));
         QVERIFY(QDir().mkpath("geoData.cfg/blocker"));
-        TForm7 f(geoDataPath);
+        SettingsDialog f(geoDataPath);
         f.show();
-        f.Button2Click();
+        f.onSave();
         QCOMPARE(rec.errors().size(), 1);
         QVERIFY(f.isVisible());
     }
@@ -335,12 +408,12 @@ void TestToolDialogs::settingsChooseAndSave() {
 void TestToolDialogs::everyControlHasAnAccessibleName() {
     ObstacleTable t;
     std::string p;
-    TForm2 f2;
-    TForm3 f3(t);
-    TForm4 f4;
-    TForm5 f5;
-    TForm6 f6;
-    TForm7 f7(p);
+    AboutDialog f2;
+    ObstaclesDialog f3(t);
+    FreeSpaceDialog f4;
+    CoordinatesDialog f5;
+    DecibelsDialog f6;
+    SettingsDialog f7(p);
     for (QDialog* d : std::initializer_list<QDialog*>{&f2, &f3, &f4, &f5, &f6, &f7}) {
         QVERIFY(d->isModal());
         QVERIFY2(!d->accessibleName().isEmpty(), qPrintable(d->objectName()));

@@ -22,15 +22,16 @@
 #include <zip.h>
 
 #include "files/presets.hpp"
-#include "ui/form1.hpp"
-#include "ui/map_view.hpp"
+#include "ui/main_window.hpp"
+#include "ui/prompts.hpp"
+#include "ui/map/map_view.hpp"
 
-#include "ui/form2.hpp"
-#include "ui/form3.hpp"
-#include "ui/form4.hpp"
-#include "ui/form5.hpp"
-#include "ui/form6.hpp"
-#include "ui/form7.hpp"
+#include "ui/dialogs/about_dialog.hpp"
+#include "ui/dialogs/obstacles_dialog.hpp"
+#include "ui/dialogs/free_space_dialog.hpp"
+#include "ui/dialogs/coordinates_dialog.hpp"
+#include "ui/dialogs/decibels_dialog.hpp"
+#include "ui/dialogs/settings_dialog.hpp"
 #include <QFileInfo>
 
 using namespace lks;
@@ -72,7 +73,7 @@ bool writeLandCover(const std::filesystem::path& zipPath, const std::string& til
 }
 
 template <class Signal>
-bool waitFor(lks::TForm1& form, Signal signal, int timeoutMs) {
+bool waitFor(lks::MainWindow& form, Signal signal, int timeoutMs) {
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&form, signal, &loop, [&](bool result) {
@@ -95,9 +96,9 @@ bool windowShot(const QDir& dir, const QString& geoData) {
         !writeLandCover(root / "LCV" / "N53E028.lcv.zip", "N53E028", 1201))
         return false;
 
-    TForm1 form;
-    form.dialogs.message = [](QWidget*, const QString& t) { std::printf("message: %s\n", qPrintable(t)); };
-    form.dialogs.error = [](QWidget*, const QString& t) { std::printf("error: %s\n", qPrintable(t)); };
+    MainWindow form;
+    static ConsolePrompts console;
+    setPrompts(&console);
     form.geoDataPath = root.string() + "/";
     InitialData& id = form.initialData;
     applyPreset(id, 2);
@@ -111,19 +112,19 @@ bool windowShot(const QDir& dir, const QString& geoData) {
     id.station[1].antGainDbi = id.station[2].antGainDbi = 21;
     id.stationName = {"", "Запад", "Восток"};
     id.mapProvider = "OpenStreetMap Standard";
-    form.MapView1->setActive(false);  // no web tiles for the picture
-    form.SetID();
-    form.ClearAll();
+    form.mapView->setActive(false);  // no web tiles for the picture
+    form.showInitialData();
+    form.clearAll();
     form.show();
-    form.Button1Click();
-    if (!waitFor(form, &TForm1::loadFinished, 60000)) return false;
-    form.CheckBox1->setChecked(true);
-    form.CheckBox2->setChecked(true);
-    form.CheckBox3->setChecked(true);
-    form.Button2Click();
-    if (!waitFor(form, &TForm1::runFinished, 120000)) return false;
+    form.onLoadTerrain();
+    if (!waitFor(form, &MainWindow::loadFinished, 60000)) return false;
+    form.heightMapCheck->setChecked(true);
+    form.zoneCheck[1]->setChecked(true);
+    form.zoneCheck[2]->setChecked(true);
+    form.onRun();
+    if (!waitFor(form, &MainWindow::runFinished, 120000)) return false;
     QApplication::processEvents();
-    form.Image1MouseMove(QPoint(330, 300));  // the read-outs of one point
+    form.onHeightMapMouseMove(QPoint(330, 300));  // the read-outs of one point
     QApplication::processEvents();
     const QString path = dir.filePath(QStringLiteral("window.png"));
     const bool ok = form.grab().save(path);
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     if (!dir.mkpath(QStringLiteral("."))) return 1;
     bool ok = true;
 
-    TForm2 about;
+    AboutDialog about;
     ok &= save(about, dir, "about.png");
 
     ObstacleTable table;
@@ -155,39 +156,39 @@ int main(int argc, char** argv) {
     table.height[1] = 25;
     table.end[1] = 7.4;
     table.kind[1] = 2;
-    TForm3 obstacles(table);
+    ObstaclesDialog obstacles(table);
     obstacles.fillFromTable();
     ok &= save(obstacles, dir, "obstacles.png");
 
-    TForm4 fs;
+    FreeSpaceDialog fs;
     fs.show();
-    fs.Edit1->setText(QStringLiteral("10"));
-    fs.Edit2->setText(QStringLiteral("50"));
-    fs.Edit1Exit();
-    fs.Edit2Exit();
-    fs.Button1Click();
+    fs.freqEdit->setText(QStringLiteral("10"));
+    fs.distEdit->setText(QStringLiteral("50"));
+    fs.onFreqEdited();
+    fs.onDistEdited();
+    fs.onCalculate();
     ok &= save(fs, dir, "free_space.png");
 
-    TForm5 dms;
+    CoordinatesDialog dms;
     dms.show();
-    dms.Edit1->setText(QStringLiteral("55"));
-    dms.Edit2->setText(QStringLiteral("45"));
-    dms.Edit3->setText(QStringLiteral("21"));
-    dms.Edit1Exit();
-    dms.Edit2Exit();
-    dms.Edit3Exit();
-    dms.Button1Click();
-    dms.Button1->setFocus();
+    dms.degreesEdit->setText(QStringLiteral("55"));
+    dms.minutesEdit->setText(QStringLiteral("45"));
+    dms.secondsEdit->setText(QStringLiteral("21"));
+    dms.onDegreesEdited();
+    dms.onMinutesEdited();
+    dms.onSecondsEdited();
+    dms.onToDecimal();
+    dms.toDecimalButton->setFocus();
     ok &= save(dms, dir, "coordinates.png");
 
-    TForm6 db;
+    DecibelsDialog db;
     db.show();
-    db.Edit1->setText(QStringLiteral("30"));
-    db.Edit1Exit();
+    db.dbmEdit->setText(QStringLiteral("30"));
+    db.onDbmEdited();
     ok &= save(db, dir, "decibels.png");
 
     std::string path;
-    TForm7 settings(path);
+    SettingsDialog settings(path);
     ok &= save(settings, dir, "settings.png");
 
     for (int k = 2; k + 1 < argc; k += 2) {

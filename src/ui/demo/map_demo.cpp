@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "ui/demo/loopback_tile_server.hpp"
-#include "ui/map_providers.hpp"
-#include "ui/map_view.hpp"
+#include "ui/map/map_providers.hpp"
+#include "ui/map/map_view.hpp"
 
 namespace {
 

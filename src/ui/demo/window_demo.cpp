@@ -6,21 +6,23 @@
 //                   [--mast M] [--gain DBI] [--cursor X,Y] [--grab OUT.png]
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QPushButton>
 #include <cstdio>
 
 #include "files/initial_data_file.hpp"
-#include "ui/form1.hpp"
-#include "ui/map_view.hpp"
+#include "ui/main_window.hpp"
+#include "ui/prompts.hpp"
+#include "ui/map/map_view.hpp"
 #include "ui/qt_translations.hpp"
 
 namespace {
 
 // Waits for one of the window's signals.
 template <typename Signal>
-bool waitFor(lks::TForm1& form, Signal signal) {
+bool waitFor(lks::MainWindow& form, Signal signal) {
     QEventLoop loop;
     bool result = false;
     QObject::connect(&form, signal, &loop, [&](bool ok) {
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
     cli.process(app);
     if (cli.positionalArguments().size() != 1 || !cli.isSet(geoOpt)) cli.showHelp(2);
 
-    lks::TForm1 form;
+    lks::MainWindow form;
     if (cli.isSet(grabOpt)) {
         // Nothing may wait for a click: messages go to stderr.
-        form.dialogs.message = [](QWidget*, const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
-        form.dialogs.error = [](QWidget*, const QString& t) { std::fprintf(stderr, "error: %s\n", qPrintable(t)); };
+        static lks::ConsolePrompts console;
+        lks::setPrompts(&console);
     }
     try {
         lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.initialData);
@@ -70,30 +72,35 @@ int main(int argc, char** argv) {
     }
     form.geoDataPath = cli.value(geoOpt).toStdString();
     if (!form.geoDataPath.empty() && form.geoDataPath.back() != '/') form.geoDataPath += '/';
-    form.MapView1->setProvider(QString::fromStdString(form.initialData.mapProvider));
-    form.SetID();
-    form.ClearAll();
+    form.mapView->setProvider(QString::fromStdString(form.initialData.mapProvider));
+    form.showInitialData();
+    form.clearAll();
     form.show();
 
-    form.Button1->click();
-    if (!waitFor(form, &lks::TForm1::loadFinished)) return 1;
-    form.CheckBox1->setChecked(cli.isSet(heightOpt));
-    form.CheckBox2->setChecked(cli.value(zonesOpt).contains('1'));
-    form.CheckBox3->setChecked(cli.value(zonesOpt).contains('2'));
-    form.Button2->click();
-    if (!waitFor(form, &lks::TForm1::runFinished)) return 1;
+    form.loadButton->click();
+    if (!waitFor(form, &lks::MainWindow::loadFinished)) return 1;
+    form.heightMapCheck->setChecked(cli.isSet(heightOpt));
+    form.zoneCheck[1]->setChecked(cli.value(zonesOpt).contains('1'));
+    form.zoneCheck[2]->setChecked(cli.value(zonesOpt).contains('2'));
+    form.runButton->click();
+    if (!waitFor(form, &lks::MainWindow::runFinished)) return 1;
 
     const QStringList xy = cli.value(cursorOpt).split(',');
     if (xy.size() == 2) {
         const QPoint p(xy[0].toInt(), xy[1].toInt());
         if (cli.isSet(heightOpt))
-            form.Image1MouseMove(p);
+            form.onHeightMapMouseMove(p);
         else
-            form.MapView1MouseMove(p);
+            form.onMapMouseMove(p);
     }
-    form.Button2->setFocus();
-    if (!cli.isSet(grabOpt)) return app.exec();
+    if (!cli.isSet(grabOpt)) {
+        form.runButton->setFocus();
+        return app.exec();
+    }
+    // The picture without a focus mark: no control has the focus.
     QApplication::processEvents();
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    for (QLineEdit* e : form.findChildren<QLineEdit*>()) e->deselect();
     if (!form.grab().save(cli.value(grabOpt))) {
         std::fprintf(stderr, "lks-window-demo: cannot write %s\n", qPrintable(cli.value(grabOpt)));
         return 1;

@@ -1,0 +1,112 @@
+#include "ui/dialogs/free_space_dialog.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "ui/field_exit.hpp"
+#include "ui/field_number.hpp"
+#include "ui/panel_style.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr double kFreqMinGHz = 0.03, kFreqMaxGHz = 1000;
+constexpr double kDistMinKm = 0.01, kDistMaxKm = 1000;
+
+const QString kResultCaption = QStringLiteral("Ослабление");
+
+bool freqOk(double f) { return f >= kFreqMinGHz && f <= kFreqMaxGHz; }
+bool distOk(double d) { return d >= kDistMinKm && d <= kDistMaxKm; }
+
+QLabel* caption(QWidget* parent, const QString& text, const QRect& g) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(g);
+    return l;
+}
+
+}  // namespace
+
+// Free-space basic transmission loss (ITU-R P.525, § 2.2), GHz and km.
+double freeSpaceLossDb(double freqGHz, double distKm) {
+    return 20.0 * std::log10(freqGHz) + 92.442 + 20.0 * std::log10(distKm);
+}
+
+FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Ослабление в свободном пространстве"));
+    setAccessibleName(windowTitle());
+    setModal(true);
+    setFixedSize(411, 77);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+
+    auto* l1 = caption(this, QStringLiteral("Частота, ГГц"), QRect(8, 4, 92, 20));
+    freqEdit = new QLineEdit(this);
+    freqEdit->setObjectName(QStringLiteral("Edit1"));
+    freqEdit->setGeometry(8, 26, 84, 26);
+    freqEdit->setToolTip(QStringLiteral("от 0.03 до 1000 ГГц"));
+    freqEdit->setAccessibleName(l1->text());
+    freqEdit->setAccessibleDescription(freqEdit->toolTip());
+    l1->setBuddy(freqEdit);
+
+    auto* l2 = caption(this, QStringLiteral("Расстояние, км"), QRect(100, 4, 120, 20));
+    distEdit = new QLineEdit(this);
+    distEdit->setObjectName(QStringLiteral("Edit2"));
+    distEdit->setGeometry(100, 26, 84, 26);
+    distEdit->setToolTip(QStringLiteral("от 0.01 до 1000 км"));
+    distEdit->setAccessibleName(l2->text());
+    distEdit->setAccessibleDescription(distEdit->toolTip());
+    l2->setBuddy(distEdit);
+
+    calcButton = new QPushButton(QStringLiteral("Расчет"), this);
+    calcButton->setObjectName(QStringLiteral("Button1"));
+    calcButton->setAccessibleName(calcButton->text());
+    calcButton->setGeometry(190, 25, 62, 28);
+    calcButton->setAutoDefault(false);
+
+    resultLabel = new QLabel(this);
+    resultLabel->setObjectName(QStringLiteral("Label3"));
+    resultLabel->setGeometry(256, 14, 154, 50);
+    resultLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px;"));
+    showValue(resultLabel, kResultCaption, QString());
+
+    onFieldExit(freqEdit, [this] { onFreqEdited(); });
+    onFieldExit(distEdit, [this] { onDistEdited(); });
+    connect(calcButton, &QPushButton::clicked, this, [this] { onCalculate(); });
+}
+
+void FreeSpaceDialog::onFreqEdited() {
+    fsFreqGHz = fieldNumber(freqEdit->text()).value_or(0);
+    if (freqOk(fsFreqGHz)) freqEdit->setText(normalizedFieldText(freqEdit->text()));
+    if (!freqOk(fsFreqGHz)) {
+        fsFreqGHz = 0;
+        freqEdit->clear();
+        showValue(resultLabel, kResultCaption, QString());
+    }
+}
+
+void FreeSpaceDialog::onDistEdited() {
+    fsDistKm = fieldNumber(distEdit->text()).value_or(0);
+    if (distOk(fsDistKm)) distEdit->setText(normalizedFieldText(distEdit->text()));
+    if (!distOk(fsDistKm)) {
+        fsDistKm = 0;
+        distEdit->clear();
+        showValue(resultLabel, kResultCaption, QString());
+    }
+}
+
+void FreeSpaceDialog::onCalculate() {
+    if (freqOk(fsFreqGHz) && distOk(fsDistKm))
+        showValue(resultLabel, kResultCaption,
+                  QString::fromStdString(formatFixed(freeSpaceLossDb(fsFreqGHz, fsDistKm), 1)) + QStringLiteral(" дБ"));
+    else
+        showValue(resultLabel, kResultCaption, QString());
+}
+
+}  // namespace lks

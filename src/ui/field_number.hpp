@@ -1,0 +1,18 @@
+// Reading a number typed into a field: "." or a single "," as the decimal
+// separator (Russian keyboards give the comma), blanks around it allowed.
+// Whatever else is not a finite number — "abc", "nan", "inf", "1e400",
+// "1,2,3" — is no number at all, never a silently different one.
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace lks {
+
+// nullopt for a blank text too.
+std::optional<double> fieldNumber(const QString& text);
+
+// The text a field shows for what fieldNumber read: the comma turned into
+// the point, the blanks taken off.
+QString normalizedFieldText(const QString& text);
+
+}  // namespace lks

@@ -1,0 +1,98 @@
+// The link the window works on, without any widget: the initial data, the
+// loaded terrain, the zones and the last run, and the two long jobs —
+// loading the terrain of an area and the calculation run — done off the
+// window's thread (QtConcurrent with a QPromise). Progress and cancelling go
+// through the future (a QFutureWatcher on the window's side); the results
+// come back as signals on the window's thread, in the order the work made
+// them.
+#pragma once
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "link/initial_data.hpp"
+#include "link/run.hpp"
+#include "link/zones.hpp"
+#include "terrain/height_grid.hpp"
+#include "terrain/hgt_map.hpp"
+
+namespace lks {
+
+class LinkSession : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkSession(QObject* parent = nullptr);
+    ~LinkSession() override;  // stops the work and waits for it
+
+    InitialData initialData;                 // the link's input
+    std::string geoDataPath;                 // the GeoData folder, ending with its separator
+    std::shared_ptr<HeightGrid> heightGrid;  // the loaded terrain; never null (empty before a load)
+    ZoneGrid zoneGrid;                       // zones of the last run (margins 0 after a zoom change)
+    std::optional<RunResult> lastRun;        // the last calculation
+    LoadReport lastLoad;                     // missing tile archives of the last load
+    unsigned runThreads = 0;                 // workers of margin and zones; 0: every core
+    // Called on the worker at each progress report of a run, before the run
+    // goes on (tests hold a stage with it until they have cancelled).
+    std::function<void(const RunProgress&)> progressProbe;
+
+    bool busy() const { return busy_; }
+    // The running work's progress (0 … 1000, the stage as text) and its end.
+    const QFuture<void>& work() const { return future_; }
+    // Asks the work to stop at its next progress report.
+    void cancel();
+    // Stops the work and forgets it: nothing it still delivers arrives.
+    void discard();
+
+    // "Загрузить базы": the terrain and land cover of `area`.
+    void loadTerrain(const VisibleArea& area);
+
+    struct RunRequest {
+        bool heightMap = false;  // the run shows the height map (drawn in the worker)
+        bool zone1 = false;
+        bool zone2 = false;
+        VisibleArea zoneArea;
+    };
+    // "Рассчитать" on the current initial data and terrain.
+    void runLink(const RunRequest& request);
+
+signals:
+    void workStarted(const QString& title);
+    void workEnded();  // before loaded() / ran()
+    // The stage the work is in, as a progress display shows it (the future's
+    // own progress text may skip a stage: it reports at most so often).
+    void stageChanged(const QString& stage);
+    // A new grid in heightGrid (ok), or none: `error` unless cancelled.
+    void loaded(bool ok, const QString& error);
+    // The run, stage by stage: the picture to show (the height map, or null
+    // for the map), the analysis, the margin, each zone (zoneGrid holds it;
+    // `marked` is the height map with its marks when it shows).
+    void viewReady(const QImage& heightMap);
+    void analysed(const PathAnalysis& analysis);
+    void margined(const MarginSeries& margin);
+    void zoneDone(int station, const QImage& marked);
+    // The end: lastRun set (completed or stopped), or `error`.
+    void ran(bool completed, const QString& error);
+
+private:
+    enum class Kind { load, run };
+    // Runs `work` in the thread pool; `post` hands a step to the window's
+    // thread unless the work was discarded meanwhile.
+    using Post = std::function<void(std::function<void()>)>;
+    void start(Kind kind, const QString& title, std::function<void(QPromise<void>&, const Post&)> work);
+    void end();
+
+    QFuture<void> future_;
+    QFutureWatcher<void> watcher_;  // the end of a work cancelled before it began
+    Kind kind_ = Kind::load;
+    bool busy_ = false;
+    quint64 serial_ = 0;  // of the work whose steps are wanted
+};
+
+}  // namespace lks

@@ -1,0 +1,65 @@
+// Objects drawn over the map tiles: lines (two or more points, a colour and a
+// width in millimetres) and point markers with a name label. Each carries an
+// owner identifier and a z-order; lower z-orders are drawn first, equal
+// z-orders in the order of adding.
+#pragma once
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <span>
+#include <vector>
+
+#include "ui/map/map_viewport.hpp"
+
+class QPainter;
+
+namespace lks {
+
+class MapOverlayList {
+public:
+    // False (and nothing added) for fewer than two points, a point that is not
+    // a number or a width that is not a positive number. `tag` marks a group
+    // of lines of one owner that can be removed together (0: none).
+    bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm,
+                 int tag = 0);
+    // Nothing added for a position that is not a number.
+    void addMarker(int ownerId, int zOrder, GeoPoint position, const QString& name);
+    void clear();
+    // Removes the objects of one owner; returns how many there were.
+    int removeOwner(int ownerId);
+    // Removes the objects of one owner carrying a tag (not 0); returns how many.
+    int removeTagged(int ownerId, int tag);
+    int countTagged(int ownerId, int tag) const;
+
+    int size() const { return static_cast<int>(items_.size()); }
+    int lineCount() const;
+    int markerCount() const { return size() - lineCount(); }
+    int countOwner(int ownerId) const;
+
+    // Lines of equal colour and width that follow each other are drawn in one
+    // batch; objects outside the view are skipped.
+    void paint(QPainter& painter, const MapViewport& view) const;
+
+    // Opacity of the background behind marker labels.
+    static constexpr double kLabelOpacity = 0.55;
+
+private:
+    enum class Kind { Line, Marker };
+    struct Item {
+        Kind kind = Kind::Line;
+        int ownerId = 0;
+        int zOrder = 0;
+        int tag = 0;
+        QColor color;
+        double widthMm = 0;
+        QString name;
+        std::vector<QPointF> unit;  // world pixels at zoom 0
+        QRectF bounds;              // of unit
+    };
+    void insert(Item item);
+    void paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale) const;
+
+    std::vector<Item> items_;  // sorted by z-order, stable
+};
+
+}  // namespace lks

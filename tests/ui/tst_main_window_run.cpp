@@ -1,0 +1,462 @@
+// The window's calculation run on a real-terrain link: labels and charts as
+// the core computes them, zones on the map and on the height map, cancelling,
+// the long-path question and the general error box.
+#include <QPushButton>
+#include <QProgressDialog>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "common/json.hpp"
+#include "link/link_checks.hpp"
+#include "link/result_fields.hpp"
+#include "link/qt/zone_marks.hpp"
+#include "terrain/qt/height_map_image.hpp"
+#include "ui/results_panel.hpp"
+#include "ui/window_test_util.hpp"
+#include "ui/map/picture_view.hpp"
+
+using namespace lks;
+using namespace lks::windowtest;
+
+namespace {
+
+QList<QPointF> pointsOf(const ChartSeries& s) {
+    QList<QPointF> l;
+    for (const ChartPoint& p : s) l << QPointF(p.x, p.y);
+    return l;
+}
+
+QList<QPointF> seriesPoints(QChartView* view, const QString& name) {
+    for (QAbstractSeries* s : view->chart()->series())
+        if (s->objectName() == name) return static_cast<QXYSeries*>(s)->points();
+    return {};
+}
+
+// Holds the run at the first report of `stage` until the user's cancel has
+// reached the work (or 60 s have passed).
+void holdAt(MainWindow& form, RunStage stage) {
+    form.session.progressProbe = [&form, stage](const RunProgress& p) {
+        if (p.stage != stage) return;
+        for (int k = 0; k < 60000 && !form.session.work().isCanceled(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+}
+
+int covered(const ZoneGrid& z, int station) {
+    int n = 0;
+    for (double m : z.margins(station)) n += zoneCovered(m);
+    return n;
+}
+
+}  // namespace
+
+class TestMainWindowRun : public QObject {
+    Q_OBJECT
+private slots:
+    void fullRunShowsTheCoreResults();
+    void zonesOnMapAndHeightMap();
+    void cancelledZoneDrawsNothingAndKeepsMargins();
+    void closingDuringARunCancelsAndCloses();
+    void linkAcross180Refused();
+    void progressDialogOnlyForLongWork();
+    void longPathAsksFirst();
+    void runErrorGoesToTheErrorBoxAndKeepsInputs();
+    void pathLeavingTheLoadedAreaIsReported();
+};
+
+void TestMainWindowRun::fullRunShowsTheCoreResults() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join("|")));
+    QVERIFY(form.runButton->isEnabled());
+
+    QVERIFY(run(form));
+    QVERIFY(rec.errors.isEmpty());
+    QVERIFY(form.lastRun.has_value());
+
+    // The same run through the core.
+    ZoneGrid zones;
+    const RunResult core = calculationRun(form.initialData, form.geoDataPath, *form.heightGrid, zones);
+    // Every row of the result table: the panel shows the core's value, and
+    // the JSON of lks-calc link and the batch column hold the same value.
+    const LinkResults& r = core.analysis.results;
+    JsonWriter w;
+    w.beginObject();
+    writeLinkResultsJson(w, r);
+    w.endObject();
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(w.str())).object()["linkResults"].toObject();
+    int shown = 0;
+    for (const ResultField& f : resultFields()) {
+        if (!f.caption) continue;
+        for (Direction dir : {kDir12, kDir21}) {
+            if (dir == kDir21 && !showsBothDirections(f)) continue;
+            const auto& values = form.resultsPanel->values();
+            const auto it = std::find_if(values.begin(), values.end(),
+                                         [&](const ResultsPanel::Value& v) { return v.field == &f && v.dir == dir; });
+            QVERIFY2(it != values.end(), f.key);
+            const QString text = it->label->text();
+            ++shown;
+            QCOMPARE(text, QString::fromStdString(panelText(f, r, dir)));
+            QVERIFY2(!text.isEmpty(), f.key);
+            const QString d = dir == kDir12 ? "12" : "21";
+            const QString key = QString::fromLatin1(f.key);
+            double fromJson = 0;
+            switch (f.shape) {
+                case ResultShape::single: fromJson = json[key].toDouble(); break;
+                case ResultShape::seenFromBoth: fromJson = (dir == kDir12 ? 1 : -1) * json[key].toDouble(); break;
+                case ResultShape::perDirection: fromJson = json[key].toObject()[d].toDouble(); break;
+                case ResultShape::directionKeys: fromJson = json[key + d].toDouble(); break;
+            }
+            const std::vector<std::string> columns = batchColumns(f);
+            double fromBatch = batchValue(f, r, columns.size() == 2 && dir == kDir21 ? 1 : 0);
+            if (f.shape == ResultShape::seenFromBoth && dir == kDir21) fromBatch = -fromBatch;
+            QCOMPARE(QString::fromStdString(formatValue(fromJson, f.panelFormat)), text);
+            QCOMPARE(QString::fromStdString(formatValue(fromBatch, f.panelFormat)), text);
+        }
+    }
+    QCOMPARE(shown, 27);
+    const ProfileChartData& c = core.analysis.chart;
+    const std::pair<const char*, const ChartSeries*> series[] = {
+        {"hgtSeries", &c.hgtSeries},     {"fh1Series", &c.fh1Series},     {"fh2Series", &c.fh2Series},
+        {"fl1Series", &c.fl1Series},     {"fl2Series", &c.fl2Series},     {"h1antSeries", &c.h1antSeries},
+        {"h2antSeries", &c.h2antSeries}, {"hLOSSeries", &c.hLOSSeries},   {"hlcSeries", &c.hlcSeries},
+        {"hblSeries", &c.hblSeries},     {"hwaSeries", &c.hwaSeries},
+        {"Chart2LineSeries1", &core.margin.chart12}, {"Chart2LineSeries2", &core.margin.chart21}};
+    for (const auto& [name, pts] : series) {
+        QChartView* view = QString(name).startsWith("Chart2") ? form.marginChart : form.profileChart;
+        QCOMPARE(seriesPoints(view, name), pointsOf(*pts));
+    }
+    QVERIFY(c.hgtSeries.size() > 200);  // about ten samples a kilometre
+    QVERIFY(!c.hwaSeries.empty());      // the lake of the land cover
+
+    // Pictures for the report: the charts at their size, with the red Fresnel zone and margin curve.
+    for (const QImage& img : {form.profileChartPicture(), form.marginChartPicture()}) {
+        QCOMPARE(img.size(), QSize(482, 328));
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) red += img.pixelColor(x, y) == QColor(255, 0, 0);
+        QVERIFY(red > 100);
+    }
+    QCOMPARE(form.mapPicture().size(), QSize(512, 512));
+    QCOMPARE(form.profileChart->chart()->scene(), form.profileChart->scene());
+
+    // A second run gives the same labels and charts, and stacks a second path line.
+    const QString dist = form.resultLabel("Label30")->text();
+    const int lines = form.mapView->overlays().lineCount();
+    QVERIFY(run(form));
+    QCOMPARE(form.resultLabel("Label30")->text(), dist);
+    QCOMPARE(seriesPoints(form.profileChart, "hgtSeries"), pointsOf(c.hgtSeries));
+    QCOMPARE(form.mapView->overlays().lineCount(), lines + 1);
+
+    // traceClear empties all of it.
+    form.clearResults();
+    for (const ResultsPanel::Value& v : form.resultsPanel->values()) QVERIFY(v.label->text().isEmpty());
+    for (QChartView* v : {form.profileChart, form.marginChart})
+        for (QAbstractSeries* s : v->chart()->series()) QCOMPARE(static_cast<QXYSeries*>(s)->count(), 0);
+    QVERIFY(!form.lastRun);
+}
+
+void TestMainWindowRun::zonesOnMapAndHeightMap() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+
+    // Only station 2: zone 1 keeps its margins.
+    form.zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 0.0);
+    form.zoneCheck[2]->setChecked(true);
+    QSignalSpy drawn(&form, &MainWindow::zoneDrawn);
+    QVERIFY(run(form));
+    QCOMPARE(drawn.count(), 1);
+    QCOMPARE(drawn[0][0].toInt(), 2);
+    QCOMPARE(covered(form.zoneGrid, 1), 0);
+    const int c2 = covered(form.zoneGrid, 2);
+    QVERIFY(c2 > 0);
+    QVERIFY(form.marginReadout[2]->isVisibleTo(form.readoutGroup));
+    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+    // On the map: the markers, the path line and one east-west fuchsia line per covered node.
+    const MapOverlayList& ov = form.mapView->overlays();
+    QCOMPARE(ov.countOwner(mapOverlayId), ov.size());
+    QCOMPARE(ov.markerCount(), 2);
+    QCOMPARE(ov.lineCount(), 2 + c2);  // path lines of ClearAll and of the run
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), c2);
+
+    // A weaker transmitter: the new zone replaces the old marks; the path lines stack.
+    form.txPowerEdit[2]->setText("10");
+    QVERIFY(run(form));
+    const int weaker = covered(form.zoneGrid, 2);
+    QVERIFY(weaker > 0 && weaker < c2);
+    QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), weaker);
+    QCOMPARE(ov.lineCount(), 3 + weaker);
+    form.txPowerEdit[2]->setText("30");
+
+    // Both zones on the height map: circles on the picture, nothing more on the map.
+    form.heightMapCheck->setChecked(true);
+    form.zoneCheck[1]->setChecked(true);
+    drawn.clear();
+    QVERIFY(run(form));
+    QCOMPARE(drawn.count(), 2);
+    QCOMPARE(drawn[0][0].toInt(), 1);
+    QVERIFY(!form.heightMapView->isHidden());
+    QVERIFY(form.mapView->isHidden());
+    QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
+    QCOMPARE(covered(form.zoneGrid, 2), c2);
+    QVERIFY(covered(form.zoneGrid, 1) > 0);
+    QImage expected = heightMapImage(*form.heightGrid, stationPosition(form.initialData, 1), stationPosition(form.initialData, 2));
+    drawZoneMarks(expected, form.zoneGrid, 1);
+    drawZoneMarks(expected, form.zoneGrid, 2);
+    QVERIFY(form.heightMapView->picture() == expected);
+
+    // "Очистить всё": the map again, two markers and one path line, the margin labels hidden.
+    form.onClearAll();
+    QVERIFY(form.heightMapView->isHidden());
+    QCOMPARE(ov.markerCount(), 2);
+    QCOMPARE(ov.lineCount(), 1);
+    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+    QVERIFY(!form.marginReadout[2]->isVisibleTo(form.readoutGroup));
+    QCOMPARE(covered(form.zoneGrid, 2), c2);  // the margins stay
+}
+
+void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    form.runThreads = 1;       // slow enough to cancel in the middle
+    form.progressDelayMs = 0;  // the dialog at once
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    form.zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 7.0);
+    form.zoneGrid.zoneMargin2.assign(kZoneNodes * kZoneNodes, -3.0);
+    form.zoneCheck[1]->setChecked(true);
+    form.zoneCheck[2]->setChecked(true);
+    const int linesBefore = form.mapView->overlays().lineCount();
+    holdAt(form, RunStage::zone1);
+
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    QSignalSpy drawn(&form, &MainWindow::zoneDrawn);
+    form.onRun();
+    QVERIFY(form.busy());
+    // A second click meanwhile starts nothing; the window takes no clicks.
+    form.onRun();
+    QTest::mouseClick(form.clearButton, Qt::LeftButton);
+    QVERIFY(form.busy());
+    QVERIFY(form.zoneCheck[1]->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() &&
+                                 form.progressDialog()->labelText() == QStringLiteral("Зона связи 1-й станции"),
+                             60000);
+    // The dialog blocks no window (the main window stays closable); the
+    // window takes no input meanwhile all the same (above).
+    QVERIFY(!QGuiApplication::modalWindow());
+    auto* cancel = form.progressDialog()->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+    cancel->click();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished[0][0].toBool(), false);
+    QCOMPARE(drawn.count(), 0);
+    QVERIFY(!form.busy());
+    QVERIFY(!form.progressDialog());
+    QVERIFY(rec.errors.isEmpty());
+    // The labels and charts of the link are there, no zone line, old margins kept.
+    QVERIFY(!form.resultLabel("Label30")->text().isEmpty());
+    QCOMPARE(form.mapView->overlays().lineCount(), linesBefore + 1);
+    QCOMPARE(covered(form.zoneGrid, 1), kZoneNodes * kZoneNodes);
+    QCOMPARE(covered(form.zoneGrid, 2), 0);
+    QCOMPARE(form.zoneGrid.zoneMargin2.front(), -3.0);
+    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+}
+
+// Closing the window while the progress shows cancels the run and closes.
+void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    QTemporaryDir work;  // lks.cfg is written on closing
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    form.runThreads = 1;
+    form.progressDelayMs = 0;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    form.zoneCheck[1]->setChecked(true);
+    form.zoneCheck[2]->setChecked(true);
+    holdAt(form, RunStage::zone1);
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    form.onRun();
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() && form.progressDialog()->isVisible(), 30000);
+    QVERIFY(form.busy());
+    QVERIFY(!QGuiApplication::modalWindow());
+    QVERIFY(form.close());
+    QVERIFY(!form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.busy(), 30000);
+    QVERIFY(finished.count() <= 1);
+    if (!finished.isEmpty()) QCOMPARE(finished[0][0].toBool(), false);
+    QVERIFY(rec.errors.isEmpty());
+    QVERIFY(QFile::exists(work.filePath("lks.cfg")));
+    QDir::setCurrent(old);
+}
+
+// A link across the 180th meridian is refused by the same core check as
+// lks-calc's, on loading and on running; nothing is loaded or computed.
+void TestMainWindowRun::linkAcross180Refused() {
+    MainWindow form;
+    DialogRecorder rec;
+    InitialData id = link27km();
+    id.station[1].lat = 40.5;
+    id.station[1].lon = 179.95;
+    id.station[2].lat = 40.6;
+    id.station[2].lon = -179.95;
+    showLink(form, id, "/nonexistent/");
+    QString expected;
+    try {
+        checkPathNotAcross180(id);
+    } catch (const std::exception& e) {
+        expected = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!expected.isEmpty());
+    QTest::mouseClick(form.loadButton, Qt::LeftButton);
+    QCOMPARE(rec.errors, QStringList{expected});
+    QVERIFY(!form.busy());
+    QVERIFY(form.loadButton->isEnabled());
+
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    rec.errors.clear();
+    form.lonEdit[1]->setText("179.95");
+    form.lonEdit[2]->setText("-179.95");
+    form.command([&] { form.onRun(); });
+    QCOMPARE(rec.errors, QStringList{expected});
+    QVERIFY(!form.busy());
+    QVERIFY(!form.lastRun);
+}
+
+void TestMainWindowRun::progressDialogOnlyForLongWork() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    // Work that outlasts the delay shows the dialog with its stage.
+    form.progressDelayMs = 0;
+    QSignalSpy loaded(&form, &MainWindow::loadFinished);
+    form.onLoadTerrain();
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() || !loaded.isEmpty(), 30000);
+    QVERIFY(form.progressDialog());
+    QCOMPARE(form.progressDialog()->labelText(), QStringLiteral("Загрузка баз рельефа и покрова"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
+    QVERIFY(loaded[0][0].toBool());
+    QVERIFY(!form.progressDialog());
+    // Work shorter than the delay shows none.
+    form.progressDelayMs = 60000;
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    form.onRun();
+    while (finished.isEmpty()) {
+        QVERIFY(!form.progressDialog());
+        QTest::qWait(20);
+    }
+    QVERIFY(rec.errors.isEmpty());
+}
+
+void TestMainWindowRun::longPathAsksFirst() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo(false);
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    // A mistyped longitude: 12 degrees east of station 1, about 800 km; then 20 degrees.
+    form.lonEdit[2]->setText("39.795");
+    form.onRun();
+    QVERIFY(rec.questions.isEmpty());
+    QSignalSpy finished(&form, &MainWindow::runFinished);
+    QVERIFY(form.busy());
+    form.cancelWork();
+    QVERIFY(finished.wait(60000));
+
+    form.lonEdit[2]->setText("47.795");
+    rec.confirmAnswer = false;
+    form.onRun();
+    QCOMPARE(rec.questions.size(), 1);
+    QVERIFY(rec.questions[0].contains(QStringLiteral("больше 1000 км")));
+    QVERIFY(!form.busy());
+
+    // Yes: the run starts and can still be stopped at once.
+    rec.confirmAnswer = true;
+    finished.clear();
+    form.onRun();
+    QCOMPARE(rec.questions.size(), 2);
+    QVERIFY(form.busy());
+    form.cancelWork();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished[0][0].toBool(), false);
+    QVERIFY(rec.errors.isEmpty());
+    QCOMPARE(form.lonEdit[2]->text(), QStringLiteral("47.795"));
+}
+
+void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo(false);
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QCOMPARE(rec.messages.size(), 1);  // the missing land cover
+    // The ITU maps go away: linkGeoClimate fails.
+    fs::remove(geo.root() / "ITU");
+    form.freqEdit[1]->setText("5.3");
+    QVERIFY(!run(form));
+    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY(!rec.errors[0].isEmpty());
+    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("5.3"));
+    QCOMPARE(form.latEdit[1]->text(), QStringLiteral("53.497000"));
+    QVERIFY(form.runButton->isEnabled());  // the state stays: loaded
+    QVERIFY(!form.busy());
+}
+
+// A station typed in beyond the loaded area: the run goes on over the edge of
+// the grid, and the window says that the profile left the area.
+void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo(false);
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QCOMPARE(rec.messages.size(), 1);  // the missing land cover
+    QVERIFY(run(form));
+    QCOMPARE(rec.messages.size(), 1);  // inside the area: nothing to say
+    QCOMPARE(form.lastRun->profile.samplesOutsideArea, std::size_t{0});
+    form.latEdit[2]->setText("54.3");  // station 2 north of the loaded tiles
+    QVERIFY(run(form));
+    QVERIFY(form.lastRun->profile.samplesOutsideArea > 0);
+    QCOMPARE(rec.messages.size(), 2);
+    QVERIFY(rec.messages.back().contains(QStringLiteral("за пределы загруженной области")));
+    QVERIFY(rec.errors.isEmpty());
+}
+
+QTEST_MAIN(TestMainWindowRun)
+#include "tst_main_window_run.moc"
