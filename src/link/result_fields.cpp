@@ -16,11 +16,11 @@ using R = ReportRow;
 
 constexpr const char* kLosses = "Потери, дБ:";
 
-// "≥ 99.999" / "≤ 0.001" where the achieved availability is a bound.
+// "≥99.999" / "≤0.001" where the achieved availability is a bound.
 std::string achievedAvailabilityText(const LinkResults& r, Direction d, ValueFormat format) {
     const std::string v = formatValue(r.achievedAvailabilityPct[d], format);
     if (!r.achievedAvailabilityLimited[d]) return v;
-    return (r.achievedAvailabilityPct[d] > 50 ? "≥ " : "≤ ") + v;
+    return (r.achievedAvailabilityPct[d] > 50 ? "≥" : "≤") + v;
 }
 
 template <PerDirection LinkResults::*member>
@@ -93,11 +93,11 @@ std::string formatValue(double v, ValueFormat format) {
         case F::fixedWhole: return formatFixed(v, 0);
         case F::whole: return formatFixed(roundHalfEven(v), 0);
         case F::availability: {
-            // Three significant digits of the outage 100 − v and of v, at least two decimals.
-            int decimals = 2;
+            // Two significant digits of v and of the outage 100 − v: 96.6, 99.9946, 0.001.
+            int decimals = 1;
             for (double part : {100 - v, v})
                 if (part > 0 && std::isfinite(part))
-                    decimals = std::max(decimals, std::clamp(static_cast<int>(std::ceil(-std::log10(part))) + 2, 2, 6));
+                    decimals = std::max(decimals, std::clamp(static_cast<int>(std::ceil(-std::log10(part))) + 1, 1, 6));
             const double scale = std::pow(10.0, decimals);
             return formatGeneral(std::nearbyint(v * scale) / scale);
         }

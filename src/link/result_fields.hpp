@@ -28,7 +28,7 @@ enum class ValueFormat {
     fixedOne,    // rounded to 0.1, one decimal: 120.3, 0.0
     fixedWhole,  // no decimals: 143
     whole,       // rounded half to even, no decimals: 50
-    availability,  // v and the outage 100 − v to three significant digits: 96.63, 99.99463, 0.001
+    availability,  // v and the outage 100 − v to two significant digits: 96.6, 99.9946, 0.001
 };
 
 // The report's table row: a value in both cells, one cell across both, the
@@ -50,7 +50,7 @@ struct ResultField {
     // The value for a direction (kDir12 for a result without directions).
     double (*value)(const LinkResults& r, Direction dir);
     // The panel's and the report's text when the value alone does not tell
-    // it (a bound shown as "≥ 99.999"); nullptr: the value in its format.
+    // it (a bound shown as "≥99.999"); nullptr: the value in its format.
     std::string (*text)(const LinkResults& r, Direction dir, ValueFormat format) = nullptr;
     bool inLinkResultsJson = true;  // false: lks-calc link writes it elsewhere
 };

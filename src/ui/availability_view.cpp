@@ -30,7 +30,7 @@ QTableWidgetItem* item(const QString& text) {
 
 QString achievedAvailabilityText(const AchievedAvailability& a) {
     QString text = QString::fromStdString(formatValue(a.availabilityPct, ValueFormat::availability));
-    if (a.limited) text = (a.availabilityPct > 50 ? QStringLiteral("≥ ") : QStringLiteral("≤ ")) + text;
+    if (a.limited) text = (a.availabilityPct > 50 ? QStringLiteral("≥") : QStringLiteral("≤")) + text;
     return text;
 }
 

@@ -33,8 +33,8 @@ private:
     bool hasFigures_ = false;
 };
 
-// An achieved availability as the results show it: the outage to three
-// significant digits (96.63, 99.99463), "≥ " or "≤ " before a bound.
+// An achieved availability as the results show it: two significant digits
+// of the outage (96.6, 99.9946), "≥" or "≤" before a bound.
 QString achievedAvailabilityText(const AchievedAvailability& a);
 
 }  // namespace lks

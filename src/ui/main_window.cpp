@@ -41,6 +41,7 @@
 #include "ui/panel_style.hpp"
 #include "ui/prompts.hpp"
 #include "ui/results_panel.hpp"
+#include "ui/availability_view.hpp"
 #include "ui/station_inputs.hpp"
 #include "ui/view_descriptions.hpp"
 #include "ui/map/picture_view.hpp"
@@ -229,7 +230,7 @@ void MainWindow::buildLayout() {
     // The groups' style sheets stop the font from passing down: every control
     // gets the window's size (bold and italic kept).
     for (QWidget* w : central->findChildren<QWidget*>()) {
-        if (w == geoDataNote) continue;
+        if (w == geoDataNote || w->property("keepsFontSize").toBool()) continue;
         QFont f = w->font();
         f.setPixelSize(base.pixelSize());
         w->setFont(f);
@@ -240,6 +241,17 @@ void MainWindow::buildLayout() {
 void MainWindow::buildResultGroup() {
     resultsPanel = new ResultsPanel(centralWidget());
     resultGroup = resultsPanel;
+    // "Запас — доступность" of the last run, beside the column headers.
+    availabilityButton = new QPushButton(QStringLiteral("Запас — доступность"), resultsPanel);
+    availabilityButton->setObjectName(QStringLiteral("availabilityButton"));
+    availabilityButton->setAccessibleName(QStringLiteral("Запас — доступность"));
+    availabilityButton->setToolTip(QStringLiteral("График запаса от доступности и достижимая доступность"));
+    availabilityButton->setGeometry(4, 14, 144, 19);
+    availabilityButton->setEnabled(false);
+    availabilityView = new AvailabilityView(this);
+    availabilityView->setWindowFlag(Qt::Window);
+    availabilityView->resize(560, 640);
+    connect(availabilityButton, &QPushButton::clicked, this, [this] { onAvailabilityChart(); });
 }
 
 void MainWindow::buildCharts() {
@@ -407,6 +419,8 @@ void MainWindow::clearResults() {
     profileChart->setAccessibleDescription(profileDescription(PathAnalysis{}));
     marginChart->setAccessibleDescription(marginDescription(MarginSeries{}));
     resultsPanel->clear();
+    availabilityView->clear();
+    availabilityButton->setEnabled(false);
     lastRun.reset();
 }
 
@@ -723,6 +737,10 @@ void MainWindow::onRan(bool completed, const QString& error) {
             if (w.kind == LinkWarningKind::samplesOutsideArea)
                 prompts().information(this, qs(w.text) + QStringLiteral("\nЗагрузите базы для области, "
                                                                          "охватывающей всю трассу."));
+    if (lastRun && !lastRun->availability.curve.availabilityPct.empty()) {
+        availabilityView->setFigures(lastRun->availability, initialData.availabilityPct);
+        availabilityButton->setEnabled(true);
+    }
     emit runFinished(completed);
 }
 

@@ -50,6 +50,8 @@ class ObstaclesDialog;
 class FreeSpaceDialog;
 class CoordinatesDialog;
 class DecibelsDialog;
+class AntennaHeightsDialog;
+class AvailabilityView;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
@@ -216,6 +218,16 @@ public:
     void onCoordinates();  // "Пересчет координат"
     void onFreeSpace();  // "Ослабление в свободном пространстве"
     void onDecibels();  // "Децибелы"
+    // "Подбор высот антенн": the dialog over the link as entered and the
+    // loaded terrain; its "Применить" puts the heights into the fields.
+    void onAntennaHeights();
+    AntennaHeightsDialog& antennaHeightsDialog();
+    // The heights found, into the fields as if typed; the results go.
+    void applyAntennaHeights(double h1, double h2);
+    // "Запас — доступность" of the last run, in a window of its own.
+    void onAvailabilityChart();
+    AvailabilityView* availabilityView = nullptr;
+    QPushButton* availabilityButton = nullptr;  // in "Результаты", enabled after a run
     void onGuide();
     // Opens `file` in the browser; without one, a message says where it is.
     void openDocument(const QString& file, const QString& what);  // "Краткое руководство"
@@ -237,6 +249,7 @@ private:
     FreeSpaceDialog* freeSpaceDialog_ = nullptr;
     CoordinatesDialog* coordinatesDialog_ = nullptr;
     DecibelsDialog* decibelsDialog_ = nullptr;
+    AntennaHeightsDialog* antennaHeightsDialog_ = nullptr;
 };
 
 }  // namespace lks

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "common/numbers.hpp"
 #include "files/presets.hpp"
 #include "ui/main_window.hpp"
 #include "ui/dialogs/about_dialog.hpp"
@@ -16,6 +17,12 @@
 #include "ui/dialogs/free_space_dialog.hpp"
 #include "ui/dialogs/coordinates_dialog.hpp"
 #include "ui/dialogs/decibels_dialog.hpp"
+#include "ui/dialogs/antenna_heights_dialog.hpp"
+#include "ui/availability_view.hpp"
+#include "link/availability.hpp"
+#include "common/error.hpp"
+#include <QLineEdit>
+#include <QPushButton>
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
@@ -100,6 +107,7 @@ void MainWindow::createMenus() {
     item(tools, "MenuItem23", QStringLiteral("&Пересчет координат"), this, [this] { onCoordinates(); });
     item(tools, "MenuItem21", QStringLiteral("&Ослабление в свободном пространстве"), this, [this] { onFreeSpace(); });
     item(tools, "MenuItem22", QStringLiteral("Деци&белы"), this, [this] { onDecibels(); });
+    item(tools, "MenuItemHeights", QStringLiteral("Подбор &высот антенн"), this, [this] { onAntennaHeights(); });
     tools->addSeparator();
     // Placing a station without the mouse: at the centre of the map (or of the height map).
     item(tools, "MenuItemStation1", QStringLiteral("Станция &1 в центр карты"), this,
@@ -173,6 +181,49 @@ void MainWindow::onCoordinates() { prompts().execModal(&coordinatesDialog()); }
 void MainWindow::onFreeSpace() { prompts().execModal(&freeSpaceDialog()); }
 void MainWindow::onDecibels() { prompts().execModal(&decibelsDialog()); }
 void MainWindow::onAbout() { prompts().execModal(&aboutDialog()); }
+
+// ---------------------------------------------------------------- design: heights, availability
+
+AntennaHeightsDialog& MainWindow::antennaHeightsDialog() {
+    if (!antennaHeightsDialog_) {
+        antennaHeightsDialog_ = new AntennaHeightsDialog(this);
+        connect(antennaHeightsDialog_, &AntennaHeightsDialog::heightsApplied, this,
+                [this](double h1, double h2) { applyAntennaHeights(h1, h2); });
+    }
+    return *antennaHeightsDialog_;
+}
+
+void MainWindow::onAntennaHeights() {
+    readInitialData();
+    AntennaHeightsDialog& d = antennaHeightsDialog();
+    d.setEnteredHeights(initialData.station[1].antHeightM, initialData.station[2].antHeightM);
+    // What the worker needs, copied: the window may load other terrain later.
+    const InitialData id = initialData;
+    const std::string path = geoDataPath;
+    const std::shared_ptr<const HeightGrid> grid = terrainLoaded() ? heightGrid : nullptr;
+    d.setModelSource([id, path, grid]() -> LinkMarginModel {
+        if (!grid) throw Error("сначала загрузите рельеф кнопкой «Загрузить базы»");
+        return linkMarginModel(id, path, *grid);
+    });
+    prompts().execModal(&d);
+}
+
+void MainWindow::applyAntennaHeights(double h1, double h2) {
+    for (int s = 1; s <= 2; ++s) {
+        QLineEdit* e = fieldEdit(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
+        e->setText(QString::fromStdString(formatGeneral(s == 1 ? h1 : h2)));
+        onFieldEdited(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
+    }
+    // The results were for the old masts.
+    clearResults();
+}
+
+void MainWindow::onAvailabilityChart() {
+    if (!availabilityView) return;
+    availabilityView->show();
+    availabilityView->raise();
+    availabilityView->activateWindow();
+}
 
 // ---------------------------------------------------------------- help
 

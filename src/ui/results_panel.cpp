@@ -1,5 +1,6 @@
 #include "ui/results_panel.hpp"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <algorithm>
 #include <string_view>
@@ -70,6 +71,12 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QGroupBox(parent) {
     int y = kFirstRowY;
     for (const auto& [field, caption] : rows) {
         QLabel* cap = newLabel(this, caption, QRect(kCaptionX, y, kCaptionWidth, kRowHeight));
+        // A caption wider than its column steps its font down until it fits.
+        for (QFont f = normal; f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(caption) > kCaptionWidth - 2;) {
+            f.setPixelSize(f.pixelSize() - 1);
+            cap->setFont(f);
+            cap->setProperty("keepsFontSize", true);  // the window's font pass leaves it
+        }
         if (!field) {
             cap->setFont(bold);
             y += step;

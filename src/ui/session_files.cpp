@@ -16,6 +16,10 @@
 #include "files/initial_data_file.hpp"
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
+#include "link/qt/availability_chart.hpp"
+#include "link/qt/link_charts.hpp"
+#include <QtCharts/QChart>
+#include <memory>
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/main_window.hpp"
@@ -205,6 +209,10 @@ void MainWindow::onSaveReport() {
     }
     pictures.profile = profileChart->grab().toImage();
     pictures.margin = marginChart->grab().toImage();
+    if (lastRun && !lastRun->availability.curve.availabilityPct.empty()) {
+        std::unique_ptr<QChart> chart(makeAvailabilityChart(lastRun->availability, initialData.availabilityPct));
+        pictures.availability = renderChart(chart.get());
+    }
     const LinkResults results = lastRun ? lastRun->analysis.results : LinkResults{};
     writeReport(base, initialData, results, pictures, today);
     openDocument(qs(reportHtmlPath(base)), QStringLiteral("Отчет сохранен"));

@@ -276,9 +276,9 @@ void TestDesignWidgets::achievedTexts() {
         const char* text;
     };
     const Case cases[] = {
-        {96.634018, false, 0, "96.63"},   {99.99463418, false, 0, "99.99463"}, {99.999, true, 4.2, "≥ 99.999"},
-        {0.001, true, -3, "≤ 0.001"},     {50, false, 0, "50"},                 {99.9, false, 0, "99.9"},
-        {99.95, false, 0, "99.95"},       {99.12345, false, 0, "99.123"},
+        {96.634018, false, 0, "96.6"},  {99.99463418, false, 0, "99.9946"}, {99.999, true, 4.2, "≥99.999"},
+        {0.001, true, -3, "≤0.001"},    {50, false, 0, "50"},                {99.9, false, 0, "99.9"},
+        {99.95, false, 0, "99.95"},     {99.12345, false, 0, "99.12"},       {1.8118, false, 0, "1.8"},
     };
     for (const Case& c : cases) {
         AchievedAvailability a;

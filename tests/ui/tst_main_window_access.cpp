@@ -69,12 +69,12 @@ private slots:
     void commandButtonsShowTheFocus();
 };
 
-// The 27 result labels: name = caption, direction and the value shown; the
+// The 29 result labels: name = caption, direction and the value shown; the
 // caption alone when cleared (no stale value left behind).
 void TestMainWindowAccess::resultsReadWithTheirValues() {
     MainWindow form;
     const auto& values = form.resultsPanel->values();
-    QCOMPARE(values.size(), std::size_t(27));
+    QCOMPARE(values.size(), std::size_t(29));
     form.resultsPanel->showResults(wideResults());
     for (const ResultsPanel::Value& v : values) {
         QVERIFY2(!v.label->text().isEmpty(), qPrintable(v.label->objectName()));

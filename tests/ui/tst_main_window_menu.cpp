@@ -132,7 +132,8 @@ void TestMainWindowMenu::menuAsListed() {
         {"Типовые ИД", {"МВ", "ДМВ", "СМВ", "ММВ"}},
         {"Провайдер", {"OpenStreetMap Standard", "Google Maps", "Google Satellite", "Virtual Earth Bing"}},
         {"Инструменты",
-         {"Дополнительные препятствия", "Пересчет координат", "Ослабление в свободном пространстве", "Децибелы", "",
+         {"Дополнительные препятствия", "Пересчет координат", "Ослабление в свободном пространстве", "Децибелы",
+          "Подбор высот антенн", "",
           "Станция 1 в центр карты", "Станция 2 в центр карты"}},
         {"Справка", {"Краткое руководство", "О программе"}},
     };
@@ -566,7 +567,7 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     QVERIFY2(rec.errors().isEmpty(), qPrintable(rec.errors().join("|")));
     QVERIFY(rec.fileQuestions[0].startsWith(
         "save|" + wf.path("LKS_Запад-Восток_" + QString::fromStdString(todayPart())) + "|"));
-    for (const char* suffix : {"-0.jpg", "-1.jpg", "-2.jpg", ".htm"})
+    for (const char* suffix : {"-0.jpg", "-1.jpg", "-2.jpg", "-3.jpg", ".htm"})
         QVERIFY2(QFile::exists(wf.path("reports/r") + suffix), suffix);
     QCOMPARE(QImage(wf.path("reports/r-0.jpg")).size(), QSize(512, 512));
     QCOMPARE(QImage(wf.path("reports/r-1.jpg")).size(), form.profileChart->size());
@@ -580,14 +581,19 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
         lines.push_back(html.substr(pos, end - pos));
         pos = end + 2;
     }
-    QCOMPARE(int(lines.size()), 41);  // with the achieved availability
+    // The 40 lines, the chart "Запас — доступность" after the margin chart and
+    // the achieved availability after the margin.
+    QCOMPARE(int(lines.size()), 42);
+    QVERIFY(lines[11].find("reports/r-3.jpg") != std::string::npos);
+    QCOMPARE(QImage(wf.path("reports/r-3.jpg")).isNull(), false);
     auto labelValue = [&](const char* name) { return form.resultLabel(QString::fromLatin1(name))->text().toDouble(); };
-    QCOMPARE(numbersOf(lines[25]).value(0), labelValue("Label30"));
+    QCOMPARE(numbersOf(lines[26]).value(0), labelValue("Label30"));
     const QList<QPair<int, QPair<const char*, const char*>>> rows = {
-        {26, {"Label31", "Label32"}}, {27, {"Label170", "Label171"}}, {28, {"Label33", "Label34"}},
-        {29, {"Label202", "Label207"}}, {31, {"Label36", "Label37"}}, {32, {"Label39", "Label40"}},
-        {33, {"Label41", "Label42"}}, {34, {"Label3", "Label11"}}, {35, {"Label12", "Label25"}},
-        {36, {"Label48", "Label49"}}, {37, {"Label8", "Label9"}}, {39, {"Label10", "Label76"}}};
+        {27, {"Label31", "Label32"}}, {28, {"Label170", "Label171"}}, {29, {"Label33", "Label34"}},
+        {30, {"Label202", "Label207"}}, {32, {"Label36", "Label37"}}, {33, {"Label39", "Label40"}},
+        {34, {"Label41", "Label42"}}, {35, {"Label3", "Label11"}}, {36, {"Label12", "Label25"}},
+        {37, {"Label48", "Label49"}}, {38, {"Label8", "Label9"}}, {40, {"Label10", "Label76"}}};
+    QVERIFY(lines[39].find("Достижимая доступность") != std::string::npos);
     for (const auto& row : rows) {
         const QList<double> v = numbersOf(lines[static_cast<std::size_t>(row.first)]);
         QVERIFY2(v.size() == 2, lines[static_cast<std::size_t>(row.first)].c_str());

@@ -125,11 +125,18 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
             const std::vector<std::string> columns = batchColumns(f);
             double fromBatch = batchValue(f, r, columns.size() == 2 && dir == kDir21 ? 1 : 0);
             if (f.shape == ResultShape::seenFromBoth && dir == kDir21) fromBatch = -fromBatch;
+            if (f.text) {
+                // A text of its own (a bound "≥99.999"); the batch holds the value,
+                // lks-calc link writes it beside linkResults.
+                QCOMPARE(fromBatch, f.value(r, dir));
+                QVERIFY(!f.inLinkResultsJson);
+                continue;
+            }
             QCOMPARE(QString::fromStdString(formatValue(fromJson, f.panelFormat)), text);
             QCOMPARE(QString::fromStdString(formatValue(fromBatch, f.panelFormat)), text);
         }
     }
-    QCOMPARE(shown, 27);
+    QCOMPARE(shown, 29);  // with the achieved availability of both directions
     const ProfileChartData& c = core.analysis.chart;
     const std::pair<const char*, const ChartSeries*> series[] = {
         {"hgtSeries", &c.hgtSeries},     {"fh1Series", &c.fh1Series},     {"fh2Series", &c.fh2Series},

@@ -161,6 +161,14 @@ AntennaHeightsDialog::~AntennaHeightsDialog() {
     watcher_->waitForFinished();
 }
 
+void AntennaHeightsDialog::reject() {
+    if (searching()) {
+        cancelSearch();
+        watcher_->waitForFinished();  // the search checks the flag at every height pair
+    }
+    QDialog::reject();
+}
+
 void AntennaHeightsDialog::setModelSource(ModelSource source) { source_ = std::move(source); }
 
 void AntennaHeightsDialog::setEnteredHeights(double h1, double h2) {

@@ -46,6 +46,8 @@ public:
     const HeightSearchResult& lastResult() const { return result_; }
     // The text of the result line.
     QString resultText() const;
+    // Closing stops a running search first.
+    void reject() override;
 
     QComboBox* criterionBox = nullptr;
     QDoubleSpinBox* marginSpin = nullptr;     // dB
