@@ -1,0 +1,146 @@
+// The achieved availability, the chart "Запас — доступность" and the dialog
+// "Подбор высот антенн" inside the main window, over real terrain.
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "common/numbers.hpp"
+#include "link/antenna_heights.hpp"
+#include "link/availability.hpp"
+#include "link/result_fields.hpp"
+#include "ui/availability_view.hpp"
+#include "ui/dialogs/antenna_heights_dialog.hpp"
+#include "ui/results_panel.hpp"
+#include "ui/window_test_util.hpp"
+
+using namespace lks;
+using namespace lks::windowtest;
+
+class TestDesignWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void heightsWithoutTerrainSaySo();
+    void runShowsTheRowAndTheChart();
+    void heightsFoundAndApplied();
+};
+
+namespace {
+
+QAction* action(MainWindow& form, const char* name) {
+    for (QAction* a : form.menuBar()->findChildren<QAction*>())
+        if (a->objectName() == QLatin1String(name)) return a;
+    return nullptr;
+}
+
+bool waitSearch(AntennaHeightsDialog& d) {
+    QSignalSpy spy(&d, &AntennaHeightsDialog::searchFinished);
+    d.startSearch();
+    return spy.wait(60000) || spy.count() == 1;
+}
+
+}  // namespace
+
+void TestDesignWindow::heightsWithoutTerrainSaySo() {
+    DialogRecorder rec;
+    MainWindow form;
+    QAction* a = action(form, "MenuItemHeights");
+    QVERIFY(a);
+    QCOMPARE(a->text(), QStringLiteral("Подбор &высот антенн"));
+    QCOMPARE(qobject_cast<QMenu*>(a->parent())->objectName(), QStringLiteral("MenuItem5"));
+    a->trigger();  // the recorder stands in for the modal loop
+    AntennaHeightsDialog& d = form.antennaHeightsDialog();
+    QVERIFY(waitSearch(d));
+    QCOMPARE(d.resultText(), QStringLiteral("Подбор невозможен: сначала загрузите рельеф кнопкой «Загрузить базы»"));
+    QVERIFY(!d.applyButton->isEnabled());
+    QVERIFY(!form.availabilityButton->isEnabled());
+}
+
+// After "Рассчитать": the row of both directions with the run's values, the
+// button to the chart, the chart and its table; "Очистить всё" clears them.
+void TestDesignWindow::runShowsTheRowAndTheChart() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    DialogRecorder rec;
+    RealGeoData geo;
+    MainWindow form;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QVERIFY(run(form));
+    QVERIFY(form.lastRun);
+    const LinkResults& r = form.lastRun->analysis.results;
+    const ResultField* f = resultField("achievedAvailabilityPct");
+    QVERIFY(f);
+    for (Direction dir : {kDir12, kDir21}) {
+        QLabel* l = form.resultLabel(dir == kDir12 ? "result_achievedAvailabilityPct12" : "result_achievedAvailabilityPct21");
+        QVERIFY(l);
+        QCOMPARE(l->text(), QString::fromStdString(panelText(*f, r, dir)));
+        QVERIFY(!l->text().isEmpty());
+        // The value as the model finds it, and it fits its column.
+        QCOMPARE(r.achievedAvailabilityPct[dir], form.lastRun->availability.achieved[dir].availabilityPct);
+        QVERIFY(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->width());
+    }
+    // A bound, the widest text the row shows, fits as well.
+    QLabel* row = form.resultLabel("result_achievedAvailabilityPct12");
+    QVERIFY(QFontMetrics(row->font()).horizontalAdvance(QStringLiteral("≥99.999")) <= row->width());
+
+    QVERIFY(form.availabilityButton->isEnabled());
+    QVERIFY(!form.availabilityView->isVisible());
+    QTest::mouseClick(form.availabilityButton, Qt::LeftButton);
+    QVERIFY(form.availabilityView->isVisible());
+    QVERIFY(form.availabilityView->hasFigures());
+    QCOMPARE(form.availabilityView->table->rowCount(), 11);
+    QCOMPARE(form.availabilityView->table->item(6, 1)->text(),
+             QString::fromStdString(formatValue(form.lastRun->availability.curve.marginDb12[6], ValueFormat::fixedOne)));
+
+    form.onClearAll();
+    QVERIFY(!form.availabilityButton->isEnabled());
+    QVERIFY(!form.availabilityView->hasFigures());
+    QCOMPARE(form.resultLabel("result_achievedAvailabilityPct12")->text(), QString());
+}
+
+// The dialog over the loaded terrain finds what the core finds; "Применить"
+// puts the heights into the fields and the initial data and clears the results.
+void TestDesignWindow::heightsFoundAndApplied() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    DialogRecorder rec;
+    RealGeoData geo;
+    MainWindow form;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    QVERIFY(run(form));
+    form.onAntennaHeights();
+    AntennaHeightsDialog& d = form.antennaHeightsDialog();
+    d.criterionBox->setCurrentIndex(1);  // clearance
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(80);
+    QVERIFY(waitSearch(d));
+    const HeightSearchOptions o = d.options();
+    const HeightSearchResult direct =
+        findAntennaHeights(linkMarginModel(form.initialData, form.geoDataPath, *form.heightGrid), o);
+    QVERIFY(direct.found);
+    QCOMPARE(d.lastResult().heightsM, direct.heightsM);
+    QCOMPARE(d.resultText(), heightsResultText(direct, o));
+    QVERIFY(d.applyButton->isEnabled());
+
+    QTest::mouseClick(d.applyButton, Qt::LeftButton);
+    QCOMPARE(form.antHeightEdit[1]->text(), QString::fromStdString(formatGeneral(direct.heightsM[0])));
+    QCOMPARE(form.antHeightEdit[2]->text(), QString::fromStdString(formatGeneral(direct.heightsM[1])));
+    QCOMPARE(form.initialData.station[1].antHeightM, direct.heightsM[0]);
+    QCOMPARE(form.initialData.station[2].antHeightM, direct.heightsM[1]);
+    QVERIFY(!form.lastRun);
+    QCOMPARE(form.resultLabel("Label8")->text(), QString());
+    QVERIFY(!form.availabilityButton->isEnabled());
+    // A new run with the heights applied meets the clearance.
+    QVERIFY(run(form));
+    QVERIFY(clearancePctF1(linkMarginModel(form.initialData, form.geoDataPath, *form.heightGrid).profile(),
+                           form.initialData, direct.heightsM[0], direct.heightsM[1], o.kFactor) >= o.clearancePct);
+}
+
+QTEST_MAIN(TestDesignWindow)
+#include "tst_design_window.moc"
