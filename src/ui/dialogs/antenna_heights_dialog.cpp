@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -108,21 +108,26 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     resultLabel->setFocusPolicy(Qt::StrongFocus);
     resultLabel->setAccessibleDescription(QStringLiteral("Результат подбора"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    searchButton = buttons->addButton(QStringLiteral("По&добрать"), QDialogButtonBox::ActionRole);
-    searchButton->setObjectName(QStringLiteral("searchButton"));
-    applyButton = buttons->addButton(QStringLiteral("При&менить"), QDialogButtonBox::ApplyRole);
-    applyButton->setObjectName(QStringLiteral("applyButton"));
+    // Plain buttons in a row, in the order Tab takes them.
+    auto* buttons = new QHBoxLayout();
+    auto button = [&](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    buttons->addStretch(1);
+    searchButton = button("searchButton", QStringLiteral("По&добрать"));
+    applyButton = button("applyButton", QStringLiteral("При&менить"));
+    closeButton = button("closeButton", QStringLiteral("Закры&ть"));
     applyButton->setEnabled(false);
-    closeButton = buttons->addButton(QStringLiteral("За&крыть"), QDialogButtonBox::RejectRole);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
     searchButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criterionGroup);
     layout->addWidget(gridGroup);
     layout->addWidget(resultLabel);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     setTabOrder(criterionBox, marginSpin);
     setTabOrder(marginSpin, clearanceSpin);
