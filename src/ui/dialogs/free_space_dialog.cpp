@@ -81,25 +81,22 @@ FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
     connect(calcButton, &QPushButton::clicked, this, [this] { onCalculate(); });
 }
 
-void FreeSpaceDialog::onFreqEdited() {
-    fsFreqGHz = fieldNumber(freqEdit->text()).value_or(0);
-    if (freqOk(fsFreqGHz)) freqEdit->setText(normalizedFieldText(freqEdit->text()));
-    if (!freqOk(fsFreqGHz)) {
-        fsFreqGHz = 0;
-        freqEdit->clear();
-        showValue(resultLabel, kResultCaption, QString());
+// A field left: its number is taken when in range (and the text tidied),
+// otherwise the field and the result are cleared.
+void FreeSpaceDialog::takeField(QLineEdit* edit, double& value, bool (*inRange)(double)) {
+    value = fieldNumber(edit->text()).value_or(0);
+    if (inRange(value)) {
+        edit->setText(normalizedFieldText(edit->text()));
+        return;
     }
+    value = 0;
+    edit->clear();
+    showValue(resultLabel, kResultCaption, QString());
 }
 
-void FreeSpaceDialog::onDistEdited() {
-    fsDistKm = fieldNumber(distEdit->text()).value_or(0);
-    if (distOk(fsDistKm)) distEdit->setText(normalizedFieldText(distEdit->text()));
-    if (!distOk(fsDistKm)) {
-        fsDistKm = 0;
-        distEdit->clear();
-        showValue(resultLabel, kResultCaption, QString());
-    }
-}
+void FreeSpaceDialog::onFreqEdited() { takeField(freqEdit, fsFreqGHz, freqOk); }
+
+void FreeSpaceDialog::onDistEdited() { takeField(distEdit, fsDistKm, distOk); }
 
 void FreeSpaceDialog::onCalculate() {
     if (freqOk(fsFreqGHz) && distOk(fsDistKm))
