@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/field_exit.hpp"
 #include "ui/field_number.hpp"
 
@@ -44,12 +45,7 @@ std::string formatSci4(double v) {
 }
 
 DecibelsDialog::DecibelsDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Децибелы"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(503, 79);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form6", QStringLiteral("Децибелы"), 503, 79);
 
     const char* names[5] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
     const QString headers[5] = {QStringLiteral("дБм (dBm)"), QStringLiteral("мВт (mW)"),

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/field_exit.hpp"
 #include "ui/field_number.hpp"
 #include "ui/panel_style.hpp"
@@ -36,12 +37,7 @@ double freeSpaceLossDb(double freqGHz, double distKm) {
 }
 
 FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Ослабление в свободном пространстве"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(411, 77);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form4", QStringLiteral("Ослабление в свободном пространстве"), 411, 77);
     QFont f = font();
     f.setBold(true);
     setFont(f);
