@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/initial_data_file.hpp"
+#include "files/link27km.hpp"
 #include "files/presets.hpp"
 #include "terrain/tile_fixture.hpp"
 #include "test_data.hpp"
@@ -70,18 +71,8 @@ inline const BenchFiles& benchFiles() {
             writeInitialDataFile(path, id);
             f.presets.push_back(path);
         }
-        InitialData id;
-        applyPreset(id, 2);  // СМВ: 5.25 / 6.4 GHz
-        id.station[1].lat = 53.497;
-        id.station[1].lon = 27.795;
-        id.station[2].lat = 53.523;
-        id.station[2].lon = 28.2;
-        id.mapZoom = 10;
-        id.station[1].antHeightM = id.station[2].antHeightM = 50;
-        id.station[1].antGainDbi = id.station[2].antGainDbi = 30;
-        id.stationName = {"", "Запад", "Восток"};
         f.realTerrain = f.dir / "real27km.dat";
-        writeInitialDataFile(f.realTerrain, id);
+        writeInitialDataFile(f.realTerrain, testlinks::link27km());
         return f;
     }();
     return files;

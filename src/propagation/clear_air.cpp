@@ -186,10 +186,9 @@ double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, doub
     return b;
 }
 
-}  // namespace
-
-// P.2001 Attachment I: bracketing, then Brent's method on the bracket
-double fadeDepth(const FadeModel& fm, double q, FadeSearch* info) {
+// P.2001 Attachment I: the bracketing, then the root on the bracket, by
+// Brent's method or by the halvings alone.
+double searchFade(const FadeModel& fm, double q, bool halvingsOnly, FadeSearch* info) {
     long evals = 0;
     auto Q = [&](double A) {
         ++evals;
@@ -200,8 +199,8 @@ double fadeDepth(const FadeModel& fm, double q, FadeSearch* info) {
     const bool bracketed = b.qHigh <= q && q <= b.qLow;
     // Without a bracket (a target no fade reaches) the halvings run to the
     // end of the bracket they go towards, as Attachment I does.
-    const double a = bracketed && q > 0 ? brentFade(Q, q, b.aLow, b.aHigh, b.qLow, b.qHigh)
-                                        : bisectFade(Q, q, b.aLow, b.aHigh, halvings);
+    const double a = !halvingsOnly && bracketed && q > 0 ? brentFade(Q, q, b.aLow, b.aHigh, b.qLow, b.qHigh)
+                                                         : bisectFade(Q, q, b.aLow, b.aHigh, halvings);
     if (info) {
         info->bracketPasses = b.passes;
         info->bracketed = bracketed;
@@ -211,22 +210,10 @@ double fadeDepth(const FadeModel& fm, double q, FadeSearch* info) {
     return a;
 }
 
-double fadeDepthBisection(const FadeModel& fm, double q, FadeSearch* info) {
-    long evals = 0;
-    auto Q = [&](double A) {
-        ++evals;
-        return fadeExceedance(fm, A);
-    };
-    const FadeBracket b = bracketFade(Q, q);
-    const long halvings = roundToInt(b.step / 0.01) + 1;
-    const double a = bisectFade(Q, q, b.aLow, b.aHigh, halvings);
-    if (info) {
-        info->bracketPasses = b.passes;
-        info->bracketed = b.qHigh <= q && q <= b.qLow;
-        info->halvings = halvings;
-        info->evaluations = evals;
-    }
-    return a;
-}
+}  // namespace
+
+double fadeDepth(const FadeModel& fm, double q, FadeSearch* info) { return searchFade(fm, q, false, info); }
+
+double fadeDepthBisection(const FadeModel& fm, double q, FadeSearch* info) { return searchFade(fm, q, true, info); }
 
 }  // namespace lks

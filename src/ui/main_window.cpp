@@ -254,21 +254,29 @@ void MainWindow::buildResultGroup() {
     connect(availabilityButton, &QPushButton::clicked, this, [this] { onAvailabilityChart(); });
 }
 
+namespace {
+
+// One of the two charts right of the map: a frameless, antialiased view with
+// names for a screen reader (the view and the plot inside it).
+QChartView* newChartView(QChart* chart, QWidget* parent, const QString& objectName, int top, const QString& name,
+                         const QString& plotName) {
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(objectName);
+    view->setGeometry(792, top, 482, 328);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setAccessibleName(name);
+    view->setFrameShape(QFrame::NoFrame);
+    view->viewport()->setAccessibleName(plotName);
+    return view;
+}
+
+}  // namespace
+
 void MainWindow::buildCharts() {
-    profileChart = new QChartView(newProfileChart(), centralWidget());
-    profileChart->setObjectName(QStringLiteral("Chart1"));
-    profileChart->setGeometry(792, 8, 482, 328);
-    profileChart->setRenderHint(QPainter::Antialiasing);
-    profileChart->setAccessibleName(QStringLiteral("Профиль трассы"));
-    profileChart->setFrameShape(QFrame::NoFrame);
-    profileChart->viewport()->setAccessibleName(QStringLiteral("График профиля трассы"));
-    marginChart = new QChartView(newMarginChart(), centralWidget());
-    marginChart->setObjectName(QStringLiteral("Chart2"));
-    marginChart->setGeometry(792, 344, 482, 328);
-    marginChart->setRenderHint(QPainter::Antialiasing);
-    marginChart->setAccessibleName(QStringLiteral("Запас вдоль трассы"));
-    marginChart->setFrameShape(QFrame::NoFrame);
-    marginChart->viewport()->setAccessibleName(QStringLiteral("График запаса вдоль трассы"));
+    profileChart = newChartView(newProfileChart(), centralWidget(), QStringLiteral("Chart1"), 8,
+                                QStringLiteral("Профиль трассы"), QStringLiteral("График профиля трассы"));
+    marginChart = newChartView(newMarginChart(), centralWidget(), QStringLiteral("Chart2"), 344,
+                               QStringLiteral("Запас вдоль трассы"), QStringLiteral("График запаса вдоль трассы"));
 
     // The first fit of the axes lays out their labels and loads the fonts
     // (over 100 ms); do it now rather than in the middle of the first run.

@@ -24,24 +24,29 @@ void holdAt(LinkSession& session, RunStage stage) {
     };
 }
 
-bool loadArea(LinkSession& session) {
-    QSignalSpy loaded(&session, &LinkSession::loaded);
+// The map area around the test link.
+VisibleArea linkArea() {
     VisibleArea area;
     area.visibleNorth = 53.6;
     area.visibleSouth = 53.4;
     area.visibleWest = 27.7;
     area.visibleEast = 28.3;
-    session.loadTerrain(area);
+    return area;
+}
+
+// Gives the session the test link and loads the terrain around it.
+bool loadLink(LinkSession& session, const std::string& geoDataPath) {
+    session.initialData = link27km();
+    session.geoDataPath = geoDataPath;
+    QSignalSpy loaded(&session, &LinkSession::loaded);
+    session.loadTerrain(linkArea());
     return loaded.wait(30000) && loaded.front().front().toBool();
 }
 
 LinkSession::RunRequest zonesRequest() {
     LinkSession::RunRequest r;
     r.zone1 = r.zone2 = true;
-    r.zoneArea.visibleNorth = 53.6;
-    r.zoneArea.visibleSouth = 53.4;
-    r.zoneArea.visibleWest = 27.7;
-    r.zoneArea.visibleEast = 28.3;
+    r.zoneArea = linkArea();
     return r;
 }
 
@@ -59,9 +64,7 @@ void TestLinkSession::runDeliversItsStepsInOrder() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
     LinkSession session;
-    session.initialData = link27km();
-    session.geoDataPath = geo.path();
-    QVERIFY(loadArea(session));
+    QVERIFY(loadLink(session, geo.path()));
     QVERIFY(!session.heightGrid->empty());
     QStringList steps;
     connect(&session, &LinkSession::viewReady, this, [&](const QImage& img) { steps << (img.isNull() ? "map" : "heightmap"); });
@@ -83,9 +86,7 @@ void TestLinkSession::cancelStopsTheRunAtItsStage() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
     LinkSession session;
-    session.initialData = link27km();
-    session.geoDataPath = geo.path();
-    QVERIFY(loadArea(session));
+    QVERIFY(loadLink(session, geo.path()));
     holdAt(session, RunStage::zone1);
     QStringList stages;
     connect(&session, &LinkSession::stageChanged, this, [&](const QString& s) { stages << s; });
@@ -107,9 +108,7 @@ void TestLinkSession::discardedRunDeliversNothing() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
     LinkSession session;
-    session.initialData = link27km();
-    session.geoDataPath = geo.path();
-    QVERIFY(loadArea(session));
+    QVERIFY(loadLink(session, geo.path()));
     holdAt(session, RunStage::margin);
     QSignalSpy ended(&session, &LinkSession::workEnded);
     QSignalSpy margined(&session, &LinkSession::margined);

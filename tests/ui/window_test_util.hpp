@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "files/link27km.hpp"
 #include "files/presets.hpp"
 #include "terrain/tile_fixture.hpp"
 #include "test_data.hpp"
@@ -77,20 +78,7 @@ inline bool haveRealTerrain() {
            fs::exists(testdata::geoDataDir() / "SRTM3" / "N53E028.hgt.zip");
 }
 
-// The 27 km link over N53E027/N53E028 ("СМВ" radio, 50 m masts, 30 dBi).
-inline InitialData link27km() {
-    InitialData id;
-    applyPreset(id, 2);
-    id.station[1].lat = 53.497;
-    id.station[1].lon = 27.795;
-    id.station[2].lat = 53.523;
-    id.station[2].lon = 28.2;
-    id.mapZoom = 10;
-    id.station[1].antHeightM = id.station[2].antHeightM = 50;
-    id.station[1].antGainDbi = id.station[2].antGainDbi = 30;
-    id.stationName = {"", "Запад", "Восток"};
-    return id;
-}
+using testlinks::link27km;
 
 // Shows the data in the window and resets it, as opening a file does.
 inline void showLink(MainWindow& form, const InitialData& id, const std::string& geoDataPath) {

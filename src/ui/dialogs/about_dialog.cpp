@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/logo.hpp"
 #include "ui/product_info.hpp"
 #include "ui/prompts.hpp"
@@ -25,12 +26,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 }  // namespace
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("О программе"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(579, 259);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form2", QStringLiteral("О программе"), 579, 259);
     setStyleSheet(QStringLiteral("QLabel { color: green; }"));
 
     logo = new QLabel(this);

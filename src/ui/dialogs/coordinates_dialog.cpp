@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/field_exit.hpp"
 #include "ui/field_number.hpp"
 
@@ -51,12 +52,7 @@ QString general(double v) { return QString::fromStdString(formatGeneral(v)); }
 }  // namespace
 
 CoordinatesDialog::CoordinatesDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Пересчет координат"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(479, 94);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form5", QStringLiteral("Пересчет координат"), 479, 94);
 
     degreesEdit = field(this, "Edit1", QStringLiteral("град"), QRect(8, 26, 60, 26));
     minutesEdit = field(this, "Edit2", QStringLiteral("мин"), QRect(74, 26, 60, 26));

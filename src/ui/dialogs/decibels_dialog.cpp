@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/field_exit.hpp"
 #include "ui/field_number.hpp"
 
@@ -44,12 +45,7 @@ std::string formatSci4(double v) {
 }
 
 DecibelsDialog::DecibelsDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Децибелы"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(503, 79);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form6", QStringLiteral("Децибелы"), 503, 79);
 
     const char* names[5] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
     const QString headers[5] = {QStringLiteral("дБм (dBm)"), QStringLiteral("мВт (mW)"),
@@ -96,6 +92,15 @@ bool DecibelsDialog::take(QLineEdit* edit, double dbm, double mw, double dbw, do
 
 void DecibelsDialog::refuse(QLineEdit* edit) { edit->setText(shown_[edit]); }
 
+void DecibelsDialog::showTaken(const QLineEdit* edited, int uvDecimals) {
+    if (edited != dbmEdit) dbmEdit->setText(db0(pwrDbm));
+    if (edited != mwEdit) mwEdit->setText(sci(pwrMw));
+    if (edited != dbwEdit) dbwEdit->setText(db0(pwrDbw));
+    if (edited != wattEdit) wattEdit->setText(sci(pwrW));
+    if (edited != microvoltEdit) microvoltEdit->setText(uv(pwrUv, uvDecimals));
+    remember();
+}
+
 void DecibelsDialog::remember() {
     for (QLineEdit* e : {dbmEdit, mwEdit, dbwEdit, wattEdit, microvoltEdit}) shown_[e] = e->text();
 }
@@ -106,11 +111,7 @@ void DecibelsDialog::onDbmEdited() {
     const double dbm = *v, dbw = dbm - 30;
     if (!take(dbmEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, (dbm - 30) / 10), microvoltsOfDbw(dbw)))
         return refuse(dbmEdit);
-    mwEdit->setText(sci(pwrMw));
-    dbwEdit->setText(db0(pwrDbw));
-    wattEdit->setText(sci(pwrW));
-    microvoltEdit->setText(uv(pwrUv, 0));
-    remember();
+    showTaken(dbmEdit, 0);
 }
 
 void DecibelsDialog::onMwEdited() {
@@ -118,11 +119,7 @@ void DecibelsDialog::onMwEdited() {
     if (!v || !(*v > 0)) return refuse(mwEdit);
     const double mw = *v, dbm = 10 * std::log10(mw), dbw = dbm - 30;
     if (!take(mwEdit, dbm, mw, dbw, std::pow(10.0, dbw / 10), microvoltsOfDbw(dbw))) return refuse(mwEdit);
-    dbmEdit->setText(db0(pwrDbm));
-    dbwEdit->setText(db0(pwrDbw));
-    wattEdit->setText(sci(pwrW));
-    microvoltEdit->setText(uv(pwrUv, 2));
-    remember();
+    showTaken(mwEdit, 2);
 }
 
 void DecibelsDialog::onDbwEdited() {
@@ -131,11 +128,7 @@ void DecibelsDialog::onDbwEdited() {
     const double dbw = *v, dbm = dbw + 30;
     if (!take(dbwEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, dbw / 10), microvoltsOfDbw(dbw)))
         return refuse(dbwEdit);
-    dbmEdit->setText(db0(pwrDbm));
-    mwEdit->setText(sci(pwrMw));
-    wattEdit->setText(sci(pwrW));
-    microvoltEdit->setText(uv(pwrUv, 2));
-    remember();
+    showTaken(dbwEdit, 2);
 }
 
 void DecibelsDialog::onWattEdited() {
@@ -143,11 +136,7 @@ void DecibelsDialog::onWattEdited() {
     if (!v || !(*v > 0)) return refuse(wattEdit);
     const double w = *v, dbw = 10 * std::log10(w), dbm = dbw + 30;
     if (!take(wattEdit, dbm, std::pow(10.0, dbm / 10), dbw, w, microvoltsOfDbw(dbw))) return refuse(wattEdit);
-    dbmEdit->setText(db0(pwrDbm));
-    mwEdit->setText(sci(pwrMw));
-    dbwEdit->setText(db0(pwrDbw));
-    microvoltEdit->setText(uv(pwrUv, 2));
-    remember();
+    showTaken(wattEdit, 2);
 }
 
 void DecibelsDialog::onMicrovoltEdited() {
@@ -156,11 +145,7 @@ void DecibelsDialog::onMicrovoltEdited() {
     const double microvolts = *v, dbm = 20 * std::log10(std::sqrt(2.0) * microvolts) - 110, dbw = dbm - 30;
     if (!take(microvoltEdit, dbm, std::pow(10.0, dbm / 10), dbw, std::pow(10.0, dbw / 10), microvolts))
         return refuse(microvoltEdit);
-    dbmEdit->setText(db0(pwrDbm));
-    mwEdit->setText(sci(pwrMw));
-    dbwEdit->setText(db0(pwrDbw));
-    wattEdit->setText(sci(pwrW));
-    remember();
+    showTaken(microvoltEdit, 2);
 }
 
 }  // namespace lks

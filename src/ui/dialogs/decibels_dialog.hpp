@@ -45,6 +45,8 @@ private:
     // Stores a conversion when every unit has a value; false leaves all as it was.
     bool take(QLineEdit* edit, double dbm, double mw, double dbw, double w, double uv);
     void refuse(QLineEdit* edit);
+    // Shows the power taken in the fields other than `edited` and remembers the five texts.
+    void showTaken(const QLineEdit* edited, int uvDecimals);
     void remember();
     QHash<QLineEdit*, QString> shown_;  // the texts of the last conversion
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/field_exit.hpp"
 #include "ui/field_number.hpp"
 #include "ui/panel_style.hpp"
@@ -22,10 +23,19 @@ const QString kResultCaption = QStringLiteral("Ослабление");
 bool freqOk(double f) { return f >= kFreqMinGHz && f <= kFreqMaxGHz; }
 bool distOk(double d) { return d >= kDistMinKm && d <= kDistMaxKm; }
 
-QLabel* caption(QWidget* parent, const QString& text, const QRect& g) {
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(g);
-    return l;
+// An input field under its caption, with its range as the hint.
+QLineEdit* field(QWidget* parent, const char* name, const QString& header, const QRect& captionRect,
+                 const QRect& editRect, const QString& hint) {
+    auto* l = new QLabel(header, parent);
+    l->setGeometry(captionRect);
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(editRect);
+    e->setToolTip(hint);
+    e->setAccessibleName(header);
+    e->setAccessibleDescription(hint);
+    l->setBuddy(e);
+    return e;
 }
 
 }  // namespace
@@ -36,33 +46,15 @@ double freeSpaceLossDb(double freqGHz, double distKm) {
 }
 
 FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Ослабление в свободном пространстве"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(411, 77);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form4", QStringLiteral("Ослабление в свободном пространстве"), 411, 77);
     QFont f = font();
     f.setBold(true);
     setFont(f);
 
-    auto* l1 = caption(this, QStringLiteral("Частота, ГГц"), QRect(8, 4, 92, 20));
-    freqEdit = new QLineEdit(this);
-    freqEdit->setObjectName(QStringLiteral("Edit1"));
-    freqEdit->setGeometry(8, 26, 84, 26);
-    freqEdit->setToolTip(QStringLiteral("от 0.03 до 1000 ГГц"));
-    freqEdit->setAccessibleName(l1->text());
-    freqEdit->setAccessibleDescription(freqEdit->toolTip());
-    l1->setBuddy(freqEdit);
-
-    auto* l2 = caption(this, QStringLiteral("Расстояние, км"), QRect(100, 4, 120, 20));
-    distEdit = new QLineEdit(this);
-    distEdit->setObjectName(QStringLiteral("Edit2"));
-    distEdit->setGeometry(100, 26, 84, 26);
-    distEdit->setToolTip(QStringLiteral("от 0.01 до 1000 км"));
-    distEdit->setAccessibleName(l2->text());
-    distEdit->setAccessibleDescription(distEdit->toolTip());
-    l2->setBuddy(distEdit);
+    freqEdit = field(this, "Edit1", QStringLiteral("Частота, ГГц"), QRect(8, 4, 92, 20), QRect(8, 26, 84, 26),
+                     QStringLiteral("от 0.03 до 1000 ГГц"));
+    distEdit = field(this, "Edit2", QStringLiteral("Расстояние, км"), QRect(100, 4, 120, 20), QRect(100, 26, 84, 26),
+                     QStringLiteral("от 0.01 до 1000 км"));
 
     calcButton = new QPushButton(QStringLiteral("Расчет"), this);
     calcButton->setObjectName(QStringLiteral("Button1"));
@@ -81,25 +73,22 @@ FreeSpaceDialog::FreeSpaceDialog(QWidget* parent) : QDialog(parent) {
     connect(calcButton, &QPushButton::clicked, this, [this] { onCalculate(); });
 }
 
-void FreeSpaceDialog::onFreqEdited() {
-    fsFreqGHz = fieldNumber(freqEdit->text()).value_or(0);
-    if (freqOk(fsFreqGHz)) freqEdit->setText(normalizedFieldText(freqEdit->text()));
-    if (!freqOk(fsFreqGHz)) {
-        fsFreqGHz = 0;
-        freqEdit->clear();
-        showValue(resultLabel, kResultCaption, QString());
+// A field left: its number is taken when in range (and the text tidied),
+// otherwise the field and the result are cleared.
+void FreeSpaceDialog::takeField(QLineEdit* edit, double& value, bool (*inRange)(double)) {
+    value = fieldNumber(edit->text()).value_or(0);
+    if (inRange(value)) {
+        edit->setText(normalizedFieldText(edit->text()));
+        return;
     }
+    value = 0;
+    edit->clear();
+    showValue(resultLabel, kResultCaption, QString());
 }
 
-void FreeSpaceDialog::onDistEdited() {
-    fsDistKm = fieldNumber(distEdit->text()).value_or(0);
-    if (distOk(fsDistKm)) distEdit->setText(normalizedFieldText(distEdit->text()));
-    if (!distOk(fsDistKm)) {
-        fsDistKm = 0;
-        distEdit->clear();
-        showValue(resultLabel, kResultCaption, QString());
-    }
-}
+void FreeSpaceDialog::onFreqEdited() { takeField(freqEdit, fsFreqGHz, freqOk); }
+
+void FreeSpaceDialog::onDistEdited() { takeField(distEdit, fsDistKm, distOk); }
 
 void FreeSpaceDialog::onCalculate() {
     if (freqOk(fsFreqGHz) && distOk(fsDistKm))

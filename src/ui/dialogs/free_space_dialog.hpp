@@ -28,6 +28,9 @@ public:
     void onFreqEdited();
     void onDistEdited();
     void onCalculate();
+
+private:
+    void takeField(QLineEdit* edit, double& value, bool (*inRange)(double));
 };
 
 }  // namespace lks

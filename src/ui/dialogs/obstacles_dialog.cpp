@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "common/numbers.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/prompts.hpp"
 
 namespace lks {
@@ -35,12 +36,7 @@ bool obstacleRowReported(double start, double height, double end, double kind) {
 }
 
 ObstaclesDialog::ObstaclesDialog(ObstacleTable& table, QWidget* parent) : QDialog(parent), table_(table) {
-    setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Ввод дополнительных препятствий"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(336, 361);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form3", QStringLiteral("Ввод дополнительных препятствий"), 336, 361);
 
     instruction = new QLabel(QStringLiteral("Введите данные препятствий (начиная от станции 1).\n"
                                        "№ типа препятствия:\n"

@@ -6,17 +6,13 @@
 
 #include "common/error.hpp"
 #include "files/config.hpp"
+#include "ui/dialogs/dialog_frame.hpp"
 #include "ui/prompts.hpp"
 
 namespace lks {
 
 SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDialog(parent), geoDataPath_(geoDataPath) {
-    setObjectName(QStringLiteral("Form7"));
-    setWindowTitle(QStringLiteral("Настройки"));
-    setAccessibleName(windowTitle());
-    setModal(true);
-    setFixedSize(189, 83);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    frameDialog(this, "Form7", QStringLiteral("Настройки"), 189, 83);
 
     pathLabel = new QLabel(QStringLiteral("Папка GeoData"), this);
     pathLabel->setObjectName(QStringLiteral("Label1"));
