@@ -86,28 +86,6 @@ std::pair<double, double> linkMargins(const std::string& json) {
     return {std::strtod(json.c_str() + key + 17, nullptr), std::strtod(json.c_str() + second + 5, nullptr)};
 }
 
-// Exit status and stderr of lks-calc; stdout in `out`.
-struct WithErr {
-    int status = -1;
-    std::string out, err;
-};
-WithErr runWithErr(const std::string& args) {
-    const fs::path errFile = fs::temp_directory_path() / ("lks-design-err-" + std::to_string(::getpid()));
-    WithErr r;
-    const std::string cmd = std::string("'") + LKS_CALC_EXE + "' " + args + " 2>'" + errFile.string() + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile, std::ios::binary);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return r;
-}
-
 constexpr int kAvailabilityLine = 18, kHeight1Line = 11, kHeight2Line = 12;
 
 class DesignCli : public ::testing::TestWithParam<RealLink> {};
@@ -216,7 +194,8 @@ TEST(HeightsCommand, RefusalsAreOneLine) {
                          Case{"--max-m 9000", "наибольшая высота 9000 м"},
                          Case{"--k-factor 4/0", "--k-factor"},
                          Case{"--margin-db x", "--margin-db"}}) {
-        const WithErr r = runWithErr("heights " + args + " " + c.options);
+        const auto r = lks::testcli::runCalcCaptured("heights " + args + " " + c.options,
+                                                     (fs::temp_directory_path() / ("lks-design-" + std::to_string(::getpid()))).string());
         EXPECT_EQ(r.status, 2) << c.options;
         EXPECT_TRUE(r.out.empty()) << c.options;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
