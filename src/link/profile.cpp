@@ -238,10 +238,11 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     }
     // The same samples as `at`: the positions first, then the grid reads,
     // which no longer wait on one another, with the clutter of each class
-    // from a table.
-    double vegetation[256], buildings[256];
-    std::uint8_t zone[256];
-    for (int k = 0; k < 256; ++k) {
+    // from a table (codes past the last class share its final slot).
+    constexpr std::size_t kSlots = kClutter.size() + 1;
+    double vegetation[kSlots], buildings[kSlots];
+    std::uint8_t zone[kSlots];
+    for (std::size_t k = 0; k < kSlots; ++k) {
         PathSampler::Sample smp{};
         smp.cover = static_cast<std::uint8_t>(k);
         sm.clutter(smp);
@@ -255,9 +256,9 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     for (std::size_t i = 0; i < count; ++i) {
         const double r = out.gridRow[i], c = out.gridCol[i];
         const double terrain = bilinearHeight(grid, r, c);
-        const std::uint8_t cover = nearestCover(grid, r, c);
-        h[i] = terrain + vegetation[cover] + buildings[cover];
-        z[i] = zone[cover];
+        const std::size_t slot = std::min<std::size_t>(nearestCover(grid, r, c), kClutter.size());
+        h[i] = terrain + vegetation[slot] + buildings[slot];
+        z[i] = zone[slot];
         if (i == 0 || i == count - 1) h[i] = terrain;  // antennas on bare ground
     }
 }
