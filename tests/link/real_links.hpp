@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ inline VisibleArea areaOf(const RealLink& l) {
     a.visibleWest = std::min(l.lon1, l.lon2) - 0.02;
     a.visibleEast = std::max(l.lon1, l.lon2) + 0.02;
     return a;
+}
+
+// The grid of a link's area, loaded once per test program.
+inline const HeightGrid& gridOf(const RealLink& l) {
+    static std::map<std::string, HeightGrid> grids;
+    auto it = grids.find(l.name);
+    if (it == grids.end()) it = grids.emplace(l.name, loadHeightGrid(areaOf(l), testdata::geoDataPath())).first;
+    return it->second;
 }
 
 inline bool haveTile(const RealLink& l) {

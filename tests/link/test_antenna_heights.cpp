@@ -16,15 +16,8 @@
 namespace lks {
 namespace {
 
+using reallinks::gridOf;
 using reallinks::RealLink;
-
-const HeightGrid& gridOf(const RealLink& l) {
-    static std::map<std::string, HeightGrid> grids;
-    auto it = grids.find(l.name);
-    if (it == grids.end())
-        it = grids.emplace(l.name, loadHeightGrid(reallinks::areaOf(l), testdata::geoDataPath())).first;
-    return it->second;
-}
 
 // The criterion judged independently of the search: the margins by the path
 // analysis of the run with the heights entered, the clearance from the profile.

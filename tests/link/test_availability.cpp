@@ -18,16 +18,8 @@
 namespace lks {
 namespace {
 
+using reallinks::gridOf;
 using reallinks::RealLink;
-
-// The grids of the real links, loaded once for the whole file.
-const HeightGrid& gridOf(const RealLink& l) {
-    static std::map<std::string, HeightGrid> grids;
-    auto it = grids.find(l.name);
-    if (it == grids.end())
-        it = grids.emplace(l.name, loadHeightGrid(reallinks::areaOf(l), testdata::geoDataPath())).first;
-    return it->second;
-}
 
 // The margins the calculation's analysis gives with these inputs: geoclimate
 // read from the maps afresh, the profile sampled afresh.
