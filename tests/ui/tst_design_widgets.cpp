@@ -93,6 +93,7 @@ private slots:
     void searchRunsOffTheUiThreadAndApplies();
     void searchFailureAndNothingFound();
     void cancelStopsTheSearch();
+    void newLinkForgetsTheHeightsFound();
     void viewShowsFiguresAndClears();
     void achievedTexts();
 };
@@ -233,6 +234,32 @@ void TestDesignWidgets::cancelStopsTheSearch() {
     QCOMPARE(d.resultText(), QStringLiteral("Подбор прерван."));
     QVERIFY(d.searchButton->isEnabled());
     QVERIFY(!d.progressDialog->isVisible());
+}
+
+// The window hands the dialog the link as it stands each time it opens it:
+// heights found for the link before must not be offered for the new one.
+void TestDesignWidgets::newLinkForgetsTheHeightsFound() {
+    AntennaHeightsDialog d;
+    d.setModelSource([] { return model(); });
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(60);
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+    d.startSearch();
+    QVERIFY(finished.wait(20000) || finished.count() == 1);
+    QVERIFY(d.lastResult().found);
+    QVERIFY(d.applyButton->isEnabled());
+
+    d.setModelSource([] {
+        InitialData other = link();
+        other.station[2].lat += 0.05;
+        return LinkMarginModel(other, ridgeProfile(), maps());
+    });
+    QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.applyButton->isEnabled());
+    QCOMPARE(d.resultText(), QStringLiteral("Подбор еще не выполнялся."));
+    QTest::mouseClick(d.applyButton, Qt::LeftButton);
+    QCOMPARE(applied.count(), 0);
 }
 
 void TestDesignWidgets::viewShowsFiguresAndClears() {

@@ -174,7 +174,14 @@ void AntennaHeightsDialog::reject() {
     QDialog::reject();
 }
 
-void AntennaHeightsDialog::setModelSource(ModelSource source) { source_ = std::move(source); }
+// A new link: the heights found for the last one are no answer for it.
+void AntennaHeightsDialog::setModelSource(ModelSource source) {
+    source_ = std::move(source);
+    if (searching()) return;
+    result_ = HeightSearchResult{};
+    applyButton->setEnabled(false);
+    showResult(QStringLiteral("Подбор еще не выполнялся."));
+}
 
 void AntennaHeightsDialog::setEnteredHeights(double h1, double h2) {
     entered_[0] = h1;

@@ -30,6 +30,8 @@ public:
     explicit AntennaHeightsDialog(QWidget* parent = nullptr);
     ~AntennaHeightsDialog() override;
 
+    // The link to search over (each time the window opens the dialog); the
+    // result of the last link is forgotten.
     void setModelSource(ModelSource source);
     // The antenna heights as entered, shown beside the result.
     void setEnteredHeights(double h1, double h2);
