@@ -164,14 +164,16 @@ void LinkSession::runLink(const RunRequest& request) {
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        post([this, result = std::move(result), error]() mutable {
+        post([this, result = std::move(result), error, viewShown]() mutable {
             end();
             if (!result) {
                 emit ran(false, error);
                 return;
             }
             const bool completed = !result->stopped;
-            lastRun = std::move(result);
+            // Stopped before its view showed: the window still shows the last
+            // run, and lastRun stays the run it shows.
+            if (completed || viewShown) lastRun = std::move(result);
             emit ran(completed, QString());
         });
     });

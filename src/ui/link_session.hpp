@@ -77,7 +77,8 @@ signals:
     void analysed(const PathAnalysis& analysis);
     void margined(const MarginSeries& margin);
     void zoneDone(int station, const QImage& marked);
-    // The end: lastRun set (completed or stopped), or `error`.
+    // The end: lastRun set (completed, or stopped once its view showed; a
+    // run stopped before leaves the last one), or `error`.
     void ran(bool completed, const QString& error);
 
 private:

@@ -3,6 +3,7 @@
 // and work that is discarded delivering nothing.
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -57,6 +58,7 @@ class TestLinkSession : public QObject {
 private slots:
     void runDeliversItsStepsInOrder();
     void cancelStopsTheRunAtItsStage();
+    void runStoppedBeforeItsViewKeepsTheLastRun();
     void discardedRunDeliversNothing();
 };
 
@@ -100,6 +102,39 @@ void TestLinkSession::cancelStopsTheRunAtItsStage() {
     QCOMPARE(zones.count(), 0);
     QVERIFY(session.lastRun && session.lastRun->stopped);
     QVERIFY(!stages.contains(QStringLiteral("Зона связи 2-й станции")));
+}
+
+// A run stopped while it reads the geoclimatic values has shown nothing: the
+// window still shows the run before, and that stays the last run (the report
+// and the export write it).
+void TestLinkSession::runStoppedBeforeItsViewKeepsTheLastRun() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    LinkSession session;
+    QVERIFY(loadLink(session, geo.path()));
+    QSignalSpy ran(&session, &LinkSession::ran);
+    session.runLink(LinkSession::RunRequest{});
+    QVERIFY(ran.wait(60000));
+    QVERIFY(session.lastRun && !session.lastRun->stopped);
+    const double pathKm = session.lastRun->analysis.results.pathLengthKm;
+    QVERIFY(pathKm > 0);
+
+    std::atomic<bool> held{false};
+    session.progressProbe = [&session, &held](const RunProgress& p) {
+        if (p.stage != RunStage::geoClimate) return;
+        held = true;
+        for (int k = 0; k < 60000 && !session.work().isCanceled(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    QSignalSpy view(&session, &LinkSession::viewReady);
+    session.runLink(LinkSession::RunRequest{});
+    QTRY_VERIFY_WITH_TIMEOUT(held, 30000);
+    session.cancel();
+    QVERIFY(ran.wait(30000));
+    QCOMPARE(ran.back()[0].toBool(), false);
+    QCOMPARE(view.count(), 0);
+    QVERIFY(session.lastRun && !session.lastRun->stopped);
+    QCOMPARE(session.lastRun->analysis.results.pathLengthKm, pathKm);
 }
 
 // Discarding (the window cleared meanwhile) ends the work at once for the
