@@ -194,7 +194,10 @@ AntennaHeightsDialog& MainWindow::antennaHeightsDialog() {
 }
 
 void MainWindow::onAntennaHeights() {
-    readInitialData();
+    // The search is over the link the fields show, as "Рассчитать" is.
+    const QStringList notNumbers = readInitialData();
+    if (!notNumbers.isEmpty())
+        throw Error("Не число в поле: " + notNumbers.join(QStringLiteral("; ")).toStdString());
     AntennaHeightsDialog& d = antennaHeightsDialog();
     d.setEnteredHeights(initialData.station[1].antHeightM, initialData.station[2].antHeightM);
     // What the worker needs, copied: the window may load other terrain later.

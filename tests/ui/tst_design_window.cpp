@@ -27,6 +27,7 @@ class TestDesignWindow : public QObject {
     Q_OBJECT
 private slots:
     void heightsWithoutTerrainSaySo();
+    void heightsRefusedForAFieldThatIsNoNumber();
     void runShowsTheRowAndTheChart();
     void heightsFoundAndApplied();
 };
@@ -60,6 +61,21 @@ void TestDesignWindow::heightsWithoutTerrainSaySo() {
     QCOMPARE(d.resultText(), QStringLiteral("Подбор невозможен: сначала загрузите рельеф кнопкой «Загрузить базы»"));
     QVERIFY(!d.applyButton->isEnabled());
     QVERIFY(!form.availabilityButton->isEnabled());
+}
+
+// A field whose text is no number (not left yet: its old value is still in
+// the initial data) stops the search as it stops "Рассчитать".
+void TestDesignWindow::heightsRefusedForAFieldThatIsNoNumber() {
+    DialogRecorder rec;
+    MainWindow form;
+    form.freqEdit[1]->setText(QStringLiteral("abc"));
+    QAction* a = action(form, "MenuItemHeights");
+    QVERIFY(a);
+    a->trigger();
+    QCOMPARE(rec.errors.size(), 1);
+    QCOMPARE(rec.errors[0], QStringLiteral("Не число в поле: ") + QString::fromUtf8(fieldRange(FieldId::Freq1).caption) +
+                                QStringLiteral(", станция 1"));
+    QCOMPARE(form.antennaHeightsDialog().resultText(), QStringLiteral("Подбор еще не выполнялся."));
 }
 
 // After "Рассчитать": the row of both directions with the run's values, the
