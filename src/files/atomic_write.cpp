@@ -52,14 +52,21 @@ std::FILE* createTemporary(const fs::path& target, fs::path& tmp) {
     fail(target, "не удалось создать временный файл \"" + tmp.string() + "\" (" + errnoText(lastErr) + ")");
 }
 
-// The file a symbolic link points to; the name itself otherwise.
+// The file a symbolic link points to, followed link by link so that a link
+// to a file not there yet gives that file; the name itself otherwise (and
+// for a loop of links).
 fs::path resolvedTarget(const fs::path& target) {
     std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) return resolved;
+    if (!fs::is_symlink(target, ec)) return target;
+    fs::path p = target;
+    for (int hop = 0; hop < 40 && fs::is_symlink(p, ec); ++hop) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return target;
+        p = to.is_absolute() ? to : p.parent_path() / to;
     }
-    return target;
+    if (fs::is_symlink(p, ec)) return target;
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    return ec ? p : resolved;
 }
 
 // A written temporary waiting to be renamed over its target, and the old
@@ -186,9 +193,7 @@ void checkWritableTarget(const fs::path& target) {
     if (fs::exists(st) && !fs::is_regular_file(st))
         throw Error("Не удалось записать файл \"" + target.string() + "\": " +
                     (fs::is_directory(st) ? "это папка" : "это не обычный файл"));
-    const fs::path dir = fs::exists(st) ? resolvedTarget(target).parent_path()
-                         : target.has_parent_path() ? target.parent_path()
-                                                    : fs::path(".");
+    const fs::path dir = resolvedTarget(target).parent_path();
     const fs::path folder = dir.empty() ? fs::path(".") : dir;
     const auto dirSt = fs::status(folder, ec);
     if (fs::exists(dirSt) && !fs::is_directory(dirSt))
@@ -251,8 +256,8 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     const bool hasA = fs::exists(a, ea), hasB = fs::exists(b, eb);
     if (hasA && hasB) return fs::equivalent(a, b, ea);
     if (hasA != hasB) return false;
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    const fs::path ca = fs::weakly_canonical(fs::absolute(resolvedTarget(a), ea), ea);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(resolvedTarget(b), eb), eb);
     return ca.lexically_normal() == cb.lexically_normal();
 }
 

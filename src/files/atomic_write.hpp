@@ -14,9 +14,9 @@ namespace lks {
 // Writes `bytes` to a new temporary file in the folder of `target`, flushes
 // it to disk and renames it over `target`. On any failure the temporary is
 // removed, `target` is left as it was and lks::Error names the file.
-// A symbolic link is followed: the file it points to is replaced. A target
-// that exists and is not a regular file (a folder, a device, a FIFO, a
-// socket) is refused before anything is written.
+// A symbolic link is followed: the file it points to is replaced (made, when
+// it is not there yet). A target that exists and is not a regular file (a
+// folder, a device, a FIFO, a socket) is refused before anything is written.
 void writeFileAtomic(const std::filesystem::path& target, std::string_view bytes);
 
 // Throws lks::Error unless `target` can be replaced: an empty name, a target
@@ -41,7 +41,7 @@ void writeFilesAtomic(std::span<const FileToWrite> files);
 
 // Whether two names denote the same file: the same device and inode when both
 // exist (through links, hard or symbolic), the same absolute path with links
-// resolved otherwise.
+// resolved otherwise (a link to a file not there yet names that file).
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A file a command reads or writes, with the option that names it.

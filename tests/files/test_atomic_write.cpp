@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -78,6 +79,53 @@ TEST(AtomicWrite, SomethingThatIsNotARegularFileIsNeverReplaced) {
     writeFileAtomic(dir.path() / "alias.dat", "new");
     EXPECT_EQ(test::readBytes(dir.path() / "real.dat"), "new");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "alias.dat"));
+}
+
+// A symbolic link to a file not there yet (absolute or relative to the
+// link's folder, through a chain of links): the file it points to is made,
+// the link stays; the link and that file are one name.
+TEST(AtomicWrite, LinkToAFileNotYetThereMakesThatFile) {
+    TempDir dir;
+    const auto d = dir.path();
+    std::filesystem::create_directory(d / "sub");
+    std::filesystem::create_directory(d / "other");
+    struct Case {
+        std::filesystem::path link;
+        std::filesystem::path pointsTo;  // as written in the link
+        std::filesystem::path made;
+    };
+    const Case cases[] = {
+        {d / "abs.dat", d / "other" / "abs-target.dat", d / "other" / "abs-target.dat"},
+        {d / "sub" / "rel.dat", "../other/rel-target.dat", d / "other" / "rel-target.dat"},
+        {d / "chain.dat", "sub/rel.dat", d / "other" / "rel-target.dat"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_symlink(c.pointsTo, c.link);
+        EXPECT_TRUE(sameFile(c.link, c.made)) << c.link;
+        EXPECT_NO_THROW(checkWritableTarget(c.link)) << c.link;
+        try {
+            writeFileAtomic(c.link, "new " + c.link.filename().string());
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link)) << c.link;
+        EXPECT_EQ(test::readBytes(c.made), "new " + c.link.filename().string()) << c.link;
+        if (c.link.filename() == "rel.dat") std::filesystem::remove(c.made);  // dangling again for the chain
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"abs.dat", "chain.dat", "other", "sub"}));
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::directory_iterator(d / "other")) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"abs-target.dat", "rel-target.dat"}));  // no temporary left
+
+    // A link into a folder that does not exist names that folder.
+    std::filesystem::create_symlink(d / "gone" / "x.dat", d / "to-gone.dat");
+    try {
+        checkWritableTarget(d / "to-gone.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("нет папки"), std::string::npos) << e.what();
+    }
 }
 
 // Several files as one: a failure on any leaves every old file as it was and
