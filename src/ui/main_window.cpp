@@ -493,6 +493,8 @@ void MainWindow::showHeightMap() {
     heightMapView->setPicture(heightMapImage(*heightGrid, stationPosition(initialData, 1), stationPosition(initialData, 2)));
     heightMapView->show();
     heightMapView->raise();
+    // The map under it takes no keys: an arrow would move the view and drop the terrain.
+    mapView->hide();
     describeMaps();
 }
 

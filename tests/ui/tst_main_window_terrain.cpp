@@ -227,6 +227,7 @@ void TestMainWindowTerrain::placingOnThePicture() {
     QCOMPARE(form.lonEdit[1]->text(), QString::fromStdString(formatGeneral(lon, 15)));
     QVERIFY(loadedState(form));
     QVERIFY(!form.heightMapView->isHidden());
+    QVERIFY(form.mapView->isHidden());  // covered, so no key moves it
     // The station mark is drawn at the middle of the picture.
     QCOMPARE(form.heightMapView->picture().pixelColor(256, 259), QColor(255, 0, 0));
 }
