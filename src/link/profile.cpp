@@ -102,6 +102,49 @@ double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
 
 namespace {
 
+// One anchor of a great circle (its position by the direct formula) and
+// the sampling it steps along.
+struct AnchoredArc {
+    int first;  // index of the anchor sample
+    double stepKm;
+    double sinPhi1, cosPhi1, sinTheta, cosTheta, lam1;  // path start and bearing
+    double ak, sinAk, cosAk;                            // angle from the start
+    double zk, xk, yk, rhok;                            // sin φ, horizontal components, cos φ
+    double latK, lonK;                                  // rad; longitude from the start
+};
+
+// Samples first … first + count - 1 from their anchor; the caller checks
+// that the angles stay within the series' range. Plain arithmetic only, so
+// the AVX2 and the baseline builds give the same bits.
+__attribute__((target_clones("avx2", "default")))
+void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
+    const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
+    const double ak = g.ak, sinAk = g.sinAk, cosAk = g.cosAk, zk = g.zk, xk = g.xk, yk = g.yk;
+    const double rhok = g.rhok, latK = g.latK, lonK = g.lonK;
+    for (int j = 0; j < count; ++j) {
+        const double a = static_cast<double>(g.first + j) * g.stepKm / kEarthRadiusKm;
+        const double d = a - ak, d2 = d * d;
+        // sin δ and 1 - cos δ to δ⁵ and δ⁴ (δ < 1e-3)
+        const double sinD = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+        const double versD = d2 * (0.5 - d2 * (1.0 / 24));
+        const double sinA = sinAk + (cosAk * sinD - sinAk * versD);
+        const double cosA = cosAk - (sinAk * sinD + cosAk * versD);
+        const double z = std::min(std::max(sp1 * cosA + cp1 * sinA * ct, -1.0), 1.0);
+        const double y = st * sinA * cp1;
+        const double x = cosA - sp1 * z;
+        const double rho = std::sqrt((1 - z) * (1 + z));
+        // sin(φ - φk) = z ρk - ρ zk = (z - zk) (ρk + zk (z + zk) / (ρk + ρ)),
+        // where z - zk is exact
+        const double s = (z - zk) * (rhok + zk * (z + zk) / (rhok + rho));
+        const double t = (y * xk - x * yk) / (x * xk + y * yk);
+        const double s2 = s * s, t2 = t * t;
+        const double dLat = s + s * s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112 + s2 * (35.0 / 1152))));
+        const double dLon = t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7 - t2 * (1.0 / 9))));
+        lat[j] = (latK + dLat) * kRadToDeg;
+        lon[j] = ((lonK + dLon) + l1) * kRadToDeg;
+    }
+}
+
 // The great circle from the first end point and the sampling of one path.
 struct PathSampler {
     double lam1 = 0, sinPhi1 = 0, cosPhi1 = 0;
@@ -128,11 +171,43 @@ struct PathSampler {
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
     }
 
-    // Positions of samples 0 … count - 1. Each by the direct formula: the
-    // rounding of any incremental scheme differs from it in the last digits,
-    // which the diffraction of a grazing profile can amplify to 1e-9 dB.
+    // Positions of samples 0 … count - 1. Every kAnchorStride-th sample
+    // (an anchor) by the direct formula; the samples after it from the
+    // anchor by small-angle series, with no trigonometric call: the offset
+    // δ = a_i - a_k along the great circle is exact in floating point
+    // (a_k ≤ a_i ≤ 2 a_k), and the latitude and longitude differences from
+    // the anchor are asin and atan of quantities below 1e-2 rad. The result
+    // stays within a few units in the last place of the direct formula.
     void positions(std::size_t count, double* lat, double* lon) const {
-        for (std::size_t i = 0; i < count; ++i) position(i, lat[i], lon[i]);
+        for (std::size_t k = 0; k < count; k += kAnchorStride) {
+            const std::size_t m = std::min(kAnchorStride, count - k);
+            if (!anchoredBlock(k, m, lat + k, lon + k))
+                for (std::size_t j = 0; j < m; ++j) position(k + j, lat[k + j], lon[k + j]);
+        }
+    }
+
+    static constexpr std::size_t kAnchorStride = 32;
+
+    // Samples k … k + m - 1 from the anchor k; false when an angle could be
+    // too large for the series (near a pole) or the path is not finite.
+    bool anchoredBlock(std::size_t k, std::size_t m, double* lat, double* lon) const {
+        constexpr double kSeriesLimit = 1e-2;  // rad: the series below are exact to 1e-21 there
+        const double ak = static_cast<double>(k) * stepKm / kEarthRadiusKm;
+        const double sinAk = std::sin(ak), cosAk = std::cos(ak);
+        const double zk = clampUnit(sinPhi1 * cosAk + cosPhi1 * sinAk * cosTheta);
+        const double yk = sinTheta * sinAk * cosPhi1;
+        const double xk = cosAk - sinPhi1 * zk;
+        const double rhok = std::sqrt((1 - zk) * (1 + zk));  // cos of the anchor's latitude
+        const double latK = std::asin(zk);
+        const double lonK = std::atan2(yk, xk);
+        const int first = static_cast<int>(k), count = static_cast<int>(m);
+        // |φ - φk| ≤ δ and |λ - λk| ≤ δ / cos φ, with cos φ ≥ ρk - δ
+        const double dMax = static_cast<double>(first + count - 1) * stepKm / kEarthRadiusKm - ak;
+        if (!(dMax < 0.5 * kSeriesLimit * (rhok - dMax))) return false;
+        const AnchoredArc arc{first, stepKm, sinPhi1, cosPhi1, sinTheta, cosTheta, lam1, ak,
+                              sinAk, cosAk, zk, xk, yk, rhok, latK, lonK};
+        positionsFromAnchor(arc, count, lat, lon);
+        return true;
     }
 
     // Fractional row and column of a position in the grid.

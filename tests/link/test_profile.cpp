@@ -105,8 +105,9 @@ void directPosition(double lat1, double lon1, double lat2, double lon2, int i, i
 }
 
 // The samples lie on the great circle through both ends at equal steps:
-// within 1e-12 degrees of the direct formula over short and long paths in
-// every direction, across the equator and the antimeridian and near a pole.
+// within 1e-13 degrees of arc (about 10 nm on the ground) of the direct formula over short and
+// long paths in every direction, across the equator and the antimeridian,
+// at high latitudes and near a pole.
 TEST(Profile, SamplesFollowTheGreatCircle) {
     const lks::HeightGrid empty;
     const lks::InitialData id;
@@ -117,6 +118,7 @@ TEST(Profile, SamplesFollowTheGreatCircle) {
         {10.0, 179.9, 10.3, -179.8}, {-5.0, -179.95, -4.7, 179.7}, {88.9, 30.0, 89.3, 150.0},
         {-88.5, 0.0, -87.0, 90.0},   {60.0, 0.0, 62.5, 3.0},       {20.0, 50.0, 20.0, 50.001},
         {45.0, 7.0, 46.0, 9.0},      {0.0, 0.0, 0.0, 2.7},         {-60.0, 120.0, -62.0, 118.0},
+        {40.0, 20.0, 45.0, 30.0},    {82.9, -40.0, 82.5, -20.0},   {-71.9, 60.0, -69.0, 75.0},
     };
     double worst = 0;
     for (const Ends& e : cases) {
@@ -124,12 +126,13 @@ TEST(Profile, SamplesFollowTheGreatCircle) {
         for (int i = 0; i <= p.intervals; ++i) {
             double lat, lon;
             directPosition(e.lat1, e.lon1, e.lat2, e.lon2, i, p.intervals, lat, lon);
-            ASSERT_NEAR(p.sampleLat[i], lat, 1e-12) << e.lat1 << " " << e.lon1 << " sample " << i;
-            ASSERT_NEAR(p.sampleLon[i], lon, 1e-12) << e.lat1 << " " << e.lon1 << " sample " << i;
-            worst = std::max({worst, std::fabs(p.sampleLat[i] - lat), std::fabs(p.sampleLon[i] - lon)});
+            ASSERT_NEAR(p.sampleLat[i], lat, 1e-13) << e.lat1 << " " << e.lon1 << " sample " << i;
+            const double eastWest = std::fabs(p.sampleLon[i] - lon) * std::cos(lat * kPi / 180);
+            ASSERT_LE(eastWest, 1e-13) << e.lat1 << " " << e.lon1 << " sample " << i;
+            worst = std::max({worst, std::fabs(p.sampleLat[i] - lat), eastWest});
         }
     }
-    std::printf("positions differ from the direct formula by at most %.3g degrees\n", worst);
+    std::printf("positions differ from the direct formula by at most %.3g degrees of arc\n", worst);
 }
 
 TEST(Profile, CoincidentEndsGiveOneIntervalAtTheFirstEnd) {
