@@ -178,15 +178,24 @@ struct PathSampler {
     // (a_k ≤ a_i ≤ 2 a_k), and the latitude and longitude differences from
     // the anchor are asin and atan of quantities below 1e-2 rad. The result
     // stays within a few units in the last place of the direct formula.
+    // Near a pole, where longitude runs fast, the anchors come closer.
     void positions(std::size_t count, double* lat, double* lon) const {
-        for (std::size_t k = 0; k < count; k += kAnchorStride) {
-            const std::size_t m = std::min(kAnchorStride, count - k);
-            if (!anchoredBlock(k, m, lat + k, lon + k))
-                for (std::size_t j = 0; j < m; ++j) position(k + j, lat[k + j], lon[k + j]);
-        }
+        for (std::size_t k = 0; k < count; k += kAnchorStride)
+            anchoredPositions(k, std::min(kAnchorStride, count - k), lat + k, lon + k);
     }
 
-    static constexpr std::size_t kAnchorStride = 32;
+    static constexpr std::size_t kAnchorStride = 64;
+
+    void anchoredPositions(std::size_t k, std::size_t m, double* lat, double* lon) const {
+        if (anchoredBlock(k, m, lat, lon)) return;
+        if (m > 8) {
+            const std::size_t half = m / 2;
+            anchoredPositions(k, half, lat, lon);
+            anchoredPositions(k + half, m - half, lat + half, lon + half);
+            return;
+        }
+        for (std::size_t j = 0; j < m; ++j) position(k + j, lat[j], lon[j]);
+    }
 
     // Samples k … k + m - 1 from the anchor k; false when an angle could be
     // too large for the series (near a pole) or the path is not finite.
@@ -246,6 +255,62 @@ struct PathSampler {
         return o;
     }
 };
+
+// The loaded grid as the lookups of a profile need it.
+struct GridView {
+    const std::int16_t* height;
+    const std::uint8_t* cover;
+    int stride;                      // nodes per row
+    double lastCellRow, lastCellCol;  // span - 1: the last cell's lower corner
+    double rowSpan, colSpan;
+};
+
+// Bilinear terrain height and nearest land-cover class of each sample, as
+// bilinearHeight and nearestCover compute them one at a time; a loop the
+// compiler vectorises, with an AVX2 clone chosen at run time.
+__attribute__((target_clones("avx2", "default")))
+void gridSamples(const GridView& g, const double* __restrict row, const double* __restrict col, int count, double* __restrict terrain,
+                 std::uint8_t* __restrict cover) {
+    const std::int16_t* height = g.height;
+    const std::uint8_t* classes = g.cover;
+    const int stride = g.stride;
+    const double lastRow = g.lastCellRow, lastCol = g.lastCellCol, rowSpan = g.rowSpan, colSpan = g.colSpan;
+    constexpr int kBlock = 64;
+    int at[kBlock], nearest[kBlock];
+    double r0[kBlock], c0[kBlock], h00[kBlock], h10[kBlock], h01[kBlock], h11[kBlock];
+    for (int b = 0; b < count; b += kBlock) {
+        const int m = std::min(kBlock, count - b);
+        const double* rb = row + b;
+        const double* cb = col + b;
+        // cells and nearest nodes (vectorised)
+        for (int k = 0; k < m; ++k) {
+            const int ri = static_cast<int>(std::min(std::max(rb[k], 0.0), lastRow));
+            const int ci = static_cast<int>(std::min(std::max(cb[k], 0.0), lastCol));
+            r0[k] = ri;
+            c0[k] = ci;
+            at[k] = ri * stride + ci;
+            const int rn = static_cast<int>(roundNonNegative(std::min(std::max(rb[k], 0.0), rowSpan)));
+            const int cn = static_cast<int>(roundNonNegative(std::min(std::max(cb[k], 0.0), colSpan)));
+            nearest[k] = rn * stride + cn;
+        }
+        // the reads
+        for (int k = 0; k < m; ++k) {
+            const std::int16_t* p = height + at[k];
+            h00[k] = p[0];
+            h01[k] = p[1];
+            h10[k] = p[stride];
+            h11[k] = p[stride + 1];
+            cover[b + k] = classes[nearest[k]];
+        }
+        // the interpolation (vectorised)
+        for (int k = 0; k < m; ++k) {
+            const double r = rb[k], c = cb[k];
+            const double r1 = r0[k] + 1, c1 = c0[k] + 1;
+            terrain[b + k] = h00[k] * (r1 - r) * (c1 - c) + h10[k] * (r - r0[k]) * (c1 - c) +
+                             h01[k] * (r1 - r) * (c - c0[k]) + h11[k] * (r - r0[k]) * (c - c0[k]);
+        }
+    }
+}
 
 struct PathStart {
     PathSampler sampler;
@@ -326,16 +391,22 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
         zone[k] = smp.zone;
     }
     for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
+    const GridView view{grid.terrainHeight.data(), grid.landCover.data(), grid.colSpan + 1, grid.rowSpan - 1.0,
+                        grid.colSpan - 1.0, static_cast<double>(grid.rowSpan), static_cast<double>(grid.colSpan)};
+    out.slot.resize(count);
+    gridSamples(view, out.gridRow.data(), out.gridCol.data(), static_cast<int>(count), out.height12.data(),
+                out.slot.data());
     double* h = out.height12.data();
     std::uint8_t* z = out.zone12.data();
+    const std::uint8_t lastSlot = static_cast<std::uint8_t>(kClutter.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const double r = out.gridRow[i], c = out.gridCol[i];
-        const double terrain = bilinearHeight(grid, r, c);
-        const std::size_t slot = std::min<std::size_t>(nearestCover(grid, r, c), kClutter.size());
-        h[i] = terrain + vegetation[slot] + buildings[slot];
+        const std::uint8_t slot = std::min(out.slot[i], lastSlot);
+        h[i] = h[i] + vegetation[slot] + buildings[slot];
         z[i] = zone[slot];
-        if (i == 0 || i == count - 1) h[i] = terrain;  // antennas on bare ground
     }
+    // antennas on bare ground
+    h[0] = bilinearHeight(grid, out.gridRow[0], out.gridCol[0]);
+    h[count - 1] = bilinearHeight(grid, out.gridRow[count - 1], out.gridCol[count - 1]);
 }
 
 PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
