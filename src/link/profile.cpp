@@ -124,7 +124,7 @@ void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* l
     for (int j = 0; j < count; ++j) {
         const double a = static_cast<double>(g.first + j) * g.stepKm / kEarthRadiusKm;
         const double d = a - ak, d2 = d * d;
-        // sin δ and 1 - cos δ to δ⁵ and δ⁴ (δ < 1e-3)
+        // sin δ and 1 - cos δ to δ⁵ and δ⁴ (δ < 2e-3: exact to 1e-19)
         const double sinD = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
         const double versD = d2 * (0.5 - d2 * (1.0 / 24));
         const double sinA = sinAk + (cosAk * sinD - sinAk * versD);
@@ -184,7 +184,7 @@ struct PathSampler {
             anchoredPositions(k, std::min(kAnchorStride, count - k), lat + k, lon + k);
     }
 
-    static constexpr std::size_t kAnchorStride = 64;
+    static constexpr std::size_t kAnchorStride = 128;
 
     void anchoredPositions(std::size_t k, std::size_t m, double* lat, double* lon) const {
         if (anchoredBlock(k, m, lat, lon)) return;
