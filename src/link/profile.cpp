@@ -102,46 +102,67 @@ double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
 
 namespace {
 
-// One anchor of a great circle (its position by the direct formula) and
-// the sampling it steps along.
+// sin a and cos a for 0 ≤ a ≤ kSeriesMaxAngle by their Taylor series: the
+// tail is worked out apart and added last, so the result is the correctly
+// rounded value in all but about one case in a million (as the library's).
+constexpr double kSeriesMaxAngle = 0.2;  // rad, 1274 km: the terms left out are below 1e-21
+
+inline void sinCosSeries(double a, double& sinA, double& cosA) {
+    const double a2 = a * a;
+    const double sinTail =
+        a2 * (1.0 / 6 -
+              a2 * (1.0 / 120 -
+                    a2 * (1.0 / 5040 - a2 * (1.0 / 362880 - a2 * (1.0 / 39916800 - a2 * (1.0 / 6227020800))))));
+    const double cosTail =
+        a2 * (1.0 / 2 -
+              a2 * (1.0 / 24 -
+                    a2 * (1.0 / 720 -
+                          a2 * (1.0 / 40320 - a2 * (1.0 / 3628800 - a2 * (1.0 / 479001600 - a2 * (1.0 / 87178291200)))))));
+    sinA = a - a * sinTail;
+    cosA = 1 - cosTail;
+}
+
+// One anchor of a great circle and the sampling it steps along.
 struct AnchoredArc {
     int first;  // index of the anchor sample
     double stepKm;
     double sinPhi1, cosPhi1, sinTheta, cosTheta, lam1;  // path start and bearing
-    double ak, sinAk, cosAk;                            // angle from the start
     double zk, xk, yk, rhok;                            // sin φ, horizontal components, cos φ
-    double latK, lonK;                                  // rad; longitude from the start
+    double latK, lonK;                                  // rad, rounded; longitude from the start
+    double latLow, lonLow;                              // what the rounding left out
 };
 
-// Samples first … first + count - 1 from their anchor; the caller checks
-// that the angles stay within the series' range. Plain arithmetic only, so
-// the AVX2 and the baseline builds give the same bits.
+// Samples first … first + count - 1 from their anchor, as the direct formula
+// computes them: the same sin a, cos a (by series) and the same sin φ and
+// horizontal components; then φ - φk and λ - λk as arcsine and arctangent
+// series of small quantities worked out without cancellation, added to the
+// anchor's angles carried to extra precision. So the sum is rounded once,
+// like the library's arcsine and arctangent. The caller checks that the
+// angles stay within the series' range. Plain arithmetic only, so the AVX2
+// and the baseline builds give the same bits.
 __attribute__((target_clones("avx2", "default")))
 void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
     const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
-    const double ak = g.ak, sinAk = g.sinAk, cosAk = g.cosAk, zk = g.zk, xk = g.xk, yk = g.yk;
-    const double rhok = g.rhok, latK = g.latK, lonK = g.lonK;
+    const double zk = g.zk, xk = g.xk, yk = g.yk, rhok = g.rhok;
+    const double latK = g.latK, lonK = g.lonK, latLow = g.latLow, lonLow = g.lonLow;
     for (int j = 0; j < count; ++j) {
         const double a = static_cast<double>(g.first + j) * g.stepKm / kEarthRadiusKm;
-        const double d = a - ak, d2 = d * d;
-        // sin δ and 1 - cos δ to δ⁵ and δ⁴ (δ < 2e-3: exact to 1e-19)
-        const double sinD = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
-        const double versD = d2 * (0.5 - d2 * (1.0 / 24));
-        const double sinA = sinAk + (cosAk * sinD - sinAk * versD);
-        const double cosA = cosAk - (sinAk * sinD + cosAk * versD);
+        double sinA, cosA;
+        sinCosSeries(a, sinA, cosA);
         const double z = std::min(std::max(sp1 * cosA + cp1 * sinA * ct, -1.0), 1.0);
         const double y = st * sinA * cp1;
         const double x = cosA - sp1 * z;
         const double rho = std::sqrt((1 - z) * (1 + z));
-        // sin(φ - φk) = z ρk - ρ zk = (z - zk) (ρk + zk (z + zk) / (ρk + ρ)),
-        // where z - zk is exact
+        // sin(φ - φk) = z ρk - ρ zk = (z - zk) (ρk + zk (z + zk) / (ρk + ρ)) and
+        // tan(λ - λk) = (y xk - x yk) / (x xk + y yk), where y xk - x yk =
+        // (y - yk) xk - (x - xk) yk; the differences are exact
         const double s = (z - zk) * (rhok + zk * (z + zk) / (rhok + rho));
-        const double t = (y * xk - x * yk) / (x * xk + y * yk);
+        const double t = ((y - yk) * xk - (x - xk) * yk) / (x * xk + y * yk);
         const double s2 = s * s, t2 = t * t;
         const double dLat = s + s * s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112 + s2 * (35.0 / 1152))));
         const double dLon = t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7 - t2 * (1.0 / 9))));
-        lat[j] = (latK + dLat) * kRadToDeg;
-        lon[j] = ((lonK + dLon) + l1) * kRadToDeg;
+        lat[j] = (latK + (latLow + dLat)) * kRadToDeg;
+        lon[j] = ((lonK + (lonLow + dLon)) + l1) * kRadToDeg;
     }
 }
 
@@ -171,14 +192,12 @@ struct PathSampler {
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
     }
 
-    // Positions of samples 0 … count - 1. Every kAnchorStride-th sample
-    // (an anchor) by the direct formula; the samples after it from the
-    // anchor by small-angle series, with no trigonometric call: the offset
-    // δ = a_i - a_k along the great circle is exact in floating point
-    // (a_k ≤ a_i ≤ 2 a_k), and the latitude and longitude differences from
-    // the anchor are asin and atan of quantities below 1e-2 rad. The result
-    // stays within a few units in the last place of the direct formula.
-    // Near a pole, where longitude runs fast, the anchors come closer.
+    // Positions of samples 0 … count - 1, the values of the direct formula
+    // (`position`) without its four library calls per sample: sine and
+    // cosine by series, arcsine and arctangent from an anchor every
+    // kAnchorStride samples (see positionsFromAnchor). Near a pole, where
+    // longitude runs fast, the anchors come closer; beyond 1274 km the
+    // direct formula itself.
     void positions(std::size_t count, double* lat, double* lon) const {
         for (std::size_t k = 0; k < count; k += kAnchorStride)
             anchoredPositions(k, std::min(kAnchorStride, count - k), lat + k, lon + k);
@@ -198,23 +217,32 @@ struct PathSampler {
     }
 
     // Samples k … k + m - 1 from the anchor k; false when an angle could be
-    // too large for the series (near a pole) or the path is not finite.
+    // too large for the series (a long path, or near a pole) or the path is
+    // not finite.
     bool anchoredBlock(std::size_t k, std::size_t m, double* lat, double* lon) const {
-        constexpr double kSeriesLimit = 1e-2;  // rad: the series below are exact to 1e-21 there
-        const double ak = static_cast<double>(k) * stepKm / kEarthRadiusKm;
-        const double sinAk = std::sin(ak), cosAk = std::cos(ak);
+        constexpr double kSeriesLimit = 1e-2;  // rad: the arcsine and arctangent series are exact to 1e-21 there
+        const int first = static_cast<int>(k), count = static_cast<int>(m);
+        const double ak = static_cast<double>(first) * stepKm / kEarthRadiusKm;
+        const double aLast = static_cast<double>(first + count - 1) * stepKm / kEarthRadiusKm;
+        if (!(aLast <= kSeriesMaxAngle)) return false;
+        double sinAk, cosAk;
+        sinCosSeries(ak, sinAk, cosAk);
         const double zk = clampUnit(sinPhi1 * cosAk + cosPhi1 * sinAk * cosTheta);
         const double yk = sinTheta * sinAk * cosPhi1;
         const double xk = cosAk - sinPhi1 * zk;
         const double rhok = std::sqrt((1 - zk) * (1 + zk));  // cos of the anchor's latitude
+        // |φ - φk| ≤ δ and |λ - λk| ≤ δ / cos φ, with cos φ ≥ ρk - δ
+        const double dMax = aLast - ak;
+        if (!(dMax < 0.5 * kSeriesLimit * (rhok - dMax))) return false;
         const double latK = std::asin(zk);
         const double lonK = std::atan2(yk, xk);
-        const int first = static_cast<int>(k), count = static_cast<int>(m);
-        // |φ - φk| ≤ δ and |λ - λk| ≤ δ / cos φ, with cos φ ≥ ρk - δ
-        const double dMax = static_cast<double>(first + count - 1) * stepKm / kEarthRadiusKm - ak;
-        if (!(dMax < 0.5 * kSeriesLimit * (rhok - dMax))) return false;
-        const AnchoredArc arc{first, stepKm, sinPhi1, cosPhi1, sinTheta, cosTheta, lam1, ak,
-                              sinAk, cosAk, zk, xk, yk, rhok, latK, lonK};
+        // The anchor's angles to extended precision: the parts below the
+        // last place of latK and lonK.
+        const double latLow = static_cast<double>(std::asin(static_cast<long double>(zk)) - latK);
+        const double lonLow =
+            static_cast<double>(std::atan2(static_cast<long double>(yk), static_cast<long double>(xk)) - lonK);
+        const AnchoredArc arc{first, stepKm, sinPhi1, cosPhi1, sinTheta, cosTheta, lam1,
+                              zk, xk, yk, rhok, latK, lonK, latLow, lonLow};
         positionsFromAnchor(arc, count, lat, lon);
         return true;
     }
