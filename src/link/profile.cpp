@@ -4,6 +4,14 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+// Loops built twice, for AVX2 and for the baseline, chosen at run time.
+#define LKS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LKS_AVX2_CLONES
+#endif
+
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 
@@ -140,7 +148,7 @@ struct AnchoredArc {
 // like the library's arcsine and arctangent. The caller checks that the
 // angles stay within the series' range. Plain arithmetic only, so the AVX2
 // and the baseline builds give the same bits.
-__attribute__((target_clones("avx2", "default")))
+LKS_AVX2_CLONES
 void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
     const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
     const double zk = g.zk, xk = g.xk, yk = g.yk, rhok = g.rhok;
@@ -284,6 +292,47 @@ struct PathSampler {
     }
 };
 
+// The four heights around each of `m` cells whose lower corners are `at`.
+void readCornersScalar(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                       double* h10, double* h11) {
+    for (int k = 0; k < m; ++k) {
+        const std::int16_t* p = height + at[k];
+        h00[k] = p[0];
+        h01[k] = p[1];
+        h10[k] = p[stride];
+        h11[k] = p[stride + 1];
+    }
+}
+
+#if defined(__x86_64__)
+// The same with AVX2 gathers: one 32-bit read holds a corner and its east
+// neighbour (little-endian: the corner in the low half).
+__attribute__((target("avx2")))
+void readCornersAvx2(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                     double* h10, double* h11) {
+    int k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+        const __m128i south = _mm_i32gather_epi32(reinterpret_cast<const int*>(height), cells, 2);
+        const __m128i north = _mm_i32gather_epi32(reinterpret_cast<const int*>(height + stride), cells, 2);
+        _mm256_storeu_pd(h00 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(south, 16), 16)));
+        _mm256_storeu_pd(h01 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(south, 16)));
+        _mm256_storeu_pd(h10 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(north, 16), 16)));
+        _mm256_storeu_pd(h11 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(north, 16)));
+    }
+    readCornersScalar(height, stride, at + k, m - k, h00 + k, h01 + k, h10 + k, h11 + k);
+}
+
+#endif
+
+void readCorners(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                 double* h10, double* h11) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
+#endif
+    readCornersScalar(height, stride, at, m, h00, h01, h10, h11);
+}
+
 // The loaded grid as the lookups of a profile need it.
 struct GridView {
     const std::int16_t* height;
@@ -296,7 +345,7 @@ struct GridView {
 // Bilinear terrain height and nearest land-cover class of each sample, as
 // bilinearHeight and nearestCover compute them one at a time; a loop the
 // compiler vectorises, with an AVX2 clone chosen at run time.
-__attribute__((target_clones("avx2", "default")))
+LKS_AVX2_CLONES
 void gridSamples(const GridView& g, const double* __restrict row, const double* __restrict col, int count, double* __restrict terrain,
                  std::uint8_t* __restrict cover) {
     const std::int16_t* height = g.height;
@@ -322,14 +371,8 @@ void gridSamples(const GridView& g, const double* __restrict row, const double* 
             nearest[k] = rn * stride + cn;
         }
         // the reads
-        for (int k = 0; k < m; ++k) {
-            const std::int16_t* p = height + at[k];
-            h00[k] = p[0];
-            h01[k] = p[1];
-            h10[k] = p[stride];
-            h11[k] = p[stride + 1];
-            cover[b + k] = classes[nearest[k]];
-        }
+        readCorners(height, stride, at, m, h00, h01, h10, h11);
+        for (int k = 0; k < m; ++k) cover[b + k] = classes[nearest[k]];
         // the interpolation (vectorised)
         for (int k = 0; k < m; ++k) {
             const double r = rb[k], c = cb[k];
