@@ -21,32 +21,109 @@ double seaFraction(std::span<const std::uint8_t> zones, std::size_t n) {
     return sum / static_cast<double>(n - 1);
 }
 
+// The values of §3.7 and §3.8 at the intermediate points, as the plain loops
+// compute them.
+struct GeometryPoints {
+    const double* di;
+    const double* hi;
+    double d, lambda, hts, hrs, ae;
+
+    // θ from the transmitter, ν of the line of sight, θ from the receiver
+    double txElev(int i) const { return (hi[i] - hts) / di[i] - 500 * di[i] / ae; }
+    double losNu(int i) const {
+        const double x = 0.002 * d / (lambda * di[i] * (d - di[i]));
+        const double h = hi[i] + 500 * di[i] * (d - di[i]) / ae - (hts * (d - di[i]) + hrs * di[i]) / d;
+        return h * std::sqrt(x > 0 ? x : 0);
+    }
+    double rxElev(int i) const { return (hi[i] - hrs) / (d - di[i]) - 500 * (d - di[i]) / ae; }
+    // Height above the line between the antennas, and over the distance to either
+    double aboveLine(int i) const { return hi[i] - (hts * (d - di[i]) + hrs * di[i]) / d; }
+    double aboveLineTx(int i) const { return aboveLine(i) / di[i]; }
+    double aboveLineRx(int i) const { return aboveLine(i) / (d - di[i]); }
+};
+
+// The greatest of each, and where the angles and ν have it
+struct GeometryMaxima {
+    detail::FilteredMax txElev{-10000, 1}, losNu{-10000, 1}, rxElev{-10000, 1};
+    detail::FilteredMax hobs{-10000, 0}, aobt{-10000, 0}, aobr{-10000, 0};
+};
+
+void plainMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    for (int i = 1; i <= n - 2; ++i) {
+        g.txElev.plain(i, [&](int j) { return p.txElev(j); });
+        g.losNu.plain(i, [&](int j) { return p.losNu(j); });
+        g.rxElev.plain(i, [&](int j) { return p.rxElev(j); });
+        g.hobs.plain(i, [&](int j) { return p.aboveLine(j); });
+        g.aobt.plain(i, [&](int j) { return p.aboveLineTx(j); });
+        g.aobr.plain(i, [&](int j) { return p.aboveLineRx(j); });
+    }
+}
+
+// As in the diffraction: estimates with reciprocals, exact values where they
+// come near the greatest. False when the profile is not one they cover.
+bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    using detail::Vec;
+    using detail::absOf;
+    using detail::slackOf;
+    const double d = p.d, hts = p.hts, hrs = p.hrs;
+    const double rd = 1 / d, rae = 1 / p.ae, fresnelFactor = 0.002 * d * (1 / p.lambda);
+    for (double c : {d, hts, hrs, rd, rae, fresnelFactor, 500 * d * d * rae})
+        if (!detail::moderate(c)) return false;
+    if (!(fresnelFactor > 0)) return false;
+    const double line = std::max(std::fabs(hts), std::fabs(hrs)), bulge = 500 * d * std::fabs(rae);
+    bool covered = true;
+    detail::forEachBlock(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
+        detail::BlockEstimates txElev, losNu, rxElev, hobs, aobt, aobr;
+        detail::forEachPart(detail::vectorsOf(span), [&](int part, int begin, int end) {
+            detail::PartTerms terms;
+            Vec gTxElev = detail::splat(-HUGE_VAL), gLosNu = gTxElev, gRxElev = gTxElev, gHobs = gTxElev,
+                gAobt = gTxElev, gAobr = gTxElev;
+            for (int v = begin; v < end; ++v) {
+                const int at = detail::vectorAt(v, span);
+                const Vec x = detail::load(xs + at), h = detail::load(hs + at);
+                const Vec dd = d - x;
+                const Vec r = 1 / (x * dd);
+                const Vec rdi = dd * r, rdd = x * r;
+                terms.put(h, r, rdi, rdd);
+                txElev.put(at, (h - hts) * rdi - 500 * x * rae, gTxElev);
+                rxElev.put(at, (h - hrs) * rdd - 500 * dd * rae, gRxElev);
+                const Vec above = h - (hts * dd + hrs * x) * rd;
+                const Vec hn = above + 500 * x * dd * rae;
+                losNu.put(at, hn * absOf(hn) * (fresnelFactor * r), gLosNu);
+                hobs.put(at, above, gHobs);
+                aobt.put(at, above * rdi, gAobt);
+                aobr.put(at, above * rdd, gAobr);
+            }
+            detail::PartTerms::Bounds t;
+            if (!terms.close(t)) covered = false;
+            txElev.close(part, gTxElev, slackOf((t.height + std::fabs(hts)) * t.perTx + bulge));
+            rxElev.close(part, gRxElev, slackOf((t.height + std::fabs(hrs)) * t.perRx + bulge));
+            losNu.close(part, gLosNu, detail::signedSquareBound(t.height + line + bulge * d, fresnelFactor * t.perBoth));
+            const double eAbove = slackOf(t.height + line);
+            hobs.close(part, gHobs, eAbove);
+            aobt.close(part, gAobt, 1.001 * eAbove * t.perTx + slackOf(t.height + line) * t.perTx);
+            aobr.close(part, gAobr, 1.001 * eAbove * t.perRx + slackOf(t.height + line) * t.perRx);
+        });
+        if (!covered) return;
+        g.txElev.take(first, m, txElev, [&](int i) { return p.txElev(i); });
+        g.losNu.take(first, m, losNu, [&](int i) { return p.losNu(i); });
+        g.rxElev.take(first, m, rxElev, [&](int i) { return p.rxElev(i); });
+        g.hobs.take(first, m, hobs, [&](int i) { return p.aboveLine(i); });
+        g.aobt.take(first, m, aobt, [&](int i) { return p.aboveLineTx(i); });
+        g.aobr.take(first, m, aobr, [&](int i) { return p.aboveLineRx(i); });
+    });
+    return covered;
+}
+
 // P.2001 §3.7: line-of-sight or trans-horizon, with the terminal horizons
-void classifyPath(PathGeometry& g, double ae) {
-    const int n = g.n;
+void classifyPath(PathGeometry& g, double ae, const GeometryMaxima& m) {
     const double d = g.pathKm, hts = g.txAltM, hrs = g.rxAltM;
     const auto& di = g.distances;
-    const auto& hi = g.heights;
-    double thetaTim = -10000;
-    int itim = 1;
-    detail::forEachPoint(
-        1, n - 2, [&](int i) { return (hi[i] - hts) / di[i] - 500 * di[i] / ae; },
-        [&](int i, double t) {
-            if (t > thetaTim) { thetaTim = t; itim = i; }
-        });
+    const double thetaTim = m.txElev.best;
     const double thetaTr = (hrs - hts) / d - 500 * d / ae;
     if (thetaTr > thetaTim) {
         g.losPath = true;
-        double nuMax = -10000;
-        int im = 1;
-        const double lambda = g.wavelengthM;
-        detail::forEachPoint2(
-            1, n - 2, [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
-            [&](int i) { return hi[i] + 500 * di[i] * (d - di[i]) / ae - (hts * (d - di[i]) + hrs * di[i]) / d; },
-            [&](int i, double x, double h) {
-                const double nu = h * std::sqrt(x > 0 ? x : 0);
-                if (nu > nuMax) { nuMax = nu; im = i; }
-            });
+        const int im = m.losNu.at;
         g.txHorizonIdx = g.rxHorizonIdx = im;
         g.txHorizonKm = di[im];
         g.rxHorizonKm = d - g.txHorizonKm;
@@ -54,24 +131,17 @@ void classifyPath(PathGeometry& g, double ae) {
         g.rxElevMrad = -thetaTr - 1000 * d / ae;
     } else {
         g.losPath = false;
-        g.txHorizonIdx = itim;
-        g.txHorizonKm = di[itim];
+        g.txHorizonIdx = m.txElev.at;
+        g.txHorizonKm = di[m.txElev.at];
         g.txElevMrad = thetaTim;
-        double thetaRim = -10000;
-        int irim = 1;
-        detail::forEachPoint(
-            1, n - 2, [&](int i) { return (hi[i] - hrs) / (d - di[i]) - 500 * (d - di[i]) / ae; },
-            [&](int i, double t) {
-                if (t > thetaRim) { thetaRim = t; irim = i; }
-            });
-        g.rxHorizonIdx = irim;
-        g.rxHorizonKm = d - di[irim];
-        g.rxElevMrad = thetaRim;
+        g.rxHorizonIdx = m.rxElev.at;
+        g.rxHorizonKm = d - di[m.rxElev.at];
+        g.rxElevMrad = m.rxElev.best;
     }
 }
 
 // P.2001 §3.8: effective antenna heights over a smooth surface
-void smoothSurface(PathGeometry& g) {
+void smoothSurface(PathGeometry& g, const GeometryMaxima& m) {
     const int n = g.n;
     const double d = g.pathKm, hts = g.txAltM, hrs = g.rxAltM;
     const auto& di = g.distances;
@@ -84,20 +154,7 @@ void smoothSurface(PathGeometry& g) {
     }
     const double hstip = (2 * s1 * d - s2) / (d * d);
     const double hsrip = (s2 - s1 * d) / (d * d);
-    double hobs = -10000, aobt = -10000, aobr = -10000;
-    constexpr int kB = detail::kProfileBlock;
-    double hb[kB], tb[kB], rb[kB];  // H, H / di, H / (d - di) of a block of points
-    for (int b = 1; b <= n - 2; b += kB) {
-        const int m = std::min(kB, n - 2 - b + 1);
-        for (int k = 0; k < m; ++k) hb[k] = hi[b + k] - (hts * (d - di[b + k]) + hrs * di[b + k]) / d;
-        for (int k = 0; k < m; ++k) tb[k] = hb[k] / di[b + k];
-        for (int k = 0; k < m; ++k) rb[k] = hb[k] / (d - di[b + k]);
-        for (int k = 0; k < m; ++k) {
-            hobs = std::max(hobs, hb[k]);
-            aobt = std::max(aobt, tb[k]);
-            aobr = std::max(aobr, rb[k]);
-        }
-    }
+    const double hobs = m.hobs.best, aobt = m.aobt.best, aobr = m.aobr.best;
     double hstp = hstip, hsrp = hsrip;
     if (hobs > 0) {
         hstp = hstip - hobs * aobt / (aobt + aobr);
@@ -161,8 +218,14 @@ PathGeometry pathGeometry(std::span<const double> distances, std::span<const dou
         g.rxEffHeightM = rxAntHeightM;
         return g;
     }
-    classifyPath(g, aeKm);
-    smoothSurface(g);
+    const GeometryPoints p{g.distances.data(), g.heights.data(), g.pathKm, g.wavelengthM, g.txAltM, g.rxAltM, aeKm};
+    GeometryMaxima m;
+    if (!filteredMaxima(p, g.n, m)) {
+        m = GeometryMaxima{};
+        plainMaxima(p, g.n, m);
+    }
+    classifyPath(g, aeKm, m);
+    smoothSurface(g, m);
     return g;
 }
 
