@@ -166,9 +166,9 @@ void plainMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxi
 }
 
 // Returns false when the profile is not one the estimates cover.
-template <bool kActual, bool kSmooth>
+template <class Vec, bool kActual, bool kSmooth>
 bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-    using detail::Vec;
+    constexpr int kLanes = detail::lanesOf<Vec>;
     using detail::absOf;
     using detail::slackOf;
     const double d = p.d, hts = p.hts, hrs = p.hrs, htep = p.htep, hrep = p.hrep;
@@ -180,15 +180,15 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
     const double line = std::max(std::fabs(hts), std::fabs(hrs)), bulge = std::fabs(cp500) * d * d;
     const double lineS = std::max(std::fabs(htep), std::fabs(hrep)), bulgeS = 500 * d * std::fabs(rap);
     bool covered = true;
-    detail::forEachBlock(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
+    detail::forEachBlock<kLanes>(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
         detail::BlockEstimates aStim, aSrim, aNu, sStim, sSrim, sNu;
-        detail::forEachPart(detail::vectorsOf(span), [&](int part, int begin, int end) {
-            detail::PartTerms terms;
-            Vec gAStim = detail::splat(-HUGE_VAL), gASrim = gAStim, gANu = gAStim, gSStim = gAStim, gSSrim = gAStim,
+        detail::forEachPart<kLanes>(detail::vectorsOf<kLanes>(span), [&](int part, int begin, int end) {
+            detail::PartTerms<Vec> terms;
+            Vec gAStim = detail::splat<Vec>(-HUGE_VAL), gASrim = gAStim, gANu = gAStim, gSStim = gAStim, gSSrim = gAStim,
                 gSNu = gAStim;
             for (int v = begin; v < end; ++v) {
-                const int at = detail::vectorAt(v, span);
-                const Vec x = detail::load(xs + at), h = detail::load(hs + at);
+                const int at = detail::vectorAt<kLanes>(v, span);
+                const Vec x = detail::load<Vec>(xs + at), h = detail::load<Vec>(hs + at);
                 const Vec dd = d - x;
                 const Vec r = 1 / (x * dd);
                 const Vec rdi = dd * r, rdd = x * r;
@@ -208,7 +208,7 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
                     sNu.put(at, hn * absOf(hn) * fr, gSNu);
                 }
             }
-            detail::PartTerms::Bounds t;
+            typename detail::PartTerms<Vec>::Bounds t;
             if (!terms.close(t)) covered = false;
             const double frMax = fresnelFactor * t.perBoth;
             if constexpr (kActual) {
@@ -225,22 +225,33 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
         });
         if (!covered) return;
         if constexpr (kActual) {
-            a.stim.take(first, m, aStim, [&](int i) { return p.actualStim(i); });
-            a.srim.take(first, m, aSrim, [&](int i) { return p.actualSrim(i); });
-            a.nu.take(first, m, aNu, [&](int i) { return p.actualNu(i); });
+            a.stim.template take<Vec>(first, m, span, aStim, [&](int i) { return p.actualStim(i); });
+            a.srim.template take<Vec>(first, m, span, aSrim, [&](int i) { return p.actualSrim(i); });
+            a.nu.template take<Vec>(first, m, span, aNu, [&](int i) { return p.actualNu(i); });
         }
         if constexpr (kSmooth) {
-            s.stim.take(first, m, sStim, [&](int i) { return p.smoothStim(i); });
-            s.srim.take(first, m, sSrim, [&](int i) { return p.smoothSrim(i); });
-            s.nu.take(first, m, sNu, [&](int i) { return p.smoothNu(i); });
+            s.stim.template take<Vec>(first, m, span, sStim, [&](int i) { return p.smoothStim(i); });
+            s.srim.template take<Vec>(first, m, span, sSrim, [&](int i) { return p.smoothSrim(i); });
+            s.nu.template take<Vec>(first, m, span, sNu, [&](int i) { return p.smoothNu(i); });
         }
     });
     return covered;
 }
 
 template <bool kActual, bool kSmooth>
+LKS_AVX2_VARIANT bool filteredMaximaAvx2(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    return filteredMaxima<detail::Vec4, kActual, kSmooth>(p, n, a, s);
+}
+template <bool kActual, bool kSmooth>
+LKS_BASE_VARIANT bool filteredMaximaBase(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    return filteredMaxima<detail::Vec2, kActual, kSmooth>(p, n, a, s);
+}
+
+template <bool kActual, bool kSmooth>
 void bullingtonMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-    if (n >= 3 && filteredMaxima<kActual, kSmooth>(p, n, a, s)) return;
+    if (n >= 3 && (detail::hasAvx2() ? filteredMaximaAvx2<kActual, kSmooth>(p, n, a, s)
+                                     : filteredMaximaBase<kActual, kSmooth>(p, n, a, s)))
+        return;
     a = s = ProfileMaxima{};
     plainMaxima<kActual, kSmooth>(p, n, a, s);
 }

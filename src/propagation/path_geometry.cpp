@@ -9,16 +9,15 @@ namespace lks {
 
 namespace {
 
-// P.2001 §3.2: fraction of the path over water, on point counts
+// P.2001 §3.2: fraction of the path over water, on point counts. An interval
+// counts 1 with both ends over water, 1/2 with one: the sum is a whole number
+// of halves, exact in any order.
 double seaFraction(std::span<const std::uint8_t> zones, std::size_t n) {
     if (n < 2 || zones.size() < n) return 0;
-    double sum = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const bool a = zones[i - 1] == 1, b = zones[i] == 1;
-        if (a && b) sum += 1;
-        else if (a || b) sum += 0.5;
-    }
-    return sum / static_cast<double>(n - 1);
+    std::size_t ends = 0;  // interval ends over water
+    for (std::size_t i = 0; i < n; ++i) ends += zones[i] == 1 ? 2 : 0;
+    ends -= (zones[0] == 1) + (zones[n - 1] == 1);
+    return static_cast<double>(ends) / 2 / static_cast<double>(n - 1);
 }
 
 // The values of §3.7 and §3.8 at the intermediate points, as the plain loops
@@ -42,13 +41,31 @@ struct GeometryPoints {
     double aboveLineRx(int i) const { return aboveLine(i) / (d - di[i]); }
 };
 
-// The greatest of each, and where the angles and ν have it
+// P.2001 §3.8: the terms of the sums over the interval from point 0 to point 1
+template <class T>
+inline void surfaceTerms(T x0, T h0, T x1, T h1, T& t1, T& t2) {
+    const T dd = x1 - x0;
+    t1 = dd * (h1 + h0);
+    t2 = dd * (h1 * (2 * x1 + x0) + h0 * (x1 + 2 * x0));
+}
+
+// The greatest of each, where the angles and ν have it, and the two sums of
+// the least-squares surface (interval after interval)
 struct GeometryMaxima {
     detail::FilteredMax txElev{-10000, 1}, losNu{-10000, 1}, rxElev{-10000, 1};
     detail::FilteredMax hobs{-10000, 0}, aobt{-10000, 0}, aobr{-10000, 0};
+    double s1 = 0, s2 = 0;
+
+    void addInterval(const GeometryPoints& p, int i) {
+        double t1, t2;
+        surfaceTerms(p.di[i - 1], p.hi[i - 1], p.di[i], p.hi[i], t1, t2);
+        s1 += t1;
+        s2 += t2;
+    }
 };
 
 void plainMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    for (int i = 1; i <= n - 1; ++i) g.addInterval(p, i);
     for (int i = 1; i <= n - 2; ++i) {
         g.txElev.plain(i, [&](int j) { return p.txElev(j); });
         g.losNu.plain(i, [&](int j) { return p.losNu(j); });
@@ -61,8 +78,9 @@ void plainMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
 
 // As in the diffraction: estimates with reciprocals, exact values where they
 // come near the greatest. False when the profile is not one they cover.
+template <class Vec>
 bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
-    using detail::Vec;
+    constexpr int kLanes = detail::lanesOf<Vec>;
     using detail::absOf;
     using detail::slackOf;
     const double d = p.d, hts = p.hts, hrs = p.hrs;
@@ -72,19 +90,23 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
     if (!(fresnelFactor > 0)) return false;
     const double line = std::max(std::fabs(hts), std::fabs(hrs)), bulge = 500 * d * std::fabs(rae);
     bool covered = true;
-    detail::forEachBlock(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
+    detail::forEachBlock<kLanes>(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
         detail::BlockEstimates txElev, losNu, rxElev, hobs, aobt, aobr;
-        detail::forEachPart(detail::vectorsOf(span), [&](int part, int begin, int end) {
-            detail::PartTerms terms;
-            Vec gTxElev = detail::splat(-HUGE_VAL), gLosNu = gTxElev, gRxElev = gTxElev, gHobs = gTxElev,
+        detail::forEachPart<kLanes>(detail::vectorsOf<kLanes>(span), [&](int part, int begin, int end) {
+            detail::PartTerms<Vec> terms;
+            Vec gTxElev = detail::splat<Vec>(-HUGE_VAL), gLosNu = gTxElev, gRxElev = gTxElev, gHobs = gTxElev,
                 gAobt = gTxElev, gAobr = gTxElev;
             for (int v = begin; v < end; ++v) {
-                const int at = detail::vectorAt(v, span);
-                const Vec x = detail::load(xs + at), h = detail::load(hs + at);
+                const int at = detail::vectorAt<kLanes>(v, span);
+                const Vec x = detail::load<Vec>(xs + at), h = detail::load<Vec>(hs + at);
                 const Vec dd = d - x;
                 const Vec r = 1 / (x * dd);
                 const Vec rdi = dd * r, rdd = x * r;
                 terms.put(h, r, rdi, rdd);
+                // The sums in the order of the intervals; the last vector may repeat points.
+                Vec t1, t2;
+                surfaceTerms(detail::load<Vec>(xs + at - 1), detail::load<Vec>(hs + at - 1), x, h, t1, t2);
+                for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) g.s1 += t1[k], g.s2 += t2[k];
                 txElev.put(at, (h - hts) * rdi - 500 * x * rae, gTxElev);
                 rxElev.put(at, (h - hrs) * rdd - 500 * dd * rae, gRxElev);
                 const Vec above = h - (hts * dd + hrs * x) * rd;
@@ -94,7 +116,7 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 aobt.put(at, above * rdi, gAobt);
                 aobr.put(at, above * rdd, gAobr);
             }
-            detail::PartTerms::Bounds t;
+            typename detail::PartTerms<Vec>::Bounds t;
             if (!terms.close(t)) covered = false;
             txElev.close(part, gTxElev, slackOf((t.height + std::fabs(hts)) * t.perTx + bulge));
             rxElev.close(part, gRxElev, slackOf((t.height + std::fabs(hrs)) * t.perRx + bulge));
@@ -105,14 +127,22 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
             aobr.close(part, gAobr, 1.001 * eAbove * t.perRx + slackOf(t.height + line) * t.perRx);
         });
         if (!covered) return;
-        g.txElev.take(first, m, txElev, [&](int i) { return p.txElev(i); });
-        g.losNu.take(first, m, losNu, [&](int i) { return p.losNu(i); });
-        g.rxElev.take(first, m, rxElev, [&](int i) { return p.rxElev(i); });
-        g.hobs.take(first, m, hobs, [&](int i) { return p.aboveLine(i); });
-        g.aobt.take(first, m, aobt, [&](int i) { return p.aboveLineTx(i); });
-        g.aobr.take(first, m, aobr, [&](int i) { return p.aboveLineRx(i); });
+        g.txElev.template take<Vec>(first, m, span, txElev, [&](int i) { return p.txElev(i); });
+        g.losNu.template take<Vec>(first, m, span, losNu, [&](int i) { return p.losNu(i); });
+        g.rxElev.template take<Vec>(first, m, span, rxElev, [&](int i) { return p.rxElev(i); });
+        g.hobs.template take<Vec>(first, m, span, hobs, [&](int i) { return p.aboveLine(i); });
+        g.aobt.template take<Vec>(first, m, span, aobt, [&](int i) { return p.aboveLineTx(i); });
+        g.aobr.template take<Vec>(first, m, span, aobr, [&](int i) { return p.aboveLineRx(i); });
     });
+    g.addInterval(p, n - 1);
     return covered;
+}
+
+LKS_AVX2_VARIANT bool filteredMaximaAvx2(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    return filteredMaxima<detail::Vec4>(p, n, g);
+}
+LKS_BASE_VARIANT bool filteredMaximaBase(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    return filteredMaxima<detail::Vec2>(p, n, g);
 }
 
 // P.2001 §3.7: line-of-sight or trans-horizon, with the terminal horizons
@@ -144,14 +174,8 @@ void classifyPath(PathGeometry& g, double ae, const GeometryMaxima& m) {
 void smoothSurface(PathGeometry& g, const GeometryMaxima& m) {
     const int n = g.n;
     const double d = g.pathKm, hts = g.txAltM, hrs = g.rxAltM;
-    const auto& di = g.distances;
     const auto& hi = g.heights;
-    double s1 = 0, s2 = 0;
-    for (int i = 1; i <= n - 1; ++i) {
-        const double dd = di[i] - di[i - 1];
-        s1 += dd * (hi[i] + hi[i - 1]);
-        s2 += dd * (hi[i] * (2 * di[i] + di[i - 1]) + hi[i - 1] * (di[i] + 2 * di[i - 1]));
-    }
+    const double s1 = m.s1, s2 = m.s2;
     const double hstip = (2 * s1 * d - s2) / (d * d);
     const double hsrip = (s2 - s1 * d) / (d * d);
     const double hobs = m.hobs.best, aobt = m.aobt.best, aobr = m.aobr.best;
@@ -220,7 +244,7 @@ PathGeometry pathGeometry(std::span<const double> distances, std::span<const dou
     }
     const GeometryPoints p{g.distances.data(), g.heights.data(), g.pathKm, g.wavelengthM, g.txAltM, g.rxAltM, aeKm};
     GeometryMaxima m;
-    if (!filteredMaxima(p, g.n, m)) {
+    if (!(detail::hasAvx2() ? filteredMaximaAvx2(p, g.n, m) : filteredMaximaBase(p, g.n, m))) {
         m = GeometryMaxima{};
         plainMaxima(p, g.n, m);
     }

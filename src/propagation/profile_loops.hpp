@@ -12,31 +12,72 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <limits>
 
 // The helpers below are inlined; no vector crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// GCC: a function that runs the loops with AVX2 when the processor has it.
+// No FMA: the values must be those of the SSE2 build.
+#define LKS_AVX2_VARIANT __attribute__((target("avx2"), flatten))
+#define LKS_BASE_VARIANT __attribute__((flatten))
+
 namespace lks::detail {
 
-// Two doubles: one SSE2 register.
-typedef double Vec __attribute__((vector_size(16)));
-using Mask = decltype(Vec{} > Vec{});
+// Two doubles (SSE2) or four (AVX2); the helpers take either.
+typedef double Vec2 __attribute__((vector_size(16)));
+typedef double Vec4 __attribute__((vector_size(32)));
 
-constexpr int kLanes = 2;
+template <class V>
+constexpr int lanesOf = sizeof(V) / sizeof(double);
 constexpr int kProfileBlock = 512;  // points of a block (most profiles are one)
 constexpr int kPartPoints = 64;     // points of a part, searched when near the greatest
 constexpr int kBlockParts = kProfileBlock / kPartPoints;
-constexpr int kPartVectors = kPartPoints / kLanes;
 
-inline Vec splat(double x) { return Vec{x, x}; }
-inline Vec maxOf(Vec a, Vec b) { return a > b ? a : b; }
-inline Vec absOf(Vec a) { return (Vec)((Mask)a & 0x7fffffffffffffffLL); }
-inline double maxLane(Vec a) { return std::max(a[0], a[1]); }
-inline bool allZero(Vec a) { return a[0] == 0 && a[1] == 0; }
-inline Vec load(const double* p) {
-    Vec v;
+template <class V>
+inline V splat(double x) {
+    return V{} + x;
+}
+template <class V>
+inline V maxOf(V a, V b) {
+    return a > b ? a : b;
+}
+template <class V>
+inline V absOf(V a) {
+    using Mask = decltype(a > a);
+    return (V)((Mask)a & 0x7fffffffffffffffLL);
+}
+template <class V>
+inline double maxLane(V a) {
+    double m = a[0];
+    for (int k = 1; k < lanesOf<V>; ++k) m = std::max(m, a[k]);
+    return m;
+}
+template <class V>
+inline bool allAbove(V a, double x) {
+    bool all = true;
+    for (int k = 0; k < lanesOf<V>; ++k) all = all && a[k] > x;
+    return all;
+}
+template <class V>
+inline bool anyAtLeast(V a, double x) {
+    const auto m = a >= x;
+    bool any = false;
+    for (int k = 0; k < lanesOf<V>; ++k) any = any || m[k] != 0;
+    return any;
+}
+template <class V>
+inline bool allZero(V a) {
+    bool all = true;
+    for (int k = 0; k < lanesOf<V>; ++k) all = all && a[k] == 0;
+    return all;
+}
+template <class V>
+inline V load(const double* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
@@ -50,6 +91,11 @@ inline Vec load(const double* p) {
 constexpr double kRelativeSlack = 1e-13;
 constexpr double kAbsoluteSlack = 1e-200;
 constexpr double kLargestTerm = 1e30;
+// LKS_SIMD=sse2 in the environment keeps the SSE2 loops (to compare them).
+inline bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && !(std::getenv("LKS_SIMD") && std::string_view(std::getenv("LKS_SIMD")) == "sse2");
+    return has;
+}
 inline bool moderate(double x) { return std::fabs(x) < kLargestTerm; }
 inline double slackOf(double mag) { return mag * kRelativeSlack + kAbsoluteSlack; }
 
@@ -62,10 +108,11 @@ inline double signedSquareBound(double hMag, double xMax) {
 
 // Over a part: the greatest |h|, 1 / di, 1 / (d - di), 1 / (di (d - di)) and
 // whether every point lies inside the path with a finite height.
+template <class Vec>
 struct PartTerms {
-    Vec height = splat(0), perTx = splat(0), perRx = splat(0), perBoth = splat(0);
-    Vec least = splat(HUGE_VAL);  // least 1 / (di (d - di))
-    Vec finite = splat(0);        // stays 0 while h and 1 / (di (d - di)) are finite
+    Vec height = splat<Vec>(0), perTx = splat<Vec>(0), perRx = splat<Vec>(0), perBoth = splat<Vec>(0);
+    Vec least = splat<Vec>(HUGE_VAL);  // least 1 / (di (d - di))
+    Vec finite = splat<Vec>(0);        // stays 0 while h and 1 / (di (d - di)) are finite
     void put(Vec h, Vec r, Vec rdi, Vec rdd) {
         finite += (h + r) * 0;
         least = least < r ? least : r;
@@ -81,7 +128,7 @@ struct PartTerms {
     };
     bool close(Bounds& b) const {
         b = {maxLane(height), maxLane(perTx), maxLane(perRx), maxLane(perBoth)};
-        return allZero(finite) && least[0] > 0 && least[1] > 0 && moderate(b.height) && moderate(b.perTx) &&
+        return allZero(finite) && allAbove(least, 0) && moderate(b.height) && moderate(b.perTx) &&
                moderate(b.perRx) && moderate(b.perBoth);
     }
 };
@@ -92,10 +139,12 @@ struct BlockEstimates {
     double estimate[kProfileBlock];
     double greatest[kBlockParts], bound[kBlockParts];
 
+    template <class Vec>
     void put(int at, Vec e, Vec& partGreatest) {
         std::memcpy(estimate + at, &e, sizeof e);
         partGreatest = maxOf(partGreatest, e);
     }
+    template <class Vec>
     void close(int p, Vec partGreatest, double partBound) {
         greatest[p] = maxLane(partGreatest);
         bound[p] = partBound;
@@ -114,16 +163,21 @@ struct FilteredMax {
     FilteredMax(double start, int startAt) : best(start), at(startAt) {}
 
     // Points first .. first + count - 1 with their estimates
-    template <class Exact>
-    void take(int first, int count, const BlockEstimates& b, Exact exact) {
+    template <class Vec, class Exact>
+    void take(int first, int count, int span, const BlockEstimates& b, Exact exact) {
+        constexpr int kLanes = lanesOf<Vec>;
         const int parts = (count + kPartPoints - 1) / kPartPoints;
         for (int p = 0; p < parts; ++p) reached = std::max(reached, b.greatest[p] - b.bound[p]);
         for (int p = 0; p < parts; ++p) {
             const double bound = b.bound[p];
             if (b.greatest[p] + bound < reached) continue;
             const int end = std::min(count, (p + 1) * kPartPoints);
-            for (int k = p * kPartPoints; k < end; ++k) {
-                if (b.estimate[k] + bound >= reached) plain(first + k, exact);
+            for (int k = p * kPartPoints; k < end; k += kLanes) {
+                // a vector of estimates at a time, the points one by one where one comes near
+                if (!anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)) + bound, reached)) continue;
+                for (int j = k; j < std::min(end, k + kLanes); ++j) {
+                    if (b.estimate[j] + bound >= reached) plain(first + j, exact);
+                }
             }
         }
     }
@@ -138,29 +192,38 @@ struct FilteredMax {
     }
 };
 
-// The points first .. last in blocks: fill(b, m, span, x, h) gets the
+// The points first ≥ 1 .. last in blocks: fill(b, m, span, x, h) gets the
 // distances x and heights h of points b .. b + m - 1 (span ≥ m of them
-// readable), a vector at vectorAt(v, span) for v below vectorsOf(span): the
-// last vector overlaps the one before it.
-template <class Fill>
+// readable, and the point before them at x[-1], h[-1]), a vector at
+// vectorAt(v, span) for v below vectorsOf(span): the last vector overlaps the
+// one before it.
+template <int kLanes, class Fill>
 inline void forEachBlock(const double* di, const double* hi, int first, int last, Fill fill) {
     for (int b = first; b <= last; b += kProfileBlock) {
         const int m = std::min(kProfileBlock, last - b + 1);
         if (m >= kLanes) {
             fill(b, m, m, di + b, hi + b);
         } else {
-            double x[kLanes], h[kLanes];  // fewer points than lanes: the last one repeated
-            for (int k = 0; k < kLanes; ++k) x[k] = di[b + std::min(k, m - 1)], h[k] = hi[b + std::min(k, m - 1)];
-            fill(b, m, kLanes, x, h);
+            // Fewer points than lanes: the last one repeated, after the point before them
+            double x[kLanes + 1], h[kLanes + 1];
+            for (int k = 0; k <= kLanes; ++k) x[k] = di[b - 1 + std::min(k, m)], h[k] = hi[b - 1 + std::min(k, m)];
+            fill(b, m, kLanes, x + 1, h + 1);
         }
     }
 }
-inline int vectorsOf(int span) { return (span + kLanes - 1) / kLanes; }
-inline int vectorAt(int v, int span) { return std::min(v * kLanes, span - kLanes); }
+template <int kLanes>
+inline int vectorsOf(int span) {
+    return (span + kLanes - 1) / kLanes;
+}
+template <int kLanes>
+inline int vectorAt(int v, int span) {
+    return std::min(v * kLanes, span - kLanes);
+}
 
 // The vectors 0 .. count - 1 of a block part by part: each(p, first, end).
-template <class Each>
+template <int kLanes, class Each>
 inline void forEachPart(int count, Each each) {
+    constexpr int kPartVectors = kPartPoints / kLanes;
     for (int p = 0; p * kPartVectors < count; ++p)
         each(p, p * kPartVectors, std::min(count, (p + 1) * kPartVectors));
 }
