@@ -101,11 +101,13 @@ double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double h
 namespace {
 
 // Luc from the greatest values of A.4 / A.5 and the loss with the distance term
+// A.4: Str > Stim
+bool lineOfSight(double d, double hts, double hrs, double stim) { return (hrs - hts) / d > stim; }
+
 BullingtonLoss bullingtonFrom(double d, double lambda, double hts, double hrs, double stim, double srim,
                               double nuMax) {
-    const double str = (hrs - hts) / d;
     BullingtonLoss r;
-    if (str > stim) {
+    if (lineOfSight(d, hts, hrs, stim)) {
         r.los = true;
         r.lucDb = knifeEdgeLoss(nuMax);
     } else {
@@ -121,7 +123,7 @@ BullingtonLoss bullingtonFrom(double d, double lambda, double hts, double hrs, d
 }
 
 // The three greatest values of one profile: Stim, Srim and ν of the line of
-// sight (both of the last found; the one the path needs is used).
+// sight (of the last two, the one the path needs).
 struct ProfileMaxima {
     detail::FilteredMax stim{-10000, 0}, srim{-10000, 0}, nu{-10000, 0};
 };
@@ -224,24 +226,31 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
             }
         });
         if (!covered) return;
+        // In the last block only the values the path needs: Srim beyond the
+        // horizon, ν in line of sight.
+        const bool last = first + m - 1 == n - 2;
         if constexpr (kActual) {
             a.stim.template take<Vec>(first, m, span, aStim, [&](int i) { return p.actualStim(i); });
-            a.srim.template take<Vec>(first, m, span, aSrim, [&](int i) { return p.actualSrim(i); });
-            a.nu.template take<Vec>(first, m, span, aNu, [&](int i) { return p.actualNu(i); });
+            const bool los = lineOfSight(d, hts, hrs, a.stim.best);
+            if (!last || !los) a.srim.template take<Vec>(first, m, span, aSrim, [&](int i) { return p.actualSrim(i); });
+            if (!last || los) a.nu.template take<Vec>(first, m, span, aNu, [&](int i) { return p.actualNu(i); });
         }
         if constexpr (kSmooth) {
             s.stim.template take<Vec>(first, m, span, sStim, [&](int i) { return p.smoothStim(i); });
-            s.srim.template take<Vec>(first, m, span, sSrim, [&](int i) { return p.smoothSrim(i); });
-            s.nu.template take<Vec>(first, m, span, sNu, [&](int i) { return p.smoothNu(i); });
+            const bool los = lineOfSight(d, htep, hrep, s.stim.best);
+            if (!last || !los) s.srim.template take<Vec>(first, m, span, sSrim, [&](int i) { return p.smoothSrim(i); });
+            if (!last || los) s.nu.template take<Vec>(first, m, span, sNu, [&](int i) { return p.smoothNu(i); });
         }
     });
     return covered;
 }
 
+#if defined(LKS_AVX2_VARIANTS)
 template <bool kActual, bool kSmooth>
 LKS_AVX2_VARIANT bool filteredMaximaAvx2(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
     return filteredMaxima<detail::Vec4, kActual, kSmooth>(p, n, a, s);
 }
+#endif
 template <bool kActual, bool kSmooth>
 LKS_BASE_VARIANT bool filteredMaximaBase(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
     return filteredMaxima<detail::Vec2, kActual, kSmooth>(p, n, a, s);
@@ -249,9 +258,10 @@ LKS_BASE_VARIANT bool filteredMaximaBase(const BullingtonPoints& p, int n, Profi
 
 template <bool kActual, bool kSmooth>
 void bullingtonMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-    if (n >= 3 && (detail::hasAvx2() ? filteredMaximaAvx2<kActual, kSmooth>(p, n, a, s)
-                                     : filteredMaximaBase<kActual, kSmooth>(p, n, a, s)))
-        return;
+#if defined(LKS_AVX2_VARIANTS)
+    if (n >= 3 && detail::hasAvx2() && filteredMaximaAvx2<kActual, kSmooth>(p, n, a, s)) return;
+#endif
+    if (n >= 3 && !detail::hasAvx2() && filteredMaximaBase<kActual, kSmooth>(p, n, a, s)) return;
     a = s = ProfileMaxima{};
     plainMaxima<kActual, kSmooth>(p, n, a, s);
 }

@@ -20,6 +20,9 @@ double seaFraction(std::span<const std::uint8_t> zones, std::size_t n) {
     return static_cast<double>(ends) / 2 / static_cast<double>(n - 1);
 }
 
+// P.2001 §3.7: elevation of the receiving antenna from the transmitting one, mrad
+double losElevation(double d, double hts, double hrs, double ae) { return (hrs - hts) / d - 500 * d / ae; }
+
 // The values of §3.7 and §3.8 at the intermediate points, as the plain loops
 // compute them.
 struct GeometryPoints {
@@ -94,6 +97,7 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
         detail::BlockEstimates txElev, losNu, rxElev, hobs, aobt, aobr;
         detail::forEachPart<kLanes>(detail::vectorsOf<kLanes>(span), [&](int part, int begin, int end) {
             detail::PartTerms<Vec> terms;
+            double s1 = g.s1, s2 = g.s2;  // in registers through the part
             Vec gTxElev = detail::splat<Vec>(-HUGE_VAL), gLosNu = gTxElev, gRxElev = gTxElev, gHobs = gTxElev,
                 gAobt = gTxElev, gAobr = gTxElev;
             for (int v = begin; v < end; ++v) {
@@ -106,7 +110,7 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 // The sums in the order of the intervals; the last vector may repeat points.
                 Vec t1, t2;
                 surfaceTerms(detail::load<Vec>(xs + at - 1), detail::load<Vec>(hs + at - 1), x, h, t1, t2);
-                for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) g.s1 += t1[k], g.s2 += t2[k];
+                for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) s1 += t1[k], s2 += t2[k];
                 txElev.put(at, (h - hts) * rdi - 500 * x * rae, gTxElev);
                 rxElev.put(at, (h - hrs) * rdd - 500 * dd * rae, gRxElev);
                 const Vec above = h - (hts * dd + hrs * x) * rd;
@@ -116,6 +120,7 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 aobt.put(at, above * rdi, gAobt);
                 aobr.put(at, above * rdd, gAobr);
             }
+            g.s1 = s1, g.s2 = s2;
             typename detail::PartTerms<Vec>::Bounds t;
             if (!terms.close(t)) covered = false;
             txElev.close(part, gTxElev, slackOf((t.height + std::fabs(hts)) * t.perTx + bulge));
@@ -127,20 +132,29 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
             aobr.close(part, gAobr, 1.001 * eAbove * t.perRx + slackOf(t.height + line) * t.perRx);
         });
         if (!covered) return;
+        // In the last block only the values the path needs: ν in line of sight,
+        // the receiver's horizon beyond it, the angles to an obstruction above
+        // the line.
+        const bool last = first + m - 1 == n - 2;
         g.txElev.template take<Vec>(first, m, span, txElev, [&](int i) { return p.txElev(i); });
-        g.losNu.template take<Vec>(first, m, span, losNu, [&](int i) { return p.losNu(i); });
-        g.rxElev.template take<Vec>(first, m, span, rxElev, [&](int i) { return p.rxElev(i); });
+        const bool los = losElevation(d, hts, hrs, p.ae) > g.txElev.best;
+        if (!last || los) g.losNu.template take<Vec>(first, m, span, losNu, [&](int i) { return p.losNu(i); });
+        if (!last || !los) g.rxElev.template take<Vec>(first, m, span, rxElev, [&](int i) { return p.rxElev(i); });
         g.hobs.template take<Vec>(first, m, span, hobs, [&](int i) { return p.aboveLine(i); });
-        g.aobt.template take<Vec>(first, m, span, aobt, [&](int i) { return p.aboveLineTx(i); });
-        g.aobr.template take<Vec>(first, m, span, aobr, [&](int i) { return p.aboveLineRx(i); });
+        if (!last || g.hobs.best > 0) {
+            g.aobt.template take<Vec>(first, m, span, aobt, [&](int i) { return p.aboveLineTx(i); });
+            g.aobr.template take<Vec>(first, m, span, aobr, [&](int i) { return p.aboveLineRx(i); });
+        }
     });
     g.addInterval(p, n - 1);
     return covered;
 }
 
+#if defined(LKS_AVX2_VARIANTS)
 LKS_AVX2_VARIANT bool filteredMaximaAvx2(const GeometryPoints& p, int n, GeometryMaxima& g) {
     return filteredMaxima<detail::Vec4>(p, n, g);
 }
+#endif
 LKS_BASE_VARIANT bool filteredMaximaBase(const GeometryPoints& p, int n, GeometryMaxima& g) {
     return filteredMaxima<detail::Vec2>(p, n, g);
 }
@@ -150,7 +164,7 @@ void classifyPath(PathGeometry& g, double ae, const GeometryMaxima& m) {
     const double d = g.pathKm, hts = g.txAltM, hrs = g.rxAltM;
     const auto& di = g.distances;
     const double thetaTim = m.txElev.best;
-    const double thetaTr = (hrs - hts) / d - 500 * d / ae;
+    const double thetaTr = losElevation(d, hts, hrs, ae);
     if (thetaTr > thetaTim) {
         g.losPath = true;
         const int im = m.losNu.at;
@@ -244,7 +258,12 @@ PathGeometry pathGeometry(std::span<const double> distances, std::span<const dou
     }
     const GeometryPoints p{g.distances.data(), g.heights.data(), g.pathKm, g.wavelengthM, g.txAltM, g.rxAltM, aeKm};
     GeometryMaxima m;
-    if (!(detail::hasAvx2() ? filteredMaximaAvx2(p, g.n, m) : filteredMaximaBase(p, g.n, m))) {
+#if defined(LKS_AVX2_VARIANTS)
+    const bool covered = detail::hasAvx2() ? filteredMaximaAvx2(p, g.n, m) : filteredMaximaBase(p, g.n, m);
+#else
+    const bool covered = filteredMaximaBase(p, g.n, m);
+#endif
+    if (!covered) {
         m = GeometryMaxima{};
         plainMaxima(p, g.n, m);
     }

@@ -20,9 +20,13 @@
 // The helpers below are inlined; no vector crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// GCC: a function that runs the loops with AVX2 when the processor has it.
-// No FMA: the values must be those of the SSE2 build.
+// GCC on x86-64: a function that runs the loops with AVX2 when the processor
+// has it. No FMA: the values must be those of the SSE2 build.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LKS_AVX2_VARIANTS 1
 #define LKS_AVX2_VARIANT __attribute__((target("avx2"), flatten))
+#endif
 #define LKS_BASE_VARIANT __attribute__((flatten))
 
 namespace lks::detail {
@@ -62,6 +66,13 @@ inline bool allAbove(V a, double x) {
     for (int k = 0; k < lanesOf<V>; ++k) all = all && a[k] > x;
     return all;
 }
+// Whether a lane is at least x
+#if defined(LKS_AVX2_VARIANTS)
+inline bool anyAtLeast(Vec2 a, double x) { return _mm_movemask_pd(_mm_cmpge_pd(a, _mm_set1_pd(x))) != 0; }
+__attribute__((target("avx2"))) inline bool anyAtLeast(Vec4 a, double x) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_set1_pd(x), _CMP_GE_OQ)) != 0;
+}
+#else
 template <class V>
 inline bool anyAtLeast(V a, double x) {
     const auto m = a >= x;
@@ -69,6 +80,7 @@ inline bool anyAtLeast(V a, double x) {
     for (int k = 0; k < lanesOf<V>; ++k) any = any || m[k] != 0;
     return any;
 }
+#endif
 template <class V>
 inline bool allZero(V a) {
     bool all = true;
@@ -93,8 +105,13 @@ constexpr double kAbsoluteSlack = 1e-200;
 constexpr double kLargestTerm = 1e30;
 // LKS_SIMD=sse2 in the environment keeps the SSE2 loops (to compare them).
 inline bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") && !(std::getenv("LKS_SIMD") && std::string_view(std::getenv("LKS_SIMD")) == "sse2");
+#if defined(LKS_AVX2_VARIANTS)
+    static const bool has = __builtin_cpu_supports("avx2") &&
+                            !(std::getenv("LKS_SIMD") && std::string_view(std::getenv("LKS_SIMD")) == "sse2");
     return has;
+#else
+    return false;
+#endif
 }
 inline bool moderate(double x) { return std::fabs(x) < kLargestTerm; }
 inline double slackOf(double mag) { return mag * kRelativeSlack + kAbsoluteSlack; }
