@@ -14,9 +14,9 @@ namespace {
 // of halves, exact in any order.
 double seaFraction(std::span<const std::uint8_t> zones, std::size_t n) {
     if (n < 2 || zones.size() < n) return 0;
-    std::size_t ends = 0;  // interval ends over water
-    for (std::size_t i = 0; i < n; ++i) ends += zones[i] == 1 ? 2 : 0;
-    ends -= (zones[0] == 1) + (zones[n - 1] == 1);
+    std::uint32_t water = 0;  // points over water (profiles are far shorter than 2^32 points)
+    for (std::size_t i = 0; i < n; ++i) water += zones[i] == 1;
+    const std::uint32_t ends = 2 * water - (zones[0] == 1) - (zones[n - 1] == 1);  // interval ends over water
     return static_cast<double>(ends) / 2 / static_cast<double>(n - 1);
 }
 
@@ -110,7 +110,11 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 // The sums in the order of the intervals; the last vector may repeat points.
                 Vec t1, t2;
                 surfaceTerms(detail::load<Vec>(xs + at - 1), detail::load<Vec>(hs + at - 1), x, h, t1, t2);
-                for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) s1 += t1[k], s2 += t2[k];
+                if (at == v * kLanes && at + kLanes <= m) {
+                    for (int k = 0; k < kLanes; ++k) s1 += t1[k], s2 += t2[k];
+                } else {
+                    for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) s1 += t1[k], s2 += t2[k];
+                }
                 txElev.put(at, (h - hts) * rdi - 500 * x * rae, gTxElev);
                 rxElev.put(at, (h - hrs) * rdd - 500 * dd * rae, gRxElev);
                 const Vec above = h - (hts * dd + hrs * x) * rd;

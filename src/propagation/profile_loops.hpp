@@ -186,14 +186,14 @@ struct FilteredMax {
         const int parts = (count + kPartPoints - 1) / kPartPoints;
         for (int p = 0; p < parts; ++p) reached = std::max(reached, b.greatest[p] - b.bound[p]);
         for (int p = 0; p < parts; ++p) {
-            const double bound = b.bound[p];
-            if (b.greatest[p] + bound < reached) continue;
+            const double least = reached - b.bound[p];  // of an estimate that may be the greatest
+            if (b.greatest[p] < least) continue;
             const int end = std::min(count, (p + 1) * kPartPoints);
             for (int k = p * kPartPoints; k < end; k += kLanes) {
                 // a vector of estimates at a time, the points one by one where one comes near
-                if (!anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)) + bound, reached)) continue;
+                if (!anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)), least)) continue;
                 for (int j = k; j < std::min(end, k + kLanes); ++j) {
-                    if (b.estimate[j] + bound >= reached) plain(first + j, exact);
+                    if (b.estimate[j] >= least) plain(first + j, exact);
                 }
             }
         }
