@@ -189,12 +189,23 @@ struct FilteredMax {
             const double least = reached - b.bound[p];  // of an estimate that may be the greatest
             if (b.greatest[p] < least) continue;
             const int end = std::min(count, (p + 1) * kPartPoints);
-            for (int k = p * kPartPoints; k < end; k += kLanes) {
-                // a vector of estimates at a time, the points one by one where one comes near
-                if (!anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)), least)) continue;
-                for (int j = k; j < std::min(end, k + kLanes); ++j) {
+            auto near = [&](int k, int to) {
+                for (int j = k; j < to; ++j) {
                     if (b.estimate[j] >= least) plain(first + j, exact);
                 }
+            };
+            // Four vectors of estimates at a time, then one, then the points
+            // one by one where one comes near
+            int k = p * kPartPoints;
+            for (; k + 4 * kLanes <= end; k += 4 * kLanes) {
+                const double* e = b.estimate + k;
+                const Vec g = maxOf(maxOf(load<Vec>(e), load<Vec>(e + kLanes)),
+                                    maxOf(load<Vec>(e + 2 * kLanes), load<Vec>(e + 3 * kLanes)));
+                if (anyAtLeast(g, least)) near(k, k + 4 * kLanes);
+            }
+            for (; k < end; k += kLanes) {
+                if (anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)), least))
+                    near(k, std::min(end, k + kLanes));
             }
         }
     }
