@@ -66,19 +66,18 @@ inline bool allAbove(V a, double x) {
     for (int k = 0; k < lanesOf<V>; ++k) all = all && a[k] > x;
     return all;
 }
-// Whether a lane is at least x
+// Bit k set where lane k is at least x
 #if defined(LKS_AVX2_VARIANTS)
-inline bool anyAtLeast(Vec2 a, double x) { return _mm_movemask_pd(_mm_cmpge_pd(a, _mm_set1_pd(x))) != 0; }
-__attribute__((target("avx2"))) inline bool anyAtLeast(Vec4 a, double x) {
-    return _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_set1_pd(x), _CMP_GE_OQ)) != 0;
+inline unsigned lanesAtLeast(Vec2 a, double x) { return _mm_movemask_pd(_mm_cmpge_pd(a, _mm_set1_pd(x))); }
+__attribute__((target("avx2"))) inline unsigned lanesAtLeast(Vec4 a, double x) {
+    return _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_set1_pd(x), _CMP_GE_OQ));
 }
 #else
 template <class V>
-inline bool anyAtLeast(V a, double x) {
-    const auto m = a >= x;
-    bool any = false;
-    for (int k = 0; k < lanesOf<V>; ++k) any = any || m[k] != 0;
-    return any;
+inline unsigned lanesAtLeast(V a, double x) {
+    unsigned bits = 0;
+    for (int k = 0; k < lanesOf<V>; ++k) bits |= a[k] >= x ? 1u << k : 0u;
+    return bits;
 }
 #endif
 template <class V>
@@ -189,24 +188,23 @@ struct FilteredMax {
             const double least = reached - b.bound[p];  // of an estimate that may be the greatest
             if (b.greatest[p] < least) continue;
             const int end = std::min(count, (p + 1) * kPartPoints);
-            auto near = [&](int k, int to) {
-                for (int j = k; j < to; ++j) {
-                    if (b.estimate[j] >= least) plain(first + j, exact);
+            // Points from..to - 1 of the vector at `at` whose estimates come near
+            auto near = [&](int at, int from, int to) {
+                for (unsigned bits = lanesAtLeast(load<Vec>(b.estimate + at), least); bits; bits &= bits - 1) {
+                    const int j = at + __builtin_ctz(bits);
+                    if (j >= from && j < to) plain(first + j, exact);
                 }
             };
-            // Four vectors of estimates at a time, then one, then the points
-            // one by one where one comes near
+            // Four vectors of estimates at a time, then one
             int k = p * kPartPoints;
             for (; k + 4 * kLanes <= end; k += 4 * kLanes) {
                 const double* e = b.estimate + k;
                 const Vec g = maxOf(maxOf(load<Vec>(e), load<Vec>(e + kLanes)),
                                     maxOf(load<Vec>(e + 2 * kLanes), load<Vec>(e + 3 * kLanes)));
-                if (anyAtLeast(g, least)) near(k, k + 4 * kLanes);
+                if (!lanesAtLeast(g, least)) continue;
+                for (int v = 0; v < 4; ++v) near(k + v * kLanes, k, end);
             }
-            for (; k < end; k += kLanes) {
-                if (anyAtLeast(load<Vec>(b.estimate + std::min(k, span - kLanes)), least))
-                    near(k, std::min(end, k + kLanes));
-            }
+            for (; k < end; k += kLanes) near(std::min(k, span - kLanes), k, end);
         }
     }
 
