@@ -100,10 +100,10 @@ double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double h
 
 namespace {
 
-// Luc from the greatest values of A.4 / A.5 and the loss with the distance term
 // A.4: Str > Stim
 bool lineOfSight(double d, double hts, double hrs, double stim) { return (hrs - hts) / d > stim; }
 
+// Luc from the greatest values of A.4 / A.5 and the loss with the distance term
 BullingtonLoss bullingtonFrom(double d, double lambda, double hts, double hrs, double stim, double srim,
                               double nuMax) {
     BullingtonLoss r;

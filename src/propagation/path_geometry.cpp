@@ -16,7 +16,7 @@ double seaFraction(std::span<const std::uint8_t> zones, std::size_t n) {
     if (n < 2 || zones.size() < n) return 0;
     std::uint32_t water = 0;  // points over water (profiles are far shorter than 2^32 points)
     for (std::size_t i = 0; i < n; ++i) water += zones[i] == 1;
-    const std::uint32_t ends = 2 * water - (zones[0] == 1) - (zones[n - 1] == 1);  // interval ends over water
+    const std::size_t ends = 2 * std::size_t{water} - (zones[0] == 1) - (zones[n - 1] == 1);  // interval ends over water
     return static_cast<double>(ends) / 2 / static_cast<double>(n - 1);
 }
 

@@ -3,8 +3,8 @@
 //
 // Every such value is a sum of quotients (x / di, y / (d - di), z / ae). A
 // block of points first gets estimates: the same sums with the quotients
-// replaced by products with reciprocals, four points a vector operation, one
-// division per point for 1 / (di (d - di)). With a bound on how far an
+// replaced by products with reciprocals, two or four points a vector
+// operation, one division per point for 1 / (di (d - di)). With a bound on how far an
 // estimate can be from the value, only the points whose estimates come near
 // the greatest one are evaluated with the quotients, one after another. The
 // greatest value and the first point that has it are therefore exactly those
@@ -14,8 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <limits>
+#include <string_view>
 
 // The helpers below are inlined; no vector crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -102,7 +102,8 @@ inline V load(const double* p) {
 constexpr double kRelativeSlack = 1e-13;
 constexpr double kAbsoluteSlack = 1e-200;
 constexpr double kLargestTerm = 1e30;
-// LKS_SIMD=sse2 in the environment keeps the SSE2 loops (to compare them).
+// Whether the AVX2 variants run. LKS_SIMD=sse2 in the environment keeps the
+// SSE2 ones (to compare them).
 inline bool hasAvx2() {
 #if defined(LKS_AVX2_VARIANTS)
     static const bool has = __builtin_cpu_supports("avx2") &&
@@ -149,7 +150,7 @@ struct PartTerms {
     }
 };
 
-// Estimates of one value over a block of points, and per part of 64 points
+// Estimates of one value over a block of points, and per part (kPartPoints)
 // the greatest estimate and the bound.
 struct BlockEstimates {
     double estimate[kProfileBlock];
