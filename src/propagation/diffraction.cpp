@@ -176,11 +176,15 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
     const double d = p.d, hts = p.hts, hrs = p.hrs, htep = p.htep, hrep = p.hrep;
     const double rd = 1 / d, rap = kSmooth ? 1 / p.ap : 0, fresnelFactor = 0.002 * d * (1 / p.lambda);
     const double cp500 = kActual ? 500 * p.cp : 0;
-    for (double c : {d, hts, hrs, htep, hrep, rd, rap, cp500, fresnelFactor, 500 * d * d * rap, cp500 * d * d})
+    // Estimates: the lines between the antennas as hts + x (hrs - hts) / d, the
+    // bulge of the smooth Earth as x (d - x) 500 / ap.
+    const double slope = (hrs - hts) * rd, slopeS = (hrep - htep) * rd, bulgeFactorS = 500 * rap;
+    for (double c : {d, hts, hrs, htep, hrep, rd, rap, cp500, fresnelFactor, 500 * d * d * rap, cp500 * d * d, slope,
+                     slopeS})
         if (!detail::moderate(c)) return false;
     if (!(fresnelFactor > 0)) return false;
-    const double line = std::max(std::fabs(hts), std::fabs(hrs)), bulge = std::fabs(cp500) * d * d;
-    const double lineS = std::max(std::fabs(htep), std::fabs(hrep)), bulgeS = 500 * d * std::fabs(rap);
+    const double line = std::fabs(hts) + std::fabs(hrs - hts), bulge = std::fabs(cp500) * d * d;
+    const double lineS = std::fabs(htep) + std::fabs(hrep - htep), bulgeS = 500 * d * std::fabs(rap);
     bool covered = true;
     detail::forEachBlock<kLanes>(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
         detail::BlockEstimates aStim, aSrim, aNu, sStim, sSrim, sNu;
@@ -192,21 +196,22 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
                 const int at = detail::vectorAt<kLanes>(v, span);
                 const Vec x = detail::load<Vec>(xs + at), h = detail::load<Vec>(hs + at);
                 const Vec dd = d - x;
-                const Vec r = 1 / (x * dd);
+                const Vec xdd = x * dd;
+                const Vec r = 1 / xdd;
                 const Vec rdi = dd * r, rdd = x * r;
                 const Vec fr = fresnelFactor * r;
                 terms.put(h, r, rdi, rdd);
                 if constexpr (kActual) {
-                    const Vec ha = h + cp500 * x * dd;
+                    const Vec ha = h + xdd * cp500;
                     aStim.put(at, (ha - hts) * rdi, gAStim);
                     aSrim.put(at, (ha - hrs) * rdd, gASrim);
-                    const Vec hn = ha - (hts * dd + hrs * x) * rd;
+                    const Vec hn = ha - (hts + x * slope);
                     aNu.put(at, hn * absOf(hn) * fr, gANu);
                 }
                 if constexpr (kSmooth) {
-                    sStim.put(at, 500 * dd * rap - htep * rdi, gSStim);
-                    sSrim.put(at, 500 * x * rap - hrep * rdd, gSSrim);
-                    const Vec hn = 500 * x * dd * rap - (htep * dd + hrep * x) * rd;
+                    sStim.put(at, dd * bulgeFactorS - htep * rdi, gSStim);
+                    sSrim.put(at, x * bulgeFactorS - hrep * rdd, gSSrim);
+                    const Vec hn = xdd * bulgeFactorS - (htep + x * slopeS);
                     sNu.put(at, hn * absOf(hn) * fr, gSNu);
                 }
             }

@@ -88,10 +88,13 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
     using detail::slackOf;
     const double d = p.d, hts = p.hts, hrs = p.hrs;
     const double rd = 1 / d, rae = 1 / p.ae, fresnelFactor = 0.002 * d * (1 / p.lambda);
-    for (double c : {d, hts, hrs, rd, rae, fresnelFactor, 500 * d * d * rae})
+    // Estimates: the line between the antennas as hts + x (hrs - hts) / d, the
+    // Earth's bulge as x (d - x) 500 / ae.
+    const double slope = (hrs - hts) * rd, bulgeFactor = 500 * rae;
+    for (double c : {d, hts, hrs, rd, rae, fresnelFactor, 500 * d * d * rae, slope})
         if (!detail::moderate(c)) return false;
     if (!(fresnelFactor > 0)) return false;
-    const double line = std::max(std::fabs(hts), std::fabs(hrs)), bulge = 500 * d * std::fabs(rae);
+    const double line = std::fabs(hts) + std::fabs(hrs - hts), bulge = 500 * d * std::fabs(rae);
     bool covered = true;
     detail::forEachBlock<kLanes>(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
         detail::BlockEstimates txElev, losNu, rxElev, hobs, aobt, aobr;
@@ -104,7 +107,8 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 const int at = detail::vectorAt<kLanes>(v, span);
                 const Vec x = detail::load<Vec>(xs + at), h = detail::load<Vec>(hs + at);
                 const Vec dd = d - x;
-                const Vec r = 1 / (x * dd);
+                const Vec xdd = x * dd;
+                const Vec r = 1 / xdd;
                 const Vec rdi = dd * r, rdd = x * r;
                 terms.put(h, r, rdi, rdd);
                 // The sums in the order of the intervals; the last vector may repeat points.
@@ -115,10 +119,10 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
                 } else {
                     for (int k = v * kLanes - at; k < kLanes && at + k < m; ++k) s1 += t1[k], s2 += t2[k];
                 }
-                txElev.put(at, (h - hts) * rdi - 500 * x * rae, gTxElev);
-                rxElev.put(at, (h - hrs) * rdd - 500 * dd * rae, gRxElev);
-                const Vec above = h - (hts * dd + hrs * x) * rd;
-                const Vec hn = above + 500 * x * dd * rae;
+                txElev.put(at, (h - hts) * rdi - x * bulgeFactor, gTxElev);
+                rxElev.put(at, (h - hrs) * rdd - dd * bulgeFactor, gRxElev);
+                const Vec above = h - (hts + x * slope);
+                const Vec hn = above + xdd * bulgeFactor;
                 losNu.put(at, hn * absOf(hn) * (fresnelFactor * r), gLosNu);
                 hobs.put(at, above, gHobs);
                 aobt.put(at, above * rdi, gAobt);
