@@ -338,48 +338,70 @@ struct GridView {
     const std::int16_t* height;
     const std::uint8_t* cover;
     int stride;                      // nodes per row
+    double south, west;              // degrees, of node (0, 0)
     double lastCellRow, lastCellCol;  // span - 1: the last cell's lower corner
     double rowSpan, colSpan;
 };
 
-// Bilinear terrain height and nearest land-cover class of each sample, as
-// bilinearHeight and nearestCover compute them one at a time; a loop the
-// compiler vectorises, with an AVX2 clone chosen at run time.
+// Clutter of the land-cover classes by slot (codes past the last class share
+// its final slot): vegetation, buildings, radio-climatic zone.
+struct ClutterTable {
+    static constexpr std::size_t kSlots = 17;
+    double vegetation[kSlots], buildings[kSlots];
+    std::uint8_t zone[kSlots];
+};
+
+// Height (terrain + clutter) and zone of each sample at (lat, lon), as `at`
+// computes them one at a time: the grid position, the bilinear terrain
+// height, the nearest land-cover node; the end samples on bare ground. A
+// block of samples at a time, in loops the compiler vectorises, with an AVX2
+// clone chosen at run time.
 LKS_AVX2_CLONES
-void gridSamples(const GridView& g, const double* __restrict row, const double* __restrict col, int count, double* __restrict terrain,
-                 std::uint8_t* __restrict cover) {
+void gridSamples(const GridView& g, const ClutterTable& clutter, const double* __restrict lat,
+                 const double* __restrict lon, int count, double* __restrict height12, std::uint8_t* __restrict zone12) {
     const std::int16_t* height = g.height;
     const std::uint8_t* classes = g.cover;
     const int stride = g.stride;
+    const double south = g.south, west = g.west;
     const double lastRow = g.lastCellRow, lastCol = g.lastCellCol, rowSpan = g.rowSpan, colSpan = g.colSpan;
     constexpr int kBlock = 64;
     int at[kBlock], nearest[kBlock];
-    double r0[kBlock], c0[kBlock], h00[kBlock], h10[kBlock], h01[kBlock], h11[kBlock];
+    double row[kBlock], col[kBlock], r0[kBlock], c0[kBlock], terrain[kBlock];
+    double h00[kBlock], h10[kBlock], h01[kBlock], h11[kBlock];
     for (int b = 0; b < count; b += kBlock) {
         const int m = std::min(kBlock, count - b);
-        const double* rb = row + b;
-        const double* cb = col + b;
-        // cells and nearest nodes (vectorised)
+        // grid positions, cells and nearest nodes (vectorised)
         for (int k = 0; k < m; ++k) {
-            const int ri = static_cast<int>(std::min(std::max(rb[k], 0.0), lastRow));
-            const int ci = static_cast<int>(std::min(std::max(cb[k], 0.0), lastCol));
+            const double r = (lat[b + k] - south) * kGridStepsPerDegree;
+            const double c = (lon[b + k] - west) * kGridStepsPerDegree;
+            row[k] = r;
+            col[k] = c;
+            const int ri = static_cast<int>(std::min(std::max(r, 0.0), lastRow));
+            const int ci = static_cast<int>(std::min(std::max(c, 0.0), lastCol));
             r0[k] = ri;
             c0[k] = ci;
             at[k] = ri * stride + ci;
-            const int rn = static_cast<int>(roundNonNegative(std::min(std::max(rb[k], 0.0), rowSpan)));
-            const int cn = static_cast<int>(roundNonNegative(std::min(std::max(cb[k], 0.0), colSpan)));
+            const int rn = static_cast<int>(roundNonNegative(std::min(std::max(r, 0.0), rowSpan)));
+            const int cn = static_cast<int>(roundNonNegative(std::min(std::max(c, 0.0), colSpan)));
             nearest[k] = rn * stride + cn;
         }
-        // the reads
         readCorners(height, stride, at, m, h00, h01, h10, h11);
-        for (int k = 0; k < m; ++k) cover[b + k] = classes[nearest[k]];
         // the interpolation (vectorised)
         for (int k = 0; k < m; ++k) {
-            const double r = rb[k], c = cb[k];
+            const double r = row[k], c = col[k];
             const double r1 = r0[k] + 1, c1 = c0[k] + 1;
-            terrain[b + k] = h00[k] * (r1 - r) * (c1 - c) + h10[k] * (r - r0[k]) * (c1 - c) +
-                             h01[k] * (r1 - r) * (c - c0[k]) + h11[k] * (r - r0[k]) * (c - c0[k]);
+            terrain[k] = h00[k] * (r1 - r) * (c1 - c) + h10[k] * (r - r0[k]) * (c1 - c) +
+                         h01[k] * (r1 - r) * (c - c0[k]) + h11[k] * (r - r0[k]) * (c - c0[k]);
         }
+        // the land cover and its clutter
+        for (int k = 0; k < m; ++k) {
+            const std::size_t slot = std::min<std::size_t>(classes[nearest[k]], ClutterTable::kSlots - 1);
+            height12[b + k] = terrain[k] + clutter.vegetation[slot] + clutter.buildings[slot];
+            zone12[b + k] = clutter.zone[slot];
+        }
+        // antennas on bare ground
+        if (b == 0) height12[0] = terrain[0];
+        if (b + m == count) height12[count - 1] = terrain[m - 1];
     }
 }
 
@@ -433,10 +455,10 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     const std::size_t count = static_cast<std::size_t>(sm.n) + 1;
     out.height12.resize(count);
     out.zone12.resize(count);
-    out.gridRow.resize(count);
-    out.gridCol.resize(count);
-    double* lat = out.gridRow.data();
-    double* lon = out.gridCol.data();
+    out.sampleLat.resize(count);
+    out.sampleLon.resize(count);
+    double* lat = out.sampleLat.data();
+    double* lon = out.sampleLon.data();
     sm.positions(count, lat, lon);
     if (!sm.haveGrid) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -449,35 +471,21 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
     }
     // The same samples as `at`: the positions first, then the grid reads,
     // which no longer wait on one another, with the clutter of each class
-    // from a table (codes past the last class share its final slot).
-    constexpr std::size_t kSlots = kClutter.size() + 1;
-    double vegetation[kSlots], buildings[kSlots];
-    std::uint8_t zone[kSlots];
-    for (std::size_t k = 0; k < kSlots; ++k) {
+    // from a table.
+    static_assert(ClutterTable::kSlots == kClutter.size() + 1);
+    ClutterTable table;
+    for (std::size_t k = 0; k < ClutterTable::kSlots; ++k) {
         PathSampler::Sample smp{};
         smp.cover = static_cast<std::uint8_t>(k);
         sm.clutter(smp);
-        vegetation[k] = smp.vegetation;
-        buildings[k] = smp.buildings;
-        zone[k] = smp.zone;
+        table.vegetation[k] = smp.vegetation;
+        table.buildings[k] = smp.buildings;
+        table.zone[k] = smp.zone;
     }
-    for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
-    const GridView view{grid.terrainHeight.data(), grid.landCover.data(), grid.colSpan + 1, grid.rowSpan - 1.0,
-                        grid.colSpan - 1.0, static_cast<double>(grid.rowSpan), static_cast<double>(grid.colSpan)};
-    out.slot.resize(count);
-    gridSamples(view, out.gridRow.data(), out.gridCol.data(), static_cast<int>(count), out.height12.data(),
-                out.slot.data());
-    double* h = out.height12.data();
-    std::uint8_t* z = out.zone12.data();
-    const std::uint8_t lastSlot = static_cast<std::uint8_t>(kClutter.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t slot = std::min(out.slot[i], lastSlot);
-        h[i] = h[i] + vegetation[slot] + buildings[slot];
-        z[i] = zone[slot];
-    }
-    // antennas on bare ground
-    h[0] = bilinearHeight(grid, out.gridRow[0], out.gridCol[0]);
-    h[count - 1] = bilinearHeight(grid, out.gridRow[count - 1], out.gridCol[count - 1]);
+    const GridView view{grid.terrainHeight.data(), grid.landCover.data(), grid.colSpan + 1,
+                        grid.gridSouth,            grid.gridWest,         grid.rowSpan - 1.0,
+                        grid.colSpan - 1.0,        static_cast<double>(grid.rowSpan), static_cast<double>(grid.colSpan)};
+    gridSamples(view, table, lat, lon, static_cast<int>(count), out.height12.data(), out.zone12.data());
 }
 
 PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
