@@ -5,6 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "propagation/simd_exp.hpp"
+#include "propagation/vector_exp.hpp"
+
 namespace lks {
 
 namespace {
@@ -50,6 +53,39 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
     return s + m * lf + c;
 }
 
+// meltingLayer on four height offsets: the same doubles lane by lane whatever
+// the instruction set.
+[[gnu::always_inline]] inline void meltingLayer4(simd::V4d& dh) {
+    simd::V4d a = dh / 70;
+    simd::exp4(a);
+    const simd::V4d e = 1 - a;
+    const simd::V4d u = 4 * e * e;
+    const simd::V4d w = dh / 600;
+    simd::V4d b = -(w * w);
+    simd::exp4(b);
+    const simd::V4d t = 1 - b;
+    const simd::V4d v = t * t;
+    dh = u / (1 + v * (u - 1));
+}
+
+// meltingLayer of n offsets, in place
+[[gnu::target_clones("avx2", "default")]] void meltingLayerBatch(double* dh, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        simd::V4d v = {dh[i], dh[i + 1], dh[i + 2], dh[i + 3]};
+        meltingLayer4(v);
+        for (int j = 0; j < 4; ++j) dh[i + j] = v[j];
+    }
+    if (i < n) {
+        const int rest = n - i;  // 1 to 3
+        simd::V4d v = {dh[i], rest > 1 ? dh[i + 1] : 0.0, rest > 2 ? dh[i + 2] : 0.0, 0.0};
+        meltingLayer4(v);
+        dh[i] = v[0];
+        if (rest > 1) dh[i + 1] = v[1];
+        if (rest > 2) dh[i + 2] = v[2];
+    }
+}
+
 // meltingLayer at the middles of the twelve 100 m slices of the melting
 // layer, dh = 100 (0.5 - s) for s = 1 ... 12: the values of the slices a path
 // crosses whole, worked out once.
@@ -63,19 +99,22 @@ const std::array<double, 13>& meltingLayerSlices() {
 }
 
 // P.2001 C.2: path-averaged multiplier of a path crossing the melting layer
-double meltingLayerPathFactor(double hrain, double hlo, double hhi) {
-    const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
-    const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
-    if (slo == shi) return meltingLayer(0.5 * (hlo + hhi) - hrain);
+// at rain height hrain, slices slo (the lower terminal's) to shi. `partial`
+// holds meltingLayer of the path middle when slo = shi, otherwise of the
+// middles of the partial slices at shi (when shi ≥ 1) and at slo (when
+// slo ≤ 12), in that order; `next` walks through it.
+double meltingLayerPathFactor(double hrain, double hlo, double hhi, int slo, int shi, const double* partial,
+                              int& next) {
+    if (slo == shi) return partial[next++];
     const std::array<double, 13>& middle = meltingLayerSlices();
     double G = 0;
     for (int s = std::max(shi, 1); s <= std::min(slo, 12); ++s) {
         double m, q;
         if (s == slo) {
-            m = meltingLayer(0.5 * (hlo - hrain - 100 * (s - 1)));
+            m = partial[next++];  // meltingLayer(0.5 * (hlo - hrain - 100 * (s - 1)))
             q = (hrain - 100 * (s - 1) - hlo) / (hhi - hlo);
         } else if (s == shi) {
-            m = meltingLayer(0.5 * (hhi - hrain - 100 * s));
+            m = partial[next++];  // meltingLayer(0.5 * (hhi - hrain - 100 * s))
             q = (hhi - (hrain - 100 * s)) / (hhi - hlo);
         } else {
             m = middle[s];  // meltingLayer(100 * (0.5 - s))
@@ -111,12 +150,9 @@ RainCoefficients rainCoefficients(const RainCoefficients& of, double f, double t
 }
 
 double meltingLayer(double dh) {
-    const double e = 1 - std::exp(dh / 70);
-    const double u = 4 * e * e;
-    const double w = dh / 600;
-    const double t = 1 - std::exp(-w * w);
-    const double v = t * t;
-    return u / (1 + v * (u - 1));
+    simd::V4d v = {dh, dh, dh, dh};
+    meltingLayer4(v);
+    return v[0];
 }
 
 RainConstants rainConstants(double f, const GeoClimate& gc) {
@@ -165,22 +201,47 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     rs.rainPathKm = std::min(d, 300.0);
     rs.rainPathMinKm = std::max(rs.rainPathKm, 1.0);
     const double drmin = rs.rainPathMinKm;
-    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * std::exp(-0.009516 * drmin) + 0.3499 * std::exp(-0.001182 * drmin));
-    rs.effAlpha = 0.1572 * std::exp(-0.02268 * drmin) + (0.753 + 0.197 / drmin) * c.alpha -
-                  0.1594 * std::exp(-0.0003617 * drmin);
+    simd::V4d e = {-0.009516 * drmin, -0.001182 * drmin, -0.02268 * drmin, -0.0003617 * drmin};
+    simd::exp4(e);
+    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * e[0] + 0.3499 * e[1]);
+    rs.effAlpha = 0.1572 * e[2] + (0.753 + 0.197 / drmin) * c.alpha - 0.1594 * e[3];
 
-    // C.2: rain classes over the 49 rain heights
-    int open = 0;
+    // C.2: rain classes over the 49 rain heights. The melting-layer
+    // multipliers the paths through the layer need come first, all at once.
+    // Heights at or below the lower terminal give no class: start above it.
+    const double below = std::floor((hlo - hR) / 100) + 24;
+    int first = below > 0 ? (below < kRainHeights ? static_cast<int>(below) : kRainHeights) : 0;
+    while (first > 0 && hlo < hR + 100.0 * (first - 1 - 24)) --first;
+    while (first < kRainHeights && hlo >= hR + 100.0 * (first - 24)) ++first;
+    int sliceLo[kRainHeights], sliceHi[kRainHeights];
+    double partial[2 * kRainHeights];
+    int partials = 0;
+    for (int m = first; m < kRainHeights; ++m) {
+        const double hrain = hR + 100.0 * (m - 24);
+        if (hrain - 1200 >= hhi) break;  // from here on the path is all in rain
+        const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
+        const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
+        sliceLo[m] = slo;
+        sliceHi[m] = shi;
+        if (slo == shi) {
+            partial[partials++] = 0.5 * (hlo + hhi) - hrain;
+            continue;
+        }
+        if (shi >= 1) partial[partials++] = 0.5 * (hhi - hrain - 100 * shi);
+        if (slo <= 12) partial[partials++] = 0.5 * (hlo - hrain - 100 * (slo - 1));
+    }
+    meltingLayerBatch(partial, partials);
+
+    int open = 0, next = 0;
     rs.classG[0] = 1;
     rs.classP[0] = 0;
-    for (int m = 0; m < kRainHeights; ++m) {
+    for (int m = first; m < kRainHeights; ++m) {
         const double hrain = hR + 100.0 * (m - 24);
-        if (hlo >= hrain) continue;
         if (hrain - 1200 >= hhi) {
             rs.classP[open] += rainHeightProb(m);
             rs.classG[open] = 1;
         } else {
-            rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi);
+            rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next);
             rs.classP[open] = rainHeightProb(m);
             if (m < kRainHeights - 1) {
                 ++open;
@@ -224,15 +285,16 @@ double rainExceedance(const RainExceedance& rc, double A) {
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
     const double aPow = std::pow(A, rc.invAlpha);
-    // The exponents of all classes first (a loop the compiler vectorises),
-    // then the sum in class order.
+    // The exponents of all classes first, their exponentials together, then
+    // the sum in class order.
     double e[kRainHeights];
     for (int m = 0; m < rc.count; ++m) {
         const double R = aPow * rc.rateScale[m];
         e[m] = -kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R);
     }
+    expBatch(e, e, rc.count);
     double s = 0;
-    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * std::exp(e[m]);
+    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * e[m];
     return 100 * s;
 }
 

@@ -1,0 +1,21 @@
+// e^x over arrays: the exponentials of the rain classes and of the melting
+// layer, four at a time (AVX2 where the processor has it, SSE2 pairs
+// otherwise, the same doubles either way).
+#pragma once
+
+namespace lks {
+
+// y[i] = e^x[i] for i < n, within one unit in the last place; x and y may be
+// the same array. Below -746 the result is 0, above 710 infinite.
+void expBatch(const double* x, double* y, int n);
+
+// The double expBatch gives for x.
+double expOne(double x);
+
+namespace detail {
+// expBatch built for the baseline instruction set whatever the processor:
+// what the AVX2 build must agree with.
+void expBatchBaseline(const double* x, double* y, int n);
+}  // namespace detail
+
+}  // namespace lks
