@@ -54,20 +54,56 @@ FadeModel fadeModel(double q0ca, const RainState& rs) {
     return fm;
 }
 
-// P.2001 B.4: fading (A ≥ 0) and enhancement (A < 0)
-double clearAirExceedance(const FadeModel& fm, double A) {
+namespace {
+
+constexpr double kLn10 = std::numbers::ln10;
+
+// P.2001 B.4: fading (A ≥ 0) and enhancement (A < 0); `slope`, when given,
+// receives dQca/dA.
+[[gnu::always_inline]] inline double clearAir(const FadeModel& fm, double A, double* slope) {
     if (A >= 0) {
         const double t = std::pow(10.0, -0.05 * A);
-        const double qa = 2 + (1 + 0.3 * t) * std::pow(10.0, -0.016 * A) * (fm.qt + 4.3 * (t + A / 800));
-        return 100 * (1 - std::exp(-std::pow(10.0, -0.05 * qa * A) * std::numbers::ln2));
+        const double g = std::pow(10.0, -0.016 * A);
+        const double w = fm.qt + 4.3 * (t + A / 800);
+        const double qa = 2 + (1 + 0.3 * t) * g * w;
+        const double z = std::pow(10.0, -0.05 * qa * A);
+        const double keep = std::exp(-z * std::numbers::ln2);
+        if (slope) {
+            const double dt = -0.05 * kLn10 * t, dg = -0.016 * kLn10 * g, dw = 4.3 * (dt + 1.0 / 800);
+            const double dqa = 0.3 * dt * g * w + (1 + 0.3 * t) * (dg * w + g * dw);
+            const double dz = -0.05 * kLn10 * z * (qa + A * dqa);
+            *slope = 100 * keep * std::numbers::ln2 * dz;
+        }
+        return 100 * (1 - keep);
     }
     const double t = std::pow(10.0, 0.05 * A);
-    const double qe = 8 + (1 + 0.3 * t) * std::pow(10.0, 0.035 * A) * (fm.qs + 12 * (t - A / 800));
-    return 100 * std::exp(-std::pow(10.0, 0.05 * qe * A) * std::numbers::ln2);
+    const double g = std::pow(10.0, 0.035 * A);
+    const double w = fm.qs + 12 * (t - A / 800);
+    const double qe = 8 + (1 + 0.3 * t) * g * w;
+    const double z = std::pow(10.0, 0.05 * qe * A);
+    const double keep = std::exp(-z * std::numbers::ln2);
+    if (slope) {
+        const double dt = 0.05 * kLn10 * t, dg = 0.035 * kLn10 * g, dw = 12 * (dt - 1.0 / 800);
+        const double dqe = 0.3 * dt * g * w + (1 + 0.3 * t) * (dg * w + g * dw);
+        const double dz = 0.05 * kLn10 * z * (qe + A * dqe);
+        *slope = -100 * keep * std::numbers::ln2 * dz;
+    }
+    return 100 * keep;
 }
+
+}  // namespace
+
+double clearAirExceedance(const FadeModel& fm, double A) { return clearAir(fm, A, nullptr); }
 
 double fadeExceedance(const FadeModel& fm, double A) {
     return fm.clearWeight * clearAirExceedance(fm, A) + fm.rainWeight * rainExceedance(fm.rain, A);
+}
+
+double fadeExceedance(const FadeModel& fm, double A, double* slope) {
+    double caSlope, rainSlope;
+    const double q = fm.clearWeight * clearAir(fm, A, &caSlope) + fm.rainWeight * rainExceedance(fm.rain, A, &rainSlope);
+    *slope = fm.clearWeight * caSlope + fm.rainWeight * rainSlope;
+    return q;
 }
 
 namespace {
@@ -186,20 +222,60 @@ double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, doub
     return b;
 }
 
+// Newton's method on ln Qtot(A) - ln q from the bracket [aLow, aHigh], with
+// the slope of Qtot worked out alongside: a step that would leave the bracket
+// halves it instead. Once a step is below kNewtonStepDb the next one is below
+// 1e-13 dB (the error squares at every step), so that one is taken without a
+// further evaluation. Where the steps do not settle (a jump of Qtot at 0 dB
+// across q), Brent's method finishes on the bracket they left.
+constexpr double kNewtonStepDb = 1e-7;
+
+template <class QS, class QF>
+double newtonFade(QS& QtotWithSlope, QF& Qtot, double q, FadeBracket b) {
+    const double lq = std::log(q);
+    double lo = b.aLow, hi = b.aHigh, qLo = b.qLow, qHi = b.qHigh;
+    // Start where ln Qtot, taken as a straight line between the ends, meets ln q.
+    const double fLo = logExceedance(qLo) - lq, fHi = logExceedance(qHi) - lq;
+    double a = lo + (hi - lo) * (fLo / (fLo - fHi));
+    if (!(a > lo && a < hi)) a = (lo + hi) / 2;
+    for (int iter = 0; iter < 30; ++iter) {
+        double slope;
+        const double qa = QtotWithSlope(a, slope);
+        const double f = logExceedance(qa) - lq;
+        if (f == 0) return a;
+        if (f > 0) lo = a, qLo = qa;
+        else hi = a, qHi = qa;
+        const double step = -f * qa / slope;  // -f / (d ln Qtot / dA)
+        const double next = a + step;
+        if (slope < 0 && next > lo && next < hi) {
+            if (std::fabs(step) <= kNewtonStepDb) return next;
+            a = next;
+        } else {
+            if (hi - lo <= 2 * kFadeTolDb) return (lo + hi) / 2;
+            a = (lo + hi) / 2;
+        }
+    }
+    return brentFade(Qtot, q, lo, hi, qLo, qHi);
+}
+
 // P.2001 Attachment I: the bracketing, then the root on the bracket, by
-// Brent's method or by the halvings alone.
+// Newton's method or by the halvings alone.
 double searchFade(const FadeModel& fm, double q, bool halvingsOnly, FadeSearch* info) {
     long evals = 0;
     auto Q = [&](double A) {
         ++evals;
         return fadeExceedance(fm, A);
     };
+    auto QS = [&](double A, double& slope) {
+        ++evals;
+        return fadeExceedance(fm, A, &slope);
+    };
     const FadeBracket b = bracketFade(Q, q);
     const long halvings = roundToInt(b.step / 0.01) + 1;
     const bool bracketed = b.qHigh <= q && q <= b.qLow;
     // Without a bracket (a target no fade reaches) the halvings run to the
     // end of the bracket they go towards, as Attachment I does.
-    const double a = !halvingsOnly && bracketed && q > 0 ? brentFade(Q, q, b.aLow, b.aHigh, b.qLow, b.qHigh)
+    const double a = !halvingsOnly && bracketed && q > 0 ? newtonFade(QS, Q, q, b)
                                                          : bisectFade(Q, q, b.aLow, b.aHigh, halvings);
     if (info) {
         info->bracketPasses = b.passes;

@@ -279,8 +279,9 @@ RainExceedance rainCurve(const RainState& rs) {
     return rc;
 }
 
-// P.2001 C.3: rain exceedance
-double rainExceedance(const RainExceedance& rc, double A) {
+// P.2001 C.3: rain exceedance and, when asked, its slope dQrain/dA
+double rainExceedance(const RainExceedance& rc, double A, double* slope) {
+    if (slope) *slope = 0;
     if (A < 0) return 100;
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
@@ -295,7 +296,19 @@ double rainExceedance(const RainExceedance& rc, double A) {
     expBatch(e, e, rc.count);
     double s = 0;
     for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * e[m];
+    if (slope) {
+        // d/dA of the exponent: its derivative in R times dR/dA = R / (αeff A)
+        double ds = 0;
+        for (int m = 0; m < rc.count; ++m) {
+            const double R = aPow * rc.rateScale[m];
+            const double den = 1 + rc.c1 * R;
+            ds += rc.prob[m] * e[m] * R * (1 + R * (2 * rc.b1 + rc.b1 * rc.c1 * R)) / (den * den);
+        }
+        *slope = -100 * kRainA1 * rc.invAlpha / A * ds;
+    }
     return 100 * s;
 }
+
+double rainExceedance(const RainExceedance& rc, double A) { return rainExceedance(rc, A, nullptr); }
 
 }  // namespace lks

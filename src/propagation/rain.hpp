@@ -78,5 +78,7 @@ RainExceedance rainCurve(const RainState& rs);
 // Percentage of the rain time a fade of fadeDb is exceeded. A class with
 // G = 0 never fades, except that at A = 0 every class counts.
 double rainExceedance(const RainExceedance& rc, double fadeDb);
+// The same value, and its derivative in fadeDb in `slope` (0 at and below 0 dB).
+double rainExceedance(const RainExceedance& rc, double fadeDb, double* slope);
 
 }  // namespace lks
