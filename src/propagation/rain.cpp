@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "propagation/simd_exp.hpp"
+#include "propagation/simd_math.hpp"
 #include "propagation/vector_exp.hpp"
 
 namespace lks {
@@ -271,10 +271,11 @@ RainExceedance rainCurve(const RainState& rs) {
     for (int m = 0; m < rs.classCount; ++m) {
         sumP += rs.classP[m];
         if (rs.classG[m] == 0) continue;
-        rc.rateScale[rc.count] = std::pow(rs.classG[m] * dr * rs.effK, -rc.invAlpha);
+        rc.rateScale[rc.count] = rs.classG[m] * dr * rs.effK;
         rc.prob[rc.count] = rs.classP[m];
         ++rc.count;
     }
+    powBatch(rc.rateScale.data(), -rc.invAlpha, rc.rateScale.data(), rc.count);
     rc.probAtZero = 100 * sumP;
     return rc;
 }

@@ -63,7 +63,7 @@ RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
 RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* rc = nullptr);
 
 // Qrain(A) of P.2001 C.3 with everything that does not depend on A worked
-// out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff).
+// out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff), the powers by powBatch.
 struct RainExceedance {
     bool possible = false;
     double invAlpha = 0;        // 1/αeff

@@ -2,28 +2,42 @@
 
 #include <cstring>
 
-#include "propagation/simd_exp.hpp"
+#include "propagation/simd_math.hpp"
 
 namespace lks {
 
 namespace {
 
-[[gnu::always_inline]] inline void expRun(const double* x, double* y, int n) {
+// y[i] = fn(x[i]) four at a time; the last one to three lanes padded with `pad`.
+template <class Fn>
+[[gnu::always_inline]] inline void run4(const double* x, double* y, int n, double pad, Fn fn) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         simd::V4d v;
         std::memcpy(&v, x + i, sizeof v);
-        simd::exp4(v);
+        fn(v);
         std::memcpy(y + i, &v, sizeof v);
     }
     if (i < n) {
         const int rest = n - i;  // 1 to 3
-        simd::V4d v = {x[i], rest > 1 ? x[i + 1] : 0.0, rest > 2 ? x[i + 2] : 0.0, 0.0};
-        simd::exp4(v);
+        simd::V4d v = {x[i], rest > 1 ? x[i + 1] : pad, rest > 2 ? x[i + 2] : pad, pad};
+        fn(v);
         y[i] = v[0];
         if (rest > 1) y[i + 1] = v[1];
         if (rest > 2) y[i + 2] = v[2];
     }
+}
+
+[[gnu::always_inline]] inline void expRun(const double* x, double* y, int n) {
+    run4(x, y, n, 0.0, [](simd::V4d& v) __attribute__((always_inline)) { simd::exp4(v); });
+}
+
+[[gnu::always_inline]] inline void powRun(const double* x, double p, double* y, int n) {
+    run4(x, y, n, 1.0, [p](simd::V4d& v) __attribute__((always_inline)) {
+        simd::log4(v);
+        v = v * p;
+        simd::exp4(v);
+    });
 }
 
 }  // namespace
@@ -36,6 +50,18 @@ double expOne(double x) {
     return v[0];
 }
 
+[[gnu::target_clones("avx2", "default")]] void powBatch(const double* x, double p, double* y, int n) {
+    powRun(x, p, y, n);
+}
+
+double logOne(double x) {
+    simd::V4d v = {x, x, x, x};
+    simd::log4(v);
+    return v[0];
+}
+
 void detail::expBatchBaseline(const double* x, double* y, int n) { expRun(x, y, n); }
+
+void detail::powBatchBaseline(const double* x, double p, double* y, int n) { powRun(x, p, y, n); }
 
 }  // namespace lks
