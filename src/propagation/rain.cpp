@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "propagation/simd_math.hpp"
@@ -280,6 +281,31 @@ RainExceedance rainCurve(const RainState& rs) {
     return rc;
 }
 
+namespace {
+
+// The terms of the C.3 sum, Pm e^(em) with em = -a1 Rm (1 + b1 Rm) / (1 + c1 Rm),
+// and, when `slope` is given, Pm e^(em) Rm dem/dRm / -a1: four classes at a time.
+[[gnu::target_clones("avx2", "default")]] void rainClassTerms(const RainExceedance& rc, double aPow, double* term,
+                                                              double* slope) {
+    for (int m = 0; m < rc.count; m += 4) {
+        simd::V4d scale, prob;
+        std::memcpy(&scale, rc.rateScale.data() + m, sizeof scale);
+        std::memcpy(&prob, rc.prob.data() + m, sizeof prob);
+        const simd::V4d R = aPow * scale;
+        const simd::V4d den = 1 + rc.c1 * R;
+        simd::V4d e = -kRainA1 * R * (1 + rc.b1 * R) / den;
+        simd::exp4(e);
+        const simd::V4d t = prob * e;
+        std::memcpy(term + m, &t, sizeof t);
+        if (slope) {
+            const simd::V4d d = t * R * (1 + R * (2 * rc.b1 + rc.b1 * rc.c1 * R)) / (den * den);
+            std::memcpy(slope + m, &d, sizeof d);
+        }
+    }
+}
+
+}  // namespace
+
 // P.2001 C.3: rain exceedance and, when asked, its slope dQrain/dA
 double rainExceedance(const RainExceedance& rc, double A, double* slope) {
     if (slope) *slope = 0;
@@ -287,24 +313,14 @@ double rainExceedance(const RainExceedance& rc, double A, double* slope) {
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
     const double aPow = std::pow(A, rc.invAlpha);
-    // The exponents of all classes first, their exponentials together, then
-    // the sum in class order.
-    double e[kRainHeights];
-    for (int m = 0; m < rc.count; ++m) {
-        const double R = aPow * rc.rateScale[m];
-        e[m] = -kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R);
-    }
-    expBatch(e, e, rc.count);
+    double term[RainExceedance::kSlots], slopeTerm[RainExceedance::kSlots];
+    rainClassTerms(rc, aPow, term, slope ? slopeTerm : nullptr);
     double s = 0;
-    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * e[m];
+    for (int m = 0; m < rc.count; ++m) s += term[m];  // in class order
     if (slope) {
         // d/dA of the exponent: its derivative in R times dR/dA = R / (αeff A)
         double ds = 0;
-        for (int m = 0; m < rc.count; ++m) {
-            const double R = aPow * rc.rateScale[m];
-            const double den = 1 + rc.c1 * R;
-            ds += rc.prob[m] * e[m] * R * (1 + R * (2 * rc.b1 + rc.b1 * rc.c1 * R)) / (den * den);
-        }
+        for (int m = 0; m < rc.count; ++m) ds += slopeTerm[m];
         *slope = -100 * kRainA1 * rc.invAlpha / A * ds;
     }
     return 100 * s;

@@ -70,8 +70,10 @@ struct RainExceedance {
     double b1 = 0, c1 = 0;
     double probAtZero = 0;      // 100 · Σ Pm
     std::int32_t count = 0;     // classes with Gm > 0
-    std::array<double, kRainHeights> rateScale{};  // (Gm dr' keff)^(-1/αeff)
-    std::array<double, kRainHeights> prob{};       // Pm
+    // Four lanes at a time: zeros after the last class up to a multiple of four.
+    static constexpr int kSlots = (kRainHeights + 3) / 4 * 4;
+    std::array<double, kSlots> rateScale{};  // (Gm dr' keff)^(-1/αeff)
+    std::array<double, kSlots> prob{};       // Pm
 };
 RainExceedance rainCurve(const RainState& rs);
 
