@@ -103,9 +103,9 @@ const std::array<double, 13>& meltingLayerSlices() {
 // at rain height hrain, slices slo (the lower terminal's) to shi. `partial`
 // holds meltingLayer of the path middle when slo = shi, otherwise of the
 // middles of the partial slices at shi (when shi ≥ 1) and at slo (when
-// slo ≤ 12), in that order; `next` walks through it.
+// slo ≤ 12), in that order; `next` walks through it. wholeSlice = 100 / (hhi - hlo).
 double meltingLayerPathFactor(double hrain, double hlo, double hhi, int slo, int shi, const double* partial,
-                              int& next) {
+                              int& next, double wholeSlice) {
     if (slo == shi) return partial[next++];
     const std::array<double, 13>& middle = meltingLayerSlices();
     double G = 0;
@@ -119,7 +119,7 @@ double meltingLayerPathFactor(double hrain, double hlo, double hhi, int slo, int
             q = (hhi - (hrain - 100 * s)) / (hhi - hlo);
         } else {
             m = middle[s];  // meltingLayer(100 * (0.5 - s))
-            q = 100 / (hhi - hlo);
+            q = wholeSlice;  // 100 / (hhi - hlo)
         }
         G += q * m;
     }
@@ -233,6 +233,7 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     }
     meltingLayerBatch(partial, partials);
 
+    const double wholeSlice = 100 / (hhi - hlo);  // share of the path in a slice it crosses whole
     int open = 0, next = 0;
     rs.classG[0] = 1;
     rs.classP[0] = 0;
@@ -242,7 +243,8 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
             rs.classP[open] += rainHeightProb(m);
             rs.classG[open] = 1;
         } else {
-            rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next);
+            rs.classG[open] =
+                meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next, wholeSlice);
             rs.classP[open] = rainHeightProb(m);
             if (m < kRainHeights - 1) {
                 ++open;
