@@ -109,31 +109,42 @@ double fadeExceedance(const FadeModel& fm, double A, double* slope) {
 namespace {
 
 // P.2001 Attachment I: the start bracket, widened up to ten times.
+// Qtot(A, &slope) gives Qtot and dQtot/dA, Qtot(A, nullptr) Qtot alone.
+// `belowZero` is a value Qtot reaches at every A < 0 (the rain's share P0:
+// Qrain is 100 % there): when it is at least q and Qtot(5) at most q, the
+// start bracket holds without Qtot(-5), which is then left unevaluated.
 struct FadeBracket {
     double aLow = -5, aHigh = 5;  // Qtot(aLow) ≥ q ≥ Qtot(aHigh) once bracketed
     double qLow = 0, qHigh = 0;
+    bool lowKnown = true;         // qLow evaluated
+    double slopeHigh = std::numeric_limits<double>::quiet_NaN();  // dQtot/dA at aHigh, where known
     double step = 10;
     int passes = 0;
 };
 
 template <class Q>
-FadeBracket bracketFade(Q& Qtot, double q) {
+FadeBracket bracketFade(Q& Qtot, double q, double belowZero) {
     FadeBracket b;
-    b.qHigh = Qtot(b.aHigh);
-    b.qLow = Qtot(b.aLow);
+    b.qHigh = Qtot(b.aHigh, &b.slopeHigh);
+    if (b.qHigh <= q && belowZero >= q) {
+        b.lowKnown = false;
+        return b;
+    }
+    b.qLow = Qtot(b.aLow, nullptr);
     for (int k = 0; k < 10; ++k) {
         if (b.qHigh > q) {
             b.aLow = b.aHigh;
             b.qLow = b.qHigh;
             b.step *= 2;
             b.aHigh += b.step;
-            b.qHigh = Qtot(b.aHigh);
+            b.qHigh = Qtot(b.aHigh, &b.slopeHigh);
         } else if (b.qLow < q) {
             b.aHigh = b.aLow;
             b.qHigh = b.qLow;
+            b.slopeHigh = std::numeric_limits<double>::quiet_NaN();
             b.step *= 2;
             b.aLow -= b.step;
-            b.qLow = Qtot(b.aLow);
+            b.qLow = Qtot(b.aLow, nullptr);
         } else {
             break;
         }
@@ -224,37 +235,55 @@ double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, doub
 
 // Newton's method on ln Qtot(A) - ln q from the bracket [aLow, aHigh], with
 // the slope of Qtot worked out alongside: a step that would leave the bracket
-// halves it instead. Once a step is below kNewtonStepDb the next one is below
-// 1e-13 dB (the error squares at every step), so that one is taken without a
-// further evaluation. Where the steps do not settle (a jump of Qtot at 0 dB
-// across q), Brent's method finishes on the bracket they left.
-constexpr double kNewtonStepDb = 1e-7;
+// halves it instead. The error squares from one step to the next, times a
+// factor that the last two steps show (about 0.1 /dB mostly, 10^4 /dB and more
+// where Qrain rises like A^(1/αeff) just above 0 dB): once a step is below
+// kNewtonStepDb and the error it leaves, so estimated, below kNewtonErrorDb,
+// that step is the last, taken without a further evaluation. Where the steps
+// do not settle (a jump of Qtot at 0 dB across q), Brent's method finishes on
+// the bracket they left.
+constexpr double kNewtonStepDb = 1e-6;
+constexpr double kNewtonErrorDb = 1e-14;
 
 template <class QS, class QF>
 double newtonFade(QS& QtotWithSlope, QF& Qtot, double q, FadeBracket b) {
     const double lq = std::log(q);
     double lo = b.aLow, hi = b.aHigh, qLo = b.qLow, qHi = b.qHigh;
-    // Start where ln Qtot, taken as a straight line between the ends, meets ln q.
-    const double fLo = logExceedance(qLo) - lq, fHi = logExceedance(qHi) - lq;
-    double a = lo + (hi - lo) * (fLo / (fLo - fHi));
+    bool loKnown = b.lowKnown;
+    // Start with Newton's step from the upper end, else where ln Qtot, taken
+    // as a straight line between the ends, meets ln q, else in the middle.
+    const double fHi = logExceedance(qHi) - lq;
+    double a = hi - fHi * qHi / b.slopeHigh;
+    if (!(b.slopeHigh < 0 && a > lo && a < hi)) {
+        if (!loKnown) qLo = Qtot(lo), loKnown = true;
+        const double fLo = logExceedance(qLo) - lq;
+        a = lo + (hi - lo) * (fLo / (fLo - fHi));
+    }
     if (!(a > lo && a < hi)) a = (lo + hi) / 2;
+    double lastStep = std::numeric_limits<double>::quiet_NaN();
     for (int iter = 0; iter < 30; ++iter) {
         double slope;
         const double qa = QtotWithSlope(a, slope);
         const double f = logExceedance(qa) - lq;
         if (f == 0) return a;
-        if (f > 0) lo = a, qLo = qa;
+        if (f > 0) lo = a, qLo = qa, loKnown = true;
         else hi = a, qHi = qa;
         const double step = -f * qa / slope;  // -f / (d ln Qtot / dA)
         const double next = a + step;
         if (slope < 0 && next > lo && next < hi) {
-            if (std::fabs(step) <= kNewtonStepDb) return next;
+            // The error after this step, estimated from how the last one shrank
+            // to this one (it squares while the steps are Newton's).
+            const double after = step * step * std::fabs(step) / (lastStep * lastStep);
+            if (std::fabs(step) <= kNewtonStepDb && after <= kNewtonErrorDb) return next;
             a = next;
+            lastStep = step;
         } else {
             if (hi - lo <= 2 * kFadeTolDb) return (lo + hi) / 2;
             a = (lo + hi) / 2;
+            lastStep = std::numeric_limits<double>::quiet_NaN();
         }
     }
+    if (!loKnown) qLo = Qtot(lo);
     return brentFade(Qtot, q, lo, hi, qLo, qHi);
 }
 
@@ -270,9 +299,14 @@ double searchFade(const FadeModel& fm, double q, bool halvingsOnly, FadeSearch* 
         ++evals;
         return fadeExceedance(fm, A, &slope);
     };
-    const FadeBracket b = bracketFade(Q, q);
+    auto bracketQ = [&](double A, double* slope) {
+        ++evals;
+        return slope && !halvingsOnly ? fadeExceedance(fm, A, slope) : fadeExceedance(fm, A);
+    };
+    const double belowZero = halvingsOnly ? -INFINITY : fm.rainWeight * 100;
+    const FadeBracket b = bracketFade(bracketQ, q, belowZero);
     const long halvings = roundToInt(b.step / 0.01) + 1;
-    const bool bracketed = b.qHigh <= q && q <= b.qLow;
+    const bool bracketed = b.qHigh <= q && (!b.lowKnown || q <= b.qLow);
     // Without a bracket (a target no fade reaches) the halvings run to the
     // end of the bracket they go towards, as Attachment I does.
     const double a = !halvingsOnly && bracketed && q > 0 ? newtonFade(QS, Q, q, b)
