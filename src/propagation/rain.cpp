@@ -237,21 +237,24 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     int open = 0, next = 0;
     rs.classG[0] = 1;
     rs.classP[0] = 0;
-    for (int m = first; m < kRainHeights; ++m) {
+    int m = first;
+    for (; m < kRainHeights; ++m) {
         const double hrain = hR + 100.0 * (m - 24);
-        if (hrain - 1200 >= hhi) {
-            rs.classP[open] += rainHeightProb(m);
+        if (hrain - 1200 >= hhi) break;
+        rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next, wholeSlice);
+        rs.classP[open] = rainHeightProb(m);
+        if (m < kRainHeights - 1) {
+            ++open;
             rs.classG[open] = 1;
-        } else {
-            rs.classG[open] =
-                meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next, wholeSlice);
-            rs.classP[open] = rainHeightProb(m);
-            if (m < kRainHeights - 1) {
-                ++open;
-                rs.classG[open] = 1;
-                rs.classP[open] = 0;
-            }
+            rs.classP[open] = 0;
         }
+    }
+    // The heights from which the path is all in rain make one class.
+    if (m < kRainHeights) {
+        double p = rs.classP[open];
+        for (; m < kRainHeights; ++m) p += rainHeightProb(m);
+        rs.classP[open] = p;
+        rs.classG[open] = 1;
     }
     rs.classCount = open + 1;
 
