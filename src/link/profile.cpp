@@ -4,6 +4,14 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+// Loops built twice, for AVX2 and for the baseline, chosen at run time.
+#define LKS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LKS_AVX2_CLONES
+#endif
+
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 
@@ -102,6 +110,70 @@ double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
 
 namespace {
 
+// sin a and cos a for 0 ≤ a ≤ kSeriesMaxAngle by their Taylor series: the
+// tail is worked out apart and added last, so the result is the correctly
+// rounded value in all but about one case in a million (as the library's).
+constexpr double kSeriesMaxAngle = 0.2;  // rad, 1274 km: the terms left out are below 1e-21
+
+inline void sinCosSeries(double a, double& sinA, double& cosA) {
+    const double a2 = a * a;
+    const double sinTail =
+        a2 * (1.0 / 6 -
+              a2 * (1.0 / 120 -
+                    a2 * (1.0 / 5040 - a2 * (1.0 / 362880 - a2 * (1.0 / 39916800 - a2 * (1.0 / 6227020800))))));
+    const double cosTail =
+        a2 * (1.0 / 2 -
+              a2 * (1.0 / 24 -
+                    a2 * (1.0 / 720 -
+                          a2 * (1.0 / 40320 - a2 * (1.0 / 3628800 - a2 * (1.0 / 479001600 - a2 * (1.0 / 87178291200)))))));
+    sinA = a - a * sinTail;
+    cosA = 1 - cosTail;
+}
+
+// One anchor of a great circle and the sampling it steps along.
+struct AnchoredArc {
+    int first;  // index of the anchor sample
+    double stepKm;
+    double sinPhi1, cosPhi1, sinTheta, cosTheta, lam1;  // path start and bearing
+    double zk, xk, yk, rhok;                            // sin φ, horizontal components, cos φ
+    double latK, lonK;                                  // rad, rounded; longitude from the start
+    double latLow, lonLow;                              // what the rounding left out
+};
+
+// Samples first … first + count - 1 from their anchor, as the direct formula
+// computes them: the same sin a, cos a (by series) and the same sin φ and
+// horizontal components; then φ - φk and λ - λk as arcsine and arctangent
+// series of small quantities worked out without cancellation, added to the
+// anchor's angles carried to extra precision. So the sum is rounded once,
+// like the library's arcsine and arctangent. The caller checks that the
+// angles stay within the series' range. Plain arithmetic only, so the AVX2
+// and the baseline builds give the same bits.
+LKS_AVX2_CLONES
+void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
+    const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
+    const double zk = g.zk, xk = g.xk, yk = g.yk, rhok = g.rhok;
+    const double latK = g.latK, lonK = g.lonK, latLow = g.latLow, lonLow = g.lonLow;
+    for (int j = 0; j < count; ++j) {
+        const double a = static_cast<double>(g.first + j) * g.stepKm / kEarthRadiusKm;
+        double sinA, cosA;
+        sinCosSeries(a, sinA, cosA);
+        const double z = std::min(std::max(sp1 * cosA + cp1 * sinA * ct, -1.0), 1.0);
+        const double y = st * sinA * cp1;
+        const double x = cosA - sp1 * z;
+        const double rho = std::sqrt((1 - z) * (1 + z));
+        // sin(φ - φk) = z ρk - ρ zk = (z - zk) (ρk + zk (z + zk) / (ρk + ρ)) and
+        // tan(λ - λk) = (y xk - x yk) / (x xk + y yk), where y xk - x yk =
+        // (y - yk) xk - (x - xk) yk; the differences are exact
+        const double s = (z - zk) * (rhok + zk * (z + zk) / (rhok + rho));
+        const double t = ((y - yk) * xk - (x - xk) * yk) / (x * xk + y * yk);
+        const double s2 = s * s, t2 = t * t;
+        const double dLat = s + s * s2 * (1.0 / 6 + s2 * (3.0 / 40 + s2 * (5.0 / 112 + s2 * (35.0 / 1152))));
+        const double dLon = t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7 - t2 * (1.0 / 9))));
+        lat[j] = (latK + (latLow + dLat)) * kRadToDeg;
+        lon[j] = ((lonK + (lonLow + dLon)) + l1) * kRadToDeg;
+    }
+}
+
 // The great circle from the first end point and the sampling of one path.
 struct PathSampler {
     double lam1 = 0, sinPhi1 = 0, cosPhi1 = 0;
@@ -128,11 +200,59 @@ struct PathSampler {
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
     }
 
-    // Positions of samples 0 … count - 1. Each by the direct formula: the
-    // rounding of any incremental scheme differs from it in the last digits,
-    // which the diffraction of a grazing profile can amplify to 1e-9 dB.
+    // Positions of samples 0 … count - 1, the values of the direct formula
+    // (`position`) without its four library calls per sample: sine and
+    // cosine by series, arcsine and arctangent from an anchor every
+    // kAnchorStride samples (see positionsFromAnchor). Near a pole, where
+    // longitude runs fast, the anchors come closer; beyond 1274 km the
+    // direct formula itself.
     void positions(std::size_t count, double* lat, double* lon) const {
-        for (std::size_t i = 0; i < count; ++i) position(i, lat[i], lon[i]);
+        for (std::size_t k = 0; k < count; k += kAnchorStride)
+            anchoredPositions(k, std::min(kAnchorStride, count - k), lat + k, lon + k);
+    }
+
+    static constexpr std::size_t kAnchorStride = 128;
+
+    void anchoredPositions(std::size_t k, std::size_t m, double* lat, double* lon) const {
+        if (anchoredBlock(k, m, lat, lon)) return;
+        if (m > 8) {
+            const std::size_t half = m / 2;
+            anchoredPositions(k, half, lat, lon);
+            anchoredPositions(k + half, m - half, lat + half, lon + half);
+            return;
+        }
+        for (std::size_t j = 0; j < m; ++j) position(k + j, lat[j], lon[j]);
+    }
+
+    // Samples k … k + m - 1 from the anchor k; false when an angle could be
+    // too large for the series (a long path, or near a pole) or the path is
+    // not finite.
+    bool anchoredBlock(std::size_t k, std::size_t m, double* lat, double* lon) const {
+        constexpr double kSeriesLimit = 1e-2;  // rad: the arcsine and arctangent series are exact to 1e-21 there
+        const int first = static_cast<int>(k), count = static_cast<int>(m);
+        const double ak = static_cast<double>(first) * stepKm / kEarthRadiusKm;
+        const double aLast = static_cast<double>(first + count - 1) * stepKm / kEarthRadiusKm;
+        if (!(aLast <= kSeriesMaxAngle)) return false;
+        double sinAk, cosAk;
+        sinCosSeries(ak, sinAk, cosAk);
+        const double zk = clampUnit(sinPhi1 * cosAk + cosPhi1 * sinAk * cosTheta);
+        const double yk = sinTheta * sinAk * cosPhi1;
+        const double xk = cosAk - sinPhi1 * zk;
+        const double rhok = std::sqrt((1 - zk) * (1 + zk));  // cos of the anchor's latitude
+        // |φ - φk| ≤ δ and |λ - λk| ≤ δ / cos φ, with cos φ ≥ ρk - δ
+        const double dMax = aLast - ak;
+        if (!(dMax < 0.5 * kSeriesLimit * (rhok - dMax))) return false;
+        const double latK = std::asin(zk);
+        const double lonK = std::atan2(yk, xk);
+        // The anchor's angles to extended precision: the parts below the
+        // last place of latK and lonK.
+        const double latLow = static_cast<double>(std::asin(static_cast<long double>(zk)) - latK);
+        const double lonLow =
+            static_cast<double>(std::atan2(static_cast<long double>(yk), static_cast<long double>(xk)) - lonK);
+        const AnchoredArc arc{first, stepKm, sinPhi1, cosPhi1, sinTheta, cosTheta, lam1,
+                              zk, xk, yk, rhok, latK, lonK, latLow, lonLow};
+        positionsFromAnchor(arc, count, lat, lon);
+        return true;
     }
 
     // Fractional row and column of a position in the grid.
@@ -171,6 +291,97 @@ struct PathSampler {
         return o;
     }
 };
+
+// The four heights around each of `m` cells whose lower corners are `at`.
+void readCornersScalar(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                       double* h10, double* h11) {
+    for (int k = 0; k < m; ++k) {
+        const std::int16_t* p = height + at[k];
+        h00[k] = p[0];
+        h01[k] = p[1];
+        h10[k] = p[stride];
+        h11[k] = p[stride + 1];
+    }
+}
+
+#if defined(__x86_64__)
+// The same with AVX2 gathers: one 32-bit read holds a corner and its east
+// neighbour (little-endian: the corner in the low half).
+__attribute__((target("avx2")))
+void readCornersAvx2(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                     double* h10, double* h11) {
+    int k = 0;
+    for (; k + 4 <= m; k += 4) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+        const __m128i south = _mm_i32gather_epi32(reinterpret_cast<const int*>(height), cells, 2);
+        const __m128i north = _mm_i32gather_epi32(reinterpret_cast<const int*>(height + stride), cells, 2);
+        _mm256_storeu_pd(h00 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(south, 16), 16)));
+        _mm256_storeu_pd(h01 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(south, 16)));
+        _mm256_storeu_pd(h10 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(north, 16), 16)));
+        _mm256_storeu_pd(h11 + k, _mm256_cvtepi32_pd(_mm_srai_epi32(north, 16)));
+    }
+    readCornersScalar(height, stride, at + k, m - k, h00 + k, h01 + k, h10 + k, h11 + k);
+}
+
+#endif
+
+void readCorners(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
+                 double* h10, double* h11) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) return readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
+#endif
+    readCornersScalar(height, stride, at, m, h00, h01, h10, h11);
+}
+
+// The loaded grid as the lookups of a profile need it.
+struct GridView {
+    const std::int16_t* height;
+    const std::uint8_t* cover;
+    int stride;                      // nodes per row
+    double lastCellRow, lastCellCol;  // span - 1: the last cell's lower corner
+    double rowSpan, colSpan;
+};
+
+// Bilinear terrain height and nearest land-cover class of each sample, as
+// bilinearHeight and nearestCover compute them one at a time; a loop the
+// compiler vectorises, with an AVX2 clone chosen at run time.
+LKS_AVX2_CLONES
+void gridSamples(const GridView& g, const double* __restrict row, const double* __restrict col, int count, double* __restrict terrain,
+                 std::uint8_t* __restrict cover) {
+    const std::int16_t* height = g.height;
+    const std::uint8_t* classes = g.cover;
+    const int stride = g.stride;
+    const double lastRow = g.lastCellRow, lastCol = g.lastCellCol, rowSpan = g.rowSpan, colSpan = g.colSpan;
+    constexpr int kBlock = 64;
+    int at[kBlock], nearest[kBlock];
+    double r0[kBlock], c0[kBlock], h00[kBlock], h10[kBlock], h01[kBlock], h11[kBlock];
+    for (int b = 0; b < count; b += kBlock) {
+        const int m = std::min(kBlock, count - b);
+        const double* rb = row + b;
+        const double* cb = col + b;
+        // cells and nearest nodes (vectorised)
+        for (int k = 0; k < m; ++k) {
+            const int ri = static_cast<int>(std::min(std::max(rb[k], 0.0), lastRow));
+            const int ci = static_cast<int>(std::min(std::max(cb[k], 0.0), lastCol));
+            r0[k] = ri;
+            c0[k] = ci;
+            at[k] = ri * stride + ci;
+            const int rn = static_cast<int>(roundNonNegative(std::min(std::max(rb[k], 0.0), rowSpan)));
+            const int cn = static_cast<int>(roundNonNegative(std::min(std::max(cb[k], 0.0), colSpan)));
+            nearest[k] = rn * stride + cn;
+        }
+        // the reads
+        readCorners(height, stride, at, m, h00, h01, h10, h11);
+        for (int k = 0; k < m; ++k) cover[b + k] = classes[nearest[k]];
+        // the interpolation (vectorised)
+        for (int k = 0; k < m; ++k) {
+            const double r = rb[k], c = cb[k];
+            const double r1 = r0[k] + 1, c1 = c0[k] + 1;
+            terrain[b + k] = h00[k] * (r1 - r) * (c1 - c) + h10[k] * (r - r0[k]) * (c1 - c) +
+                             h01[k] * (r1 - r) * (c - c0[k]) + h11[k] * (r - r0[k]) * (c - c0[k]);
+        }
+    }
+}
 
 struct PathStart {
     PathSampler sampler;
@@ -251,16 +462,22 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
         zone[k] = smp.zone;
     }
     for (std::size_t i = 0; i < count; ++i) PathSampler::gridPosition(grid, lat[i], lon[i], out.gridRow[i], out.gridCol[i]);
+    const GridView view{grid.terrainHeight.data(), grid.landCover.data(), grid.colSpan + 1, grid.rowSpan - 1.0,
+                        grid.colSpan - 1.0, static_cast<double>(grid.rowSpan), static_cast<double>(grid.colSpan)};
+    out.slot.resize(count);
+    gridSamples(view, out.gridRow.data(), out.gridCol.data(), static_cast<int>(count), out.height12.data(),
+                out.slot.data());
     double* h = out.height12.data();
     std::uint8_t* z = out.zone12.data();
+    const std::uint8_t lastSlot = static_cast<std::uint8_t>(kClutter.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const double r = out.gridRow[i], c = out.gridCol[i];
-        const double terrain = bilinearHeight(grid, r, c);
-        const std::size_t slot = std::min<std::size_t>(nearestCover(grid, r, c), kClutter.size());
-        h[i] = terrain + vegetation[slot] + buildings[slot];
+        const std::uint8_t slot = std::min(out.slot[i], lastSlot);
+        h[i] = h[i] + vegetation[slot] + buildings[slot];
         z[i] = zone[slot];
-        if (i == 0 || i == count - 1) h[i] = terrain;  // antennas on bare ground
     }
+    // antennas on bare ground
+    h[0] = bilinearHeight(grid, out.gridRow[0], out.gridCol[0]);
+    h[count - 1] = bilinearHeight(grid, out.gridRow[count - 1], out.gridCol[count - 1]);
 }
 
 PathProfile samplePathProfile(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,

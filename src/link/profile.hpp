@@ -43,6 +43,7 @@ struct PathHeights {
     std::vector<double> height12;
     std::vector<std::uint8_t> zone12;
     std::vector<double> gridRow, gridCol;  // working arrays: sample positions in the grid
+    std::vector<std::uint8_t> slot;        // and their land-cover classes
 };
 void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
                     double lon2, PathHeights& out);

@@ -98,38 +98,19 @@ double sphericalEarthLoss(const PathGeometry& g, double ap, double hte, double h
     return ldft < 0 ? 0 : (1 - hse / hreq) * ldft;
 }
 
-BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
-    const int n = g.n;
-    const double d = g.pathKm, lambda = g.wavelengthM, hts = g.txAltM, hrs = g.rxAltM;
-    const auto& di = g.distances;
-    const auto& hi = g.heights;
-    double stim = -10000;
-    detail::forEachPoint(
-        1, n - 2, [&](int i) { return (hi[i] + 500 * cp * di[i] * (d - di[i]) - hts) / di[i]; },
-        [&](int, double s) {
-            if (s > stim) stim = s;
-        });
-    const double str = (hrs - hts) / d;
+namespace {
+
+// A.4: Str > Stim
+bool lineOfSight(double d, double hts, double hrs, double stim) { return (hrs - hts) / d > stim; }
+
+// Luc from the greatest values of A.4 / A.5 and the loss with the distance term
+BullingtonLoss bullingtonFrom(double d, double lambda, double hts, double hrs, double stim, double srim,
+                              double nuMax) {
     BullingtonLoss r;
-    if (str > stim) {
+    if (lineOfSight(d, hts, hrs, stim)) {
         r.los = true;
-        double nuMax = -10000;
-        detail::forEachPoint2(
-            1, n - 2,
-            [&](int i) { return hi[i] + 500 * cp * di[i] * (d - di[i]) - (hts * (d - di[i]) + hrs * di[i]) / d; },
-            [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
-            [&](int, double h, double x) {
-                const double nu = h * fresnelRoot(x);
-                if (nu > nuMax) nuMax = nu;
-            });
         r.lucDb = knifeEdgeLoss(nuMax);
     } else {
-        double srim = -10000;
-        detail::forEachPoint(
-            1, n - 2, [&](int i) { return (hi[i] + 500 * cp * di[i] * (d - di[i]) - hrs) / (d - di[i]); },
-            [&](int, double s) {
-                if (s > srim) srim = s;
-            });
         const double dbp = (hrs - hts + srim * d) / (stim + srim);
         double nub = (hts + stim * dbp - (hts * (d - dbp) + hrs * dbp) / d) *
                      fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
@@ -141,53 +122,195 @@ BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
     return r;
 }
 
-BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double htep, double hrep) {
-    // A.5 as written (500 (d - di)/ap - htep/di ...): 1/ap is never formed.
-    const int n = g.n;
-    const double d = g.pathKm, lambda = g.wavelengthM;
-    const auto& di = g.distances;
-    double stim = -10000;
-    detail::forEachPoint(
-        1, n - 2, [&](int i) { return 500 * (d - di[i]) / ap - htep / di[i]; },
-        [&](int, double s) {
-            if (s > stim) stim = s;
-        });
-    const double str = (hrep - htep) / d;
-    BullingtonLoss r;
-    if (str > stim) {
-        r.los = true;
-        double nuMax = -10000;
-        detail::forEachPoint2(
-            1, n - 2, [&](int i) { return 500 * di[i] * (d - di[i]) / ap - (htep * (d - di[i]) + hrep * di[i]) / d; },
-            [&](int i) { return 0.002 * d / (lambda * di[i] * (d - di[i])); },
-            [&](int, double h, double x) {
-                const double nu = h * fresnelRoot(x);
-                if (nu > nuMax) nuMax = nu;
-            });
-        r.lucDb = knifeEdgeLoss(nuMax);
-    } else {
-        double srim = -10000;
-        detail::forEachPoint(
-            1, n - 2, [&](int i) { return 500 * di[i] / ap - hrep / (d - di[i]); },
-            [&](int, double s) {
-                if (s > srim) srim = s;
-            });
-        const double dbp = (hrep - htep + srim * d) / (stim + srim);
-        double nub = (htep + stim * dbp - (htep * (d - dbp) + hrep * dbp) / d) *
-                     fresnelRoot(0.002 * d / (lambda * dbp * (d - dbp)));
-        if (std::isnan(nub)) nub = 0;  // grazing, as above
-        r.lucDb = knifeEdgeLoss(nub);
+// The three greatest values of one profile: Stim, Srim and ν of the line of
+// sight (of the last two, the one the path needs).
+struct ProfileMaxima {
+    detail::FilteredMax stim{-10000, 0}, srim{-10000, 0}, nu{-10000, 0};
+};
+
+// P.2001 A.4 over the actual profile (curvature cp) and A.5 over the smooth one
+// (Earth radius ap, heights htep, hrep), as the plain loops compute the values.
+struct BullingtonPoints {
+    const double* di;
+    const double* hi;
+    double d, lambda, hts, hrs, cp, ap, htep, hrep;
+
+    double fresnel(int i) const { return fresnelRoot(0.002 * d / (lambda * di[i] * (d - di[i]))); }
+    double actualHeight(int i) const { return hi[i] + 500 * cp * di[i] * (d - di[i]); }
+    double actualStim(int i) const { return (actualHeight(i) - hts) / di[i]; }
+    double actualSrim(int i) const { return (actualHeight(i) - hrs) / (d - di[i]); }
+    double actualNu(int i) const {
+        return (actualHeight(i) - (hts * (d - di[i]) + hrs * di[i]) / d) * fresnel(i);
     }
-    r.lossDb = r.lucDb + (1 - std::exp(-r.lucDb / 6)) * (10 + 0.02 * d);
-    return r;
+    double smoothStim(int i) const { return 500 * (d - di[i]) / ap - htep / di[i]; }
+    double smoothSrim(int i) const { return 500 * di[i] / ap - hrep / (d - di[i]); }
+    double smoothNu(int i) const {
+        return (500 * di[i] * (d - di[i]) / ap - (htep * (d - di[i]) + hrep * di[i]) / d) * fresnel(i);
+    }
+};
+
+// Every point evaluated: profiles the estimates do not cover (distances not
+// inside the path, values not finite).
+template <bool kActual, bool kSmooth>
+void plainMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    for (int i = 1; i <= n - 2; ++i) {
+        if constexpr (kActual) {
+            a.stim.plain(i, [&](int j) { return p.actualStim(j); });
+            a.srim.plain(i, [&](int j) { return p.actualSrim(j); });
+            a.nu.plain(i, [&](int j) { return p.actualNu(j); });
+        }
+        if constexpr (kSmooth) {
+            s.stim.plain(i, [&](int j) { return p.smoothStim(j); });
+            s.srim.plain(i, [&](int j) { return p.smoothSrim(j); });
+            s.nu.plain(i, [&](int j) { return p.smoothNu(j); });
+        }
+    }
+}
+
+// Returns false when the profile is not one the estimates cover.
+template <class Vec, bool kActual, bool kSmooth>
+bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    constexpr int kLanes = detail::lanesOf<Vec>;
+    using detail::absOf;
+    using detail::slackOf;
+    const double d = p.d, hts = p.hts, hrs = p.hrs, htep = p.htep, hrep = p.hrep;
+    const double rd = 1 / d, rap = kSmooth ? 1 / p.ap : 0, fresnelFactor = 0.002 * d * (1 / p.lambda);
+    const double cp500 = kActual ? 500 * p.cp : 0;
+    // Estimates: the lines between the antennas as hts + x (hrs - hts) / d, the
+    // bulge of the smooth Earth as x (d - x) 500 / ap.
+    const double slope = (hrs - hts) * rd, slopeS = (hrep - htep) * rd, bulgeFactorS = 500 * rap;
+    for (double c : {d, hts, hrs, htep, hrep, rd, rap, cp500, fresnelFactor, 500 * d * d * rap, cp500 * d * d, slope,
+                     slopeS})
+        if (!detail::moderate(c)) return false;
+    if (!(fresnelFactor > 0)) return false;
+    const double line = std::fabs(hts) + std::fabs(hrs - hts), bulge = std::fabs(cp500) * d * d;
+    const double lineS = std::fabs(htep) + std::fabs(hrep - htep), bulgeS = 500 * d * std::fabs(rap);
+    bool covered = true;
+    detail::forEachBlock<kLanes>(p.di, p.hi, 1, n - 2, [&](int first, int m, int span, const double* xs, const double* hs) {
+        detail::BlockEstimates aStim, aSrim, aNu, sStim, sSrim, sNu;
+        detail::forEachPart<kLanes>(detail::vectorsOf<kLanes>(span), [&](int part, int begin, int end) {
+            detail::PartTerms<Vec> terms;
+            Vec gAStim = detail::splat<Vec>(-HUGE_VAL), gASrim = gAStim, gANu = gAStim, gSStim = gAStim, gSSrim = gAStim,
+                gSNu = gAStim;
+            for (int v = begin; v < end; ++v) {
+                const int at = detail::vectorAt<kLanes>(v, span);
+                const Vec x = detail::load<Vec>(xs + at), h = detail::load<Vec>(hs + at);
+                const Vec dd = d - x;
+                const Vec xdd = x * dd;
+                const Vec r = 1 / xdd;
+                const Vec rdi = dd * r, rdd = x * r;
+                const Vec fr = fresnelFactor * r;
+                terms.put(h, r, rdi, rdd);
+                if constexpr (kActual) {
+                    const Vec ha = h + xdd * cp500;
+                    aStim.put(at, (ha - hts) * rdi, gAStim);
+                    aSrim.put(at, (ha - hrs) * rdd, gASrim);
+                    const Vec hn = ha - (hts + x * slope);
+                    aNu.put(at, hn * absOf(hn) * fr, gANu);
+                }
+                if constexpr (kSmooth) {
+                    sStim.put(at, dd * bulgeFactorS - htep * rdi, gSStim);
+                    sSrim.put(at, x * bulgeFactorS - hrep * rdd, gSSrim);
+                    const Vec hn = xdd * bulgeFactorS - (htep + x * slopeS);
+                    sNu.put(at, hn * absOf(hn) * fr, gSNu);
+                }
+            }
+            typename detail::PartTerms<Vec>::Bounds t;
+            if (!terms.close(t)) covered = false;
+            const double frMax = fresnelFactor * t.perBoth;
+            if constexpr (kActual) {
+                const double ha = t.height + bulge;
+                aStim.close(part, gAStim, slackOf((ha + std::fabs(hts)) * t.perTx));
+                aSrim.close(part, gASrim, slackOf((ha + std::fabs(hrs)) * t.perRx));
+                aNu.close(part, gANu, detail::signedSquareBound(ha + line, frMax));
+            }
+            if constexpr (kSmooth) {
+                sStim.close(part, gSStim, slackOf(bulgeS + std::fabs(htep) * t.perTx));
+                sSrim.close(part, gSSrim, slackOf(bulgeS + std::fabs(hrep) * t.perRx));
+                sNu.close(part, gSNu, detail::signedSquareBound(bulgeS * d + lineS, frMax));
+            }
+        });
+        if (!covered) return;
+        // In the last block only the values the path needs: Srim beyond the
+        // horizon, ν in line of sight.
+        const bool last = first + m - 1 == n - 2;
+        if constexpr (kActual) {
+            a.stim.template take<Vec>(first, m, span, aStim, [&](int i) { return p.actualStim(i); });
+            const bool los = lineOfSight(d, hts, hrs, a.stim.best);
+            if (!last || !los) a.srim.template take<Vec>(first, m, span, aSrim, [&](int i) { return p.actualSrim(i); });
+            if (!last || los) a.nu.template take<Vec>(first, m, span, aNu, [&](int i) { return p.actualNu(i); });
+        }
+        if constexpr (kSmooth) {
+            s.stim.template take<Vec>(first, m, span, sStim, [&](int i) { return p.smoothStim(i); });
+            const bool los = lineOfSight(d, htep, hrep, s.stim.best);
+            if (!last || !los) s.srim.template take<Vec>(first, m, span, sSrim, [&](int i) { return p.smoothSrim(i); });
+            if (!last || los) s.nu.template take<Vec>(first, m, span, sNu, [&](int i) { return p.smoothNu(i); });
+        }
+    });
+    return covered;
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+template <bool kActual, bool kSmooth>
+LKS_AVX2_VARIANT bool filteredMaximaAvx2(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    return filteredMaxima<detail::Vec4, kActual, kSmooth>(p, n, a, s);
+}
+#endif
+template <bool kActual, bool kSmooth>
+LKS_BASE_VARIANT bool filteredMaximaBase(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    return filteredMaxima<detail::Vec2, kActual, kSmooth>(p, n, a, s);
+}
+
+template <bool kActual, bool kSmooth>
+void bullingtonMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (n >= 3 && detail::hasAvx2() && filteredMaximaAvx2<kActual, kSmooth>(p, n, a, s)) return;
+#endif
+    if (n >= 3 && !detail::hasAvx2() && filteredMaximaBase<kActual, kSmooth>(p, n, a, s)) return;
+    a = s = ProfileMaxima{};
+    plainMaxima<kActual, kSmooth>(p, n, a, s);
+}
+
+BullingtonPoints pointsOf(const PathGeometry& g) {
+    BullingtonPoints p{};
+    p.di = g.distances.data();
+    p.hi = g.heights.data();
+    p.d = g.pathKm;
+    p.lambda = g.wavelengthM;
+    p.hts = g.txAltM;
+    p.hrs = g.rxAltM;
+    return p;
+}
+
+}  // namespace
+
+BullingtonLoss bullingtonLoss(const PathGeometry& g, double cp) {
+    BullingtonPoints p = pointsOf(g);
+    p.cp = cp;
+    ProfileMaxima a, unused;
+    bullingtonMaxima<true, false>(p, g.n, a, unused);
+    return bullingtonFrom(p.d, p.lambda, p.hts, p.hrs, a.stim.best, a.srim.best, a.nu.best);
+}
+
+// A.5 as written (500 (d - di)/ap - htep/di ...): the values divide by ap.
+BullingtonLoss bullingtonLossSmooth(const PathGeometry& g, double ap, double htep, double hrep) {
+    BullingtonPoints p = pointsOf(g);
+    p.ap = ap, p.htep = htep, p.hrep = hrep;
+    ProfileMaxima unused, s;
+    bullingtonMaxima<false, true>(p, g.n, unused, s);
+    return bullingtonFrom(p.d, p.lambda, htep, hrep, s.stim.best, s.srim.best, s.nu.best);
 }
 
 DiffractionLoss diffLoss(const PathGeometry& g, double ap, double cp, double htep, double hrep,
                          const FirstTermConstants* apc) {
     DiffractionLoss r;
     r.ldsphDb = sphericalEarthLoss(g, ap, htep, hrep, apc);
-    const BullingtonLoss a = bullingtonLoss(g, cp);
-    const BullingtonLoss s = bullingtonLossSmooth(g, ap, htep, hrep);
+    BullingtonPoints p = pointsOf(g);
+    p.cp = cp, p.ap = ap, p.htep = htep, p.hrep = hrep;
+    ProfileMaxima am, sm;
+    bullingtonMaxima<true, true>(p, g.n, am, sm);
+    const BullingtonLoss a = bullingtonFrom(p.d, p.lambda, p.hts, p.hrs, am.stim.best, am.srim.best, am.nu.best);
+    const BullingtonLoss s = bullingtonFrom(p.d, p.lambda, htep, hrep, sm.stim.best, sm.srim.best, sm.nu.best);
     r.lbullaDb = a.lossDb;
     r.lucaDb = a.lucDb;
     r.losActual = a.los;
