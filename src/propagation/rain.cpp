@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "propagation/profile_loops.hpp"
 #include "propagation/simd_math.hpp"
 #include "propagation/vector_exp.hpp"
 
@@ -70,7 +71,7 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
 }
 
 // meltingLayer of n offsets, in place
-[[gnu::target_clones("avx2", "default")]] void meltingLayerBatch(double* dh, int n) {
+[[gnu::always_inline]] inline void meltingLayerRun(double* dh, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         simd::V4d v = {dh[i], dh[i + 1], dh[i + 2], dh[i + 3]};
@@ -85,6 +86,18 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
         if (rest > 1) dh[i + 1] = v[1];
         if (rest > 2) dh[i + 2] = v[2];
     }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void meltingLayerBatchAvx2(double* dh, int n) { meltingLayerRun(dh, n); }
+#endif
+LKS_BASE_VARIANT void meltingLayerBatchBase(double* dh, int n) { meltingLayerRun(dh, n); }
+
+void meltingLayerBatch(double* dh, int n) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return meltingLayerBatchAvx2(dh, n);
+#endif
+    meltingLayerBatchBase(dh, n);
 }
 
 // meltingLayer at the middles of the twelve 100 m slices of the melting
@@ -290,8 +303,7 @@ namespace {
 
 // The terms of the C.3 sum, Pm e^(em) with em = -a1 Rm (1 + b1 Rm) / (1 + c1 Rm),
 // and, when `slope` is given, Pm e^(em) Rm dem/dRm / -a1: four classes at a time.
-[[gnu::target_clones("avx2", "default")]] void rainClassTerms(const RainExceedance& rc, double aPow, double* term,
-                                                              double* slope) {
+[[gnu::always_inline]] inline void rainClassRun(const RainExceedance& rc, double aPow, double* term, double* slope) {
     for (int m = 0; m < rc.count; m += 4) {
         simd::V4d scale, prob;
         std::memcpy(&scale, rc.rateScale.data() + m, sizeof scale);
@@ -307,6 +319,22 @@ namespace {
             std::memcpy(slope + m, &d, sizeof d);
         }
     }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void rainClassTermsAvx2(const RainExceedance& rc, double aPow, double* term, double* slope) {
+    rainClassRun(rc, aPow, term, slope);
+}
+#endif
+LKS_BASE_VARIANT void rainClassTermsBase(const RainExceedance& rc, double aPow, double* term, double* slope) {
+    rainClassRun(rc, aPow, term, slope);
+}
+
+void rainClassTerms(const RainExceedance& rc, double aPow, double* term, double* slope) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return rainClassTermsAvx2(rc, aPow, term, slope);
+#endif
+    rainClassTermsBase(rc, aPow, term, slope);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "propagation/profile_loops.hpp"
 #include "propagation/simd_math.hpp"
 
 namespace lks {
@@ -40,9 +41,21 @@ template <class Fn>
     });
 }
 
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void expBatchAvx2(const double* x, double* y, int n) { expRun(x, y, n); }
+LKS_AVX2_VARIANT void powBatchAvx2(const double* x, double p, double* y, int n) { powRun(x, p, y, n); }
+#endif
+
 }  // namespace
 
-[[gnu::target_clones("avx2", "default")]] void expBatch(const double* x, double* y, int n) { expRun(x, y, n); }
+bool detail::useAvx2() { return detail::hasAvx2(); }
+
+void expBatch(const double* x, double* y, int n) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return expBatchAvx2(x, y, n);
+#endif
+    detail::expBatchBaseline(x, y, n);
+}
 
 double expOne(double x) {
     simd::V4d v = {x, x, x, x};
@@ -50,8 +63,11 @@ double expOne(double x) {
     return v[0];
 }
 
-[[gnu::target_clones("avx2", "default")]] void powBatch(const double* x, double p, double* y, int n) {
-    powRun(x, p, y, n);
+void powBatch(const double* x, double p, double* y, int n) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return powBatchAvx2(x, p, y, n);
+#endif
+    detail::powBatchBaseline(x, p, y, n);
 }
 
 double logOne(double x) {
@@ -60,8 +76,10 @@ double logOne(double x) {
     return v[0];
 }
 
-void detail::expBatchBaseline(const double* x, double* y, int n) { expRun(x, y, n); }
+LKS_BASE_VARIANT void detail::expBatchBaseline(const double* x, double* y, int n) { expRun(x, y, n); }
 
-void detail::powBatchBaseline(const double* x, double p, double* y, int n) { powRun(x, p, y, n); }
+LKS_BASE_VARIANT void detail::powBatchBaseline(const double* x, double p, double* y, int n) {
+    powRun(x, p, y, n);
+}
 
 }  // namespace lks

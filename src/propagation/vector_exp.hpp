@@ -1,6 +1,6 @@
 // e^x and x^p over arrays: the exponentials of the rain classes and of the
-// melting layer, the powers of the class rates, four at a time (AVX2 where the processor has it, SSE2 pairs
-// otherwise, the same doubles either way).
+// melting layer, the powers of the class rates, four at a time (AVX2 where the
+// processor has it, SSE2 pairs otherwise, the same doubles either way).
 #pragma once
 
 namespace lks {
@@ -20,8 +20,12 @@ void powBatch(const double* x, double p, double* y, int n);
 double logOne(double x);
 
 namespace detail {
-// expBatch built for the baseline instruction set whatever the processor:
-// what the AVX2 build must agree with.
+// Whether the AVX2 builds of these loops run: the processor has AVX2 and
+// LKS_SIMD=sse2 is not set in the environment (the switch the profile loops
+// obey as well).
+bool useAvx2();
+// expBatch and powBatch built for the baseline instruction set whatever the
+// processor: what the AVX2 builds must agree with.
 void expBatchBaseline(const double* x, double* y, int n);
 void powBatchBaseline(const double* x, double p, double* y, int n);
 }  // namespace detail
