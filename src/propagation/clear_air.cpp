@@ -6,17 +6,32 @@
 #include <numbers>
 
 #include "common/numbers.hpp"
+#include "propagation/simd_math.hpp"
 
 namespace lks {
 
 namespace {
 
-// P.2001 B.2: notional zero-fade percentage of one path segment
-double segmentQ(const ClearAirConstants& k, double dca, double eca, double hca) {
-    const double qw = k.K * std::pow(dca, 3.1) * std::pow(1 + eca, -1.29) * k.freqPow * std::pow(10.0, -0.00089 * hca);
-    double cg = k.climate - 2.7 * std::log10(dca) + 1.7 * std::log10(1 + eca);
-    if (cg > 10.8) cg = 10.8;
-    return qw * std::pow(10.0, -0.1 * cg);
+// P.2001 B.2: notional zero-fade percentages of two path segments at once,
+// distance dca (km), inclination eca (mrad) and the lower height hca (m),
+//   Qw = K dca^3.1 (1 + eca)^-1.29 f^0.8 10^(-0.00089 hca),
+//   Cg = 10.5 - 5.6 log10(1.1 ± |cos 2φ|^0.7) - 2.7 log10 dca + 1.7 log10(1 + eca), at most 10.8,
+//   Q0ca = Qw 10^(-0.1 Cg),
+// as K f^0.8 e^(3.1 ln dca - 1.29 ln(1 + eca) - ln 10 (0.00089 hca + 0.1 Cg)):
+// one logarithm and one exponential per segment in place of four powers and
+// two common logarithms, the four logarithms and the two exponentials together.
+void segmentQs(const ClearAirConstants& k, const double dca[2], const double eca[2], const double hca[2],
+               double q0ca[2]) {
+    simd::V4d ln = {dca[0], 1 + eca[0], dca[1], 1 + eca[1]};
+    simd::log4(ln);
+    simd::V4d e{};
+    for (int s = 0; s < 2; ++s) {
+        const double lnD = ln[2 * s], lnE = ln[2 * s + 1];
+        const double cg = std::min(k.climate - 2.7 * std::numbers::log10e * lnD + 1.7 * std::numbers::log10e * lnE, 10.8);
+        e[s] = 3.1 * lnD - 1.29 * lnE - std::numbers::ln10 * (0.00089 * hca[s] + 0.1 * cg);
+    }
+    simd::exp4(e);
+    for (int s = 0; s < 2; ++s) q0ca[s] = k.K * k.freqPow * e[s];
 }
 
 }  // namespace
@@ -35,18 +50,26 @@ ClearAirConstants clearAirConstants(double f, const GeoClimate& gc) {
 double clearAirPrelim(const PathGeometry& g, const GeoClimate& gc, const ClearAirConstants* given) {
     const ClearAirConstants k = given ? *given : clearAirConstants(g.freqGHz, gc);
     // B.3: line of sight uses the whole path, trans-horizon the two horizon segments
-    if (g.losPath) return segmentQ(k, g.pathKm, g.inclination, g.loAltM);
+    double q[2];
+    if (g.losPath) {
+        const double d[2] = {g.pathKm, g.pathKm}, e[2] = {g.inclination, g.inclination}, h[2] = {g.loAltM, g.loAltM};
+        segmentQs(k, d, e, h, q);
+        return q[0];
+    }
     const double hlt = g.heights[g.txHorizonIdx], hlr = g.heights[g.rxHorizonIdx];
-    const double qt = segmentQ(k, g.txHorizonKm, std::abs(g.txElevMrad), std::min(g.txAltM, hlt));
-    const double qr = segmentQ(k, g.rxHorizonKm, std::abs(g.rxElevMrad), std::min(g.rxAltM, hlr));
-    return std::max(qt, qr);
+    const double d[2] = {g.txHorizonKm, g.rxHorizonKm};
+    const double e[2] = {std::abs(g.txElevMrad), std::abs(g.rxElevMrad)};
+    const double h[2] = {std::min(g.txAltM, hlt), std::min(g.rxAltM, hlr)};
+    segmentQs(k, d, e, h, q);
+    return std::max(q[0], q[1]);
 }
 
 FadeModel fadeModel(double q0ca, const RainState& rs) {
     FadeModel fm;
     fm.q0ca = q0ca <= 0 ? 1e-9 : q0ca;
-    fm.qt = 3.576 - 1.955 * std::log10(fm.q0ca);
-    fm.qs = -4.05 - 2.35 * std::log10(fm.q0ca);
+    const double lq = std::log10(fm.q0ca);
+    fm.qt = 3.576 - 1.955 * lq;
+    fm.qs = -4.05 - 2.35 * lq;
     fm.clearWeight = 1 - rs.rainProbPct / 100;
     fm.rainWeight = rs.rainProbPct / 100;
     fm.rain = rainCurve(rs);
