@@ -257,14 +257,16 @@ double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, doub
 }
 
 // Newton's method on ln Qtot(A) - ln q from the bracket [aLow, aHigh], with
-// the slope of Qtot worked out alongside: a step that would leave the bracket
-// halves it instead. The error squares from one step to the next, times a
-// factor that the last two steps show (about 0.1 /dB mostly, 10^4 /dB and more
-// where Qrain rises like A^(1/αeff) just above 0 dB): once a step is below
-// kNewtonStepDb and the error it leaves, so estimated, below kNewtonErrorDb,
-// that step is the last, taken without a further evaluation. Where the steps
-// do not settle (a jump of Qtot at 0 dB across q), Brent's method finishes on
-// the bracket they left.
+// the slope of Qtot worked out alongside and the curvature of ln Qtot taken
+// from the slopes at the last two points (Halley's correction of the step): a
+// step that would leave the bracket, or is not below half the last one,
+// halves the bracket instead. The error shrinks from step to step at least as
+// fast as its square, times a factor that the last two steps show (about
+// 0.1 /dB mostly, 10^4 /dB and more where Qrain rises like A^(1/αeff) just
+// above 0 dB): once a step is below kNewtonStepDb and the error it leaves, so
+// estimated, below kNewtonErrorDb, that step is the last, taken without a
+// further evaluation. Where the steps do not settle, Brent's method finishes
+// on the bracket they left.
 constexpr double kNewtonStepDb = 1e-6;
 constexpr double kNewtonErrorDb = 1e-14;
 
@@ -284,6 +286,9 @@ double newtonFade(QS& QtotWithSlope, QF& Qtot, double q, FadeBracket b) {
     }
     if (!(a > lo && a < hi)) a = (lo + hi) / 2;
     double lastStep = std::numeric_limits<double>::quiet_NaN();
+    // The last point with a slope: the curvature of ln Qtot between it and
+    // the next one turns Newton's step into Halley's.
+    double lastA = hi, lastG = b.slopeHigh / qHi;
     for (int iter = 0; iter < 30; ++iter) {
         double slope;
         const double qa = QtotWithSlope(a, slope);
@@ -291,9 +296,16 @@ double newtonFade(QS& QtotWithSlope, QF& Qtot, double q, FadeBracket b) {
         if (f == 0) return a;
         if (f > 0) lo = a, qLo = qa, loKnown = true;
         else hi = a, qHi = qa;
-        const double step = -f * qa / slope;  // -f / (d ln Qtot / dA)
+        const double g = slope / qa;  // d ln Qtot / dA
+        double step = -f / g;
+        const double halley = 1 - f * ((g - lastG) / (a - lastA)) / (2 * g * g);
+        if (halley >= 0.5 && halley <= 2) step /= halley;
+        lastA = a;
+        lastG = g;
         const double next = a + step;
-        if (slope < 0 && next > lo && next < hi) {
+        // A step not below half the last one means no convergence (steps back
+        // and forth across a jump at 0 dB): halve the bracket instead.
+        if (slope < 0 && next > lo && next < hi && !(std::fabs(step) > 0.5 * std::fabs(lastStep))) {
             // The error after this step, estimated from how the last one shrank
             // to this one (it squares while the steps are Newton's).
             const double after = step * step * std::fabs(step) / (lastStep * lastStep);

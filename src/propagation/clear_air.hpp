@@ -48,7 +48,8 @@ struct FadeSearch {
 
 // P.2001 Attachment I: A (dB) with Qtot(A) = q. After the bracketing of
 // Attachment I, Newton's method on ln Qtot (the slope worked out with the
-// value, every step kept within the bracket) finds the root in about five
+// value, Halley's correction from the slopes of the last two points, every
+// step kept within the bracket) finds the root in about four or five
 // evaluations, the bracket's included, where the halvings take some fifty. It stays within the
 // rounding noise of Qtot itself of the halvings' root: where Qtot is small,
 // 1 - e^-x of B.4 moves in steps of one unit in the last place, and the
