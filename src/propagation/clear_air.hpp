@@ -36,6 +36,8 @@ FadeModel fadeModel(double q0caPct, const RainState& rs);
 double clearAirExceedance(const FadeModel& fm, double fadeDb);
 // Qtot(A) = (1 - P0/100) Qca(A) + (P0/100) Qrain(A), %
 double fadeExceedance(const FadeModel& fm, double fadeDb);
+// The same value, and dQtot/dA in `slope` (the rain part counts only above 0 dB).
+double fadeExceedance(const FadeModel& fm, double fadeDb, double* slope);
 
 struct FadeSearch {
     int bracketPasses = 0;   // expansions of the start bracket
@@ -45,9 +47,14 @@ struct FadeSearch {
 };
 
 // P.2001 Attachment I: A (dB) with Qtot(A) = q. After the bracketing of
-// Attachment I, Brent's method on ln Qtot finds the root to 2e-13 dB in about
-// ten evaluations where the halvings take some fifty. Without a bracket the
-// widest one is bisected all the same.
+// Attachment I, Newton's method on ln Qtot (the slope worked out with the
+// value, Halley's correction from the slopes of the last two points, every
+// step kept within the bracket) finds the root in about four or five
+// evaluations, the bracket's included, where the halvings take some fifty. It stays within the
+// rounding noise of Qtot itself of the halvings' root: where Qtot is small,
+// 1 - e^-x of B.4 moves in steps of one unit in the last place, and the
+// halvings settle on the edge of one step, Newton's method within it. Without
+// a bracket the widest one is bisected all the same.
 double fadeDepth(const FadeModel& fm, double qPct, FadeSearch* info = nullptr);
 
 // The halvings of Attachment I after the same bracketing, stopped once the

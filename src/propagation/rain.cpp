@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#include "propagation/profile_loops.hpp"
+#include "propagation/simd_math.hpp"
+#include "propagation/vector_exp.hpp"
 
 namespace lks {
 
@@ -50,6 +55,51 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
     return s + m * lf + c;
 }
 
+// meltingLayer on four height offsets: the same doubles lane by lane whatever
+// the instruction set.
+[[gnu::always_inline]] inline void meltingLayer4(simd::V4d& dh) {
+    simd::V4d a = dh / 70;
+    simd::exp4(a);
+    const simd::V4d e = 1 - a;
+    const simd::V4d u = 4 * e * e;
+    const simd::V4d w = dh / 600;
+    simd::V4d b = -(w * w);
+    simd::exp4(b);
+    const simd::V4d t = 1 - b;
+    const simd::V4d v = t * t;
+    dh = u / (1 + v * (u - 1));
+}
+
+// meltingLayer of n offsets, in place
+[[gnu::always_inline]] inline void meltingLayerRun(double* dh, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        simd::V4d v = {dh[i], dh[i + 1], dh[i + 2], dh[i + 3]};
+        meltingLayer4(v);
+        for (int j = 0; j < 4; ++j) dh[i + j] = v[j];
+    }
+    if (i < n) {
+        const int rest = n - i;  // 1 to 3
+        simd::V4d v = {dh[i], rest > 1 ? dh[i + 1] : 0.0, rest > 2 ? dh[i + 2] : 0.0, 0.0};
+        meltingLayer4(v);
+        dh[i] = v[0];
+        if (rest > 1) dh[i + 1] = v[1];
+        if (rest > 2) dh[i + 2] = v[2];
+    }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void meltingLayerBatchAvx2(double* dh, int n) { meltingLayerRun(dh, n); }
+#endif
+LKS_BASE_VARIANT void meltingLayerBatchBase(double* dh, int n) { meltingLayerRun(dh, n); }
+
+void meltingLayerBatch(double* dh, int n) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return meltingLayerBatchAvx2(dh, n);
+#endif
+    meltingLayerBatchBase(dh, n);
+}
+
 // meltingLayer at the middles of the twelve 100 m slices of the melting
 // layer, dh = 100 (0.5 - s) for s = 1 ... 12: the values of the slices a path
 // crosses whole, worked out once.
@@ -63,23 +113,26 @@ const std::array<double, 13>& meltingLayerSlices() {
 }
 
 // P.2001 C.2: path-averaged multiplier of a path crossing the melting layer
-double meltingLayerPathFactor(double hrain, double hlo, double hhi) {
-    const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
-    const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
-    if (slo == shi) return meltingLayer(0.5 * (hlo + hhi) - hrain);
+// at rain height hrain, slices slo (the lower terminal's) to shi. `partial`
+// holds meltingLayer of the path middle when slo = shi, otherwise of the
+// middles of the partial slices at shi (when shi ≥ 1) and at slo (when
+// slo ≤ 12), in that order; `next` walks through it. wholeSlice = 100 / (hhi - hlo).
+double meltingLayerPathFactor(double hrain, double hlo, double hhi, int slo, int shi, const double* partial,
+                              int& next, double wholeSlice) {
+    if (slo == shi) return partial[next++];
     const std::array<double, 13>& middle = meltingLayerSlices();
     double G = 0;
     for (int s = std::max(shi, 1); s <= std::min(slo, 12); ++s) {
         double m, q;
         if (s == slo) {
-            m = meltingLayer(0.5 * (hlo - hrain - 100 * (s - 1)));
+            m = partial[next++];  // meltingLayer(0.5 * (hlo - hrain - 100 * (s - 1)))
             q = (hrain - 100 * (s - 1) - hlo) / (hhi - hlo);
         } else if (s == shi) {
-            m = meltingLayer(0.5 * (hhi - hrain - 100 * s));
+            m = partial[next++];  // meltingLayer(0.5 * (hhi - hrain - 100 * s))
             q = (hhi - (hrain - 100 * s)) / (hhi - hlo);
         } else {
             m = middle[s];  // meltingLayer(100 * (0.5 - s))
-            q = 100 / (hhi - hlo);
+            q = wholeSlice;  // 100 / (hhi - hlo)
         }
         G += q * m;
     }
@@ -111,12 +164,9 @@ RainCoefficients rainCoefficients(const RainCoefficients& of, double f, double t
 }
 
 double meltingLayer(double dh) {
-    const double e = 1 - std::exp(dh / 70);
-    const double u = 4 * e * e;
-    const double w = dh / 600;
-    const double t = 1 - std::exp(-w * w);
-    const double v = t * t;
-    return u / (1 + v * (u - 1));
+    simd::V4d v = {dh, dh, dh, dh};
+    meltingLayer4(v);
+    return v[0];
 }
 
 RainConstants rainConstants(double f, const GeoClimate& gc) {
@@ -165,29 +215,59 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     rs.rainPathKm = std::min(d, 300.0);
     rs.rainPathMinKm = std::max(rs.rainPathKm, 1.0);
     const double drmin = rs.rainPathMinKm;
-    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * std::exp(-0.009516 * drmin) + 0.3499 * std::exp(-0.001182 * drmin));
-    rs.effAlpha = 0.1572 * std::exp(-0.02268 * drmin) + (0.753 + 0.197 / drmin) * c.alpha -
-                  0.1594 * std::exp(-0.0003617 * drmin);
+    simd::V4d e = {-0.009516 * drmin, -0.001182 * drmin, -0.02268 * drmin, -0.0003617 * drmin};
+    simd::exp4(e);
+    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * e[0] + 0.3499 * e[1]);
+    rs.effAlpha = 0.1572 * e[2] + (0.753 + 0.197 / drmin) * c.alpha - 0.1594 * e[3];
 
-    // C.2: rain classes over the 49 rain heights
-    int open = 0;
+    // C.2: rain classes over the 49 rain heights. The melting-layer
+    // multipliers the paths through the layer need come first, all at once.
+    // Heights at or below the lower terminal give no class: start above it.
+    const double below = std::floor((hlo - hR) / 100) + 24;
+    int first = below > 0 ? (below < kRainHeights ? static_cast<int>(below) : kRainHeights) : 0;
+    while (first > 0 && hlo < hR + 100.0 * (first - 1 - 24)) --first;
+    while (first < kRainHeights && hlo >= hR + 100.0 * (first - 24)) ++first;
+    int sliceLo[kRainHeights], sliceHi[kRainHeights];
+    double partial[2 * kRainHeights];
+    int partials = 0;
+    for (int m = first; m < kRainHeights; ++m) {
+        const double hrain = hR + 100.0 * (m - 24);
+        if (hrain - 1200 >= hhi) break;  // from here on the path is all in rain
+        const int slo = 1 + static_cast<int>(std::floor((hrain - hlo) / 100));
+        const int shi = 1 + static_cast<int>(std::floor((hrain - hhi) / 100));
+        sliceLo[m] = slo;
+        sliceHi[m] = shi;
+        if (slo == shi) {
+            partial[partials++] = 0.5 * (hlo + hhi) - hrain;
+            continue;
+        }
+        if (shi >= 1) partial[partials++] = 0.5 * (hhi - hrain - 100 * shi);
+        if (slo <= 12) partial[partials++] = 0.5 * (hlo - hrain - 100 * (slo - 1));
+    }
+    meltingLayerBatch(partial, partials);
+
+    const double wholeSlice = 100 / (hhi - hlo);  // share of the path in a slice it crosses whole
+    int open = 0, next = 0;
     rs.classG[0] = 1;
     rs.classP[0] = 0;
-    for (int m = 0; m < kRainHeights; ++m) {
+    int m = first;
+    for (; m < kRainHeights; ++m) {
         const double hrain = hR + 100.0 * (m - 24);
-        if (hlo >= hrain) continue;
-        if (hrain - 1200 >= hhi) {
-            rs.classP[open] += rainHeightProb(m);
+        if (hrain - 1200 >= hhi) break;
+        rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi, sliceLo[m], sliceHi[m], partial, next, wholeSlice);
+        rs.classP[open] = rainHeightProb(m);
+        if (m < kRainHeights - 1) {
+            ++open;
             rs.classG[open] = 1;
-        } else {
-            rs.classG[open] = meltingLayerPathFactor(hrain, hlo, hhi);
-            rs.classP[open] = rainHeightProb(m);
-            if (m < kRainHeights - 1) {
-                ++open;
-                rs.classG[open] = 1;
-                rs.classP[open] = 0;
-            }
+            rs.classP[open] = 0;
         }
+    }
+    // The heights from which the path is all in rain make one class.
+    if (m < kRainHeights) {
+        double p = rs.classP[open];
+        for (; m < kRainHeights; ++m) p += rainHeightProb(m);
+        rs.classP[open] = p;
+        rs.classG[open] = 1;
     }
     rs.classCount = open + 1;
 
@@ -210,30 +290,75 @@ RainExceedance rainCurve(const RainState& rs) {
     for (int m = 0; m < rs.classCount; ++m) {
         sumP += rs.classP[m];
         if (rs.classG[m] == 0) continue;
-        rc.rateScale[rc.count] = std::pow(rs.classG[m] * dr * rs.effK, -rc.invAlpha);
+        rc.rateScale[rc.count] = rs.classG[m] * dr * rs.effK;
         rc.prob[rc.count] = rs.classP[m];
         ++rc.count;
     }
+    powBatch(rc.rateScale.data(), -rc.invAlpha, rc.rateScale.data(), rc.count);
     rc.probAtZero = 100 * sumP;
     return rc;
 }
 
-// P.2001 C.3: rain exceedance
-double rainExceedance(const RainExceedance& rc, double A) {
+namespace {
+
+// The terms of the C.3 sum, Pm e^(em) with em = -a1 Rm (1 + b1 Rm) / (1 + c1 Rm),
+// and, when `slope` is given, Pm e^(em) Rm dem/dRm / -a1: four classes at a time.
+[[gnu::always_inline]] inline void rainClassRun(const RainExceedance& rc, double aPow, double* term, double* slope) {
+    for (int m = 0; m < rc.count; m += 4) {
+        simd::V4d scale, prob;
+        std::memcpy(&scale, rc.rateScale.data() + m, sizeof scale);
+        std::memcpy(&prob, rc.prob.data() + m, sizeof prob);
+        const simd::V4d R = aPow * scale;
+        const simd::V4d den = 1 + rc.c1 * R;
+        simd::V4d e = -kRainA1 * R * (1 + rc.b1 * R) / den;
+        simd::exp4(e);
+        const simd::V4d t = prob * e;
+        std::memcpy(term + m, &t, sizeof t);
+        if (slope) {
+            const simd::V4d d = t * R * (1 + R * (2 * rc.b1 + rc.b1 * rc.c1 * R)) / (den * den);
+            std::memcpy(slope + m, &d, sizeof d);
+        }
+    }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void rainClassTermsAvx2(const RainExceedance& rc, double aPow, double* term, double* slope) {
+    rainClassRun(rc, aPow, term, slope);
+}
+#endif
+LKS_BASE_VARIANT void rainClassTermsBase(const RainExceedance& rc, double aPow, double* term, double* slope) {
+    rainClassRun(rc, aPow, term, slope);
+}
+
+void rainClassTerms(const RainExceedance& rc, double aPow, double* term, double* slope) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return rainClassTermsAvx2(rc, aPow, term, slope);
+#endif
+    rainClassTermsBase(rc, aPow, term, slope);
+}
+
+}  // namespace
+
+// P.2001 C.3: rain exceedance and, when asked, its slope dQrain/dA
+double rainExceedance(const RainExceedance& rc, double A, double* slope) {
+    if (slope) *slope = 0;
     if (A < 0) return 100;
     if (!rc.possible) return 0;
     if (A == 0) return rc.probAtZero;
     const double aPow = std::pow(A, rc.invAlpha);
-    // The exponents of all classes first (a loop the compiler vectorises),
-    // then the sum in class order.
-    double e[kRainHeights];
-    for (int m = 0; m < rc.count; ++m) {
-        const double R = aPow * rc.rateScale[m];
-        e[m] = -kRainA1 * R * (1 + rc.b1 * R) / (1 + rc.c1 * R);
-    }
+    double term[RainExceedance::kSlots], slopeTerm[RainExceedance::kSlots];
+    rainClassTerms(rc, aPow, term, slope ? slopeTerm : nullptr);
     double s = 0;
-    for (int m = 0; m < rc.count; ++m) s += rc.prob[m] * std::exp(e[m]);
+    for (int m = 0; m < rc.count; ++m) s += term[m];  // in class order
+    if (slope) {
+        // d/dA of the exponent: its derivative in R times dR/dA = R / (αeff A)
+        double ds = 0;
+        for (int m = 0; m < rc.count; ++m) ds += slopeTerm[m];
+        *slope = -100 * kRainA1 * rc.invAlpha / A * ds;
+    }
     return 100 * s;
 }
+
+double rainExceedance(const RainExceedance& rc, double A) { return rainExceedance(rc, A, nullptr); }
 
 }  // namespace lks

@@ -63,20 +63,24 @@ RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
 RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* rc = nullptr);
 
 // Qrain(A) of P.2001 C.3 with everything that does not depend on A worked
-// out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff).
+// out once: Rm = A^(1/αeff) · (Gm dr' keff)^(-1/αeff), the powers by powBatch.
 struct RainExceedance {
     bool possible = false;
     double invAlpha = 0;        // 1/αeff
     double b1 = 0, c1 = 0;
     double probAtZero = 0;      // 100 · Σ Pm
     std::int32_t count = 0;     // classes with Gm > 0
-    std::array<double, kRainHeights> rateScale{};  // (Gm dr' keff)^(-1/αeff)
-    std::array<double, kRainHeights> prob{};       // Pm
+    // Four lanes at a time: zeros after the last class up to a multiple of four.
+    static constexpr int kSlots = (kRainHeights + 3) / 4 * 4;
+    std::array<double, kSlots> rateScale{};  // (Gm dr' keff)^(-1/αeff)
+    std::array<double, kSlots> prob{};       // Pm
 };
 RainExceedance rainCurve(const RainState& rs);
 
 // Percentage of the rain time a fade of fadeDb is exceeded. A class with
 // G = 0 never fades, except that at A = 0 every class counts.
 double rainExceedance(const RainExceedance& rc, double fadeDb);
+// The same value, and its derivative in fadeDb in `slope` (0 at and below 0 dB).
+double rainExceedance(const RainExceedance& rc, double fadeDb, double* slope);
 
 }  // namespace lks

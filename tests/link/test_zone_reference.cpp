@@ -1,6 +1,6 @@
 // Zone nodes over real terrain against the reference evaluation: the same
 // profile, every model term worked out per node and the fade depth by the
-// halvings of Attachment I. The fast paths (Brent's method, the station terms
+// halvings of Attachment I. The fast paths (Newton's method, the station terms
 // worked out once) must agree with it within 1e-9 dB at every node.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The fade-depth searches against the literal one of P.2001 Attachment I: the
-// stopped bisection gives the very same double, Brent's method the same root
+// stopped bisection gives the very same double, Newton's method the same root
 // within 1e-9 dB.
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ TEST(FadeDepth, SearchesAgreeWithEveryHalving) {
     const double avails[] = {50, 90, 99.99, 99.999};
     const char* pols[] = {"V", "H"};
     int cases = 0, expanded = 0, los = 0, rainy = 0;
-    double worstModel = 0, worstBrent = 0;
-    long brentEvals = 0, bisectEvals = 0;
+    double worstModel = 0, worstFast = 0;
+    long fastEvals = 0, bisectEvals = 0;
     for (const auto& prof : profiles)
         for (const auto& maps : climates)
             for (double f : freqs)
@@ -44,10 +44,10 @@ TEST(FadeDepth, SearchesAgreeWithEveryHalving) {
                         ASSERT_EQ(halved.totalDb, slow.totalDb);
                         ASSERT_NEAR(fast.fadeDb, slow.fadeDb, 1e-9) << "f " << f << " " << pol << " avail " << av;
                         ASSERT_NEAR(fast.totalDb, slow.totalDb, 1e-9);
-                        worstBrent = std::max(worstBrent, std::abs(fast.fadeDb - slow.fadeDb));
+                        worstFast = std::max(worstFast, std::abs(fast.fadeDb - slow.fadeDb));
                         FadeSearch bs;
                         fadeDepthBisection(fadeModel(x.q0caPct, x.rain), gc.pctExceeded, &bs);
-                        brentEvals += x.fade.evaluations;
+                        fastEvals += x.fade.evaluations;
                         bisectEvals += bs.evaluations;
                         // The hoisted exceedance is the same function up to rounding.
                         const LossTerms model = all2001With(in, gc, nullptr, literal::fadeDepthModel);
@@ -58,15 +58,15 @@ TEST(FadeDepth, SearchesAgreeWithEveryHalving) {
                         rainy += x.rain.rainPossible;
                     }
     std::printf("%d cases (%d with bracket expansion, %d line of sight, %d with rain); "
-                "literal exceedance differs by at most %.3g dB, Brent by %.3g dB; "
+                "literal exceedance differs by at most %.3g dB, the fast search by %.3g dB; "
                 "%.1f evaluations a search against %.1f\n",
-                cases, expanded, los, rainy, worstModel, worstBrent, double(brentEvals) / cases,
+                cases, expanded, los, rainy, worstModel, worstFast, double(fastEvals) / cases,
                 double(bisectEvals) / cases);
     EXPECT_GT(expanded, 0);
     EXPECT_GT(los, 0);
     EXPECT_LT(los, cases);
     EXPECT_LT(worstModel, 1e-9);
-    EXPECT_LT(brentEvals, bisectEvals / 2);  // the point of the faster search
+    EXPECT_LT(fastEvals, bisectEvals / 2);  // the point of the faster search
 }
 
 TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
@@ -83,6 +83,30 @@ TEST(FadeDepth, HoistedExceedanceMatchesTheFormulas) {
         // At A = 0 both sums are 100 Σ Pm over the same classes, in the same order.
         EXPECT_EQ(fadeExceedance(fm, 0), literal::total(fm, 0));
     }
+}
+
+// The slope the fast search steps with is the derivative of Qtot: against
+// central differences, on both sides of 0 dB, with rain and without.
+TEST(FadeDepth, SlopeIsTheDerivativeOfTheExceedance) {
+    const sample::Profile prof = sample::profile(201, 25, 300, 120, 0.4);
+    for (const GeoMapValues& maps : {sample::wetMaps(), sample::dryMaps()})
+        for (double f : {0.5, 11.0, 40.0}) {
+            const GeoClimate gc = geoClimateFrom(99.99, 45.5, 10, maps);
+            P2001Detail x;
+            all2001(prof.input(f, 30, 20, "V"), gc, &x);
+            for (double q0 : {0.01, x.q0caPct, 5.0}) {
+                const FadeModel fm = fadeModel(q0, x.rain);
+                for (double A : {-12.0, -2.0, -0.3, 0.2, 1.0, 4.0, 12.0, 30.0}) {
+                    double slope = 0;
+                    const double q = fadeExceedance(fm, A, &slope);
+                    EXPECT_EQ(q, fadeExceedance(fm, A));
+                    const double h = 1e-4;
+                    const double central = (fadeExceedance(fm, A + h) - fadeExceedance(fm, A - h)) / (2 * h);
+                    EXPECT_NEAR(slope, central, 1e-5 * std::abs(central) + 1e-9)
+                        << "f " << f << " Q0ca " << q0 << " A " << A << " rain " << x.rain.rainPossible;
+                }
+            }
+        }
 }
 
 }  // namespace

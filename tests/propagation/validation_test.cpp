@@ -114,7 +114,7 @@ Profile readProfile(const std::string& path) {
 double bisection(const lks::FadeModel& fm, double q) { return lks::fadeDepthBisection(fm, q); }
 
 // Every case is also computed with the halvings of Attachment I in place of
-// Brent's method: `searchDiff` receives the largest difference of Lbm1.
+// the fast search: `searchDiff` receives the largest difference of Lbm1.
 void runProfile(const std::string& name, std::vector<Check>& cs, int& cases, double& searchDiff) {
     const auto dir = lks::testdata::sharedDir() / "p2001-validation";
     const Profile prof = readProfile((dir / (name + "_profile.csv")).string());
@@ -164,7 +164,7 @@ TEST(P2001Validation, EveryCaseOfBothProfilesAgrees) {
     runProfile("prof4", cs, cases, searchDiff);
     runProfile("b2iseac", cs, cases, searchDiff);
     EXPECT_EQ(cases, 4430);
-    std::printf("Lbm1 with Brent's method against the halvings: max |diff| %.3g dB\n", searchDiff);
+    std::printf("Lbm1 with the fast search against the halvings: max |diff| %.3g dB\n", searchDiff);
     EXPECT_LE(searchDiff, 1e-9);
     std::printf("%-10s %-12s %-14s %s\n", "column", "tolerance", "max |diff|", "worst case");
     for (const Check& c : cs) {
