@@ -67,9 +67,12 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
         float* dst = out.data() + k * r.width;
         std::size_t count = 0;
         ZoneNodeEvaluator node(r.station, grid, id, gc);
+        // the latitudes' sines and cosines of the whole row
+        const double sinCenter = std::sin(r.centerLat * kDegToRad), cosCenter = std::cos(r.centerLat * kDegToRad);
+        const double sinRow = std::sin(lat * kDegToRad), cosRow = std::cos(lat * kDegToRad);
         for (int j = 0; j < r.width; ++j) {
             const double lon = r.pixelLon(j);
-            if (!(greatCircleKm(r.centerLat, r.centerLon, lat, lon) <= r.radiusKm)) continue;
+            if (!(greatCircleKm(sinCenter, cosCenter, r.centerLon, sinRow, cosRow, lon) <= r.radiusKm)) continue;
             dst[j] = static_cast<float>(node.margin(lat, lon));
             ++count;
         }

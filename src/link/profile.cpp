@@ -101,11 +101,14 @@ long sampleIndex(double km, double stepKm, int n) {
 
 }  // namespace
 
+double greatCircleKm(double sinPhi1, double cosPhi1, double lon1, double sinPhi2, double cosPhi2, double lon2) {
+    const double dLam = lon2 * kDegToRad - lon1 * kDegToRad;
+    return kEarthRadiusKm * std::acos(clampUnit(sinPhi1 * sinPhi2 + cosPhi1 * cosPhi2 * std::cos(dLam)));
+}
+
 double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
     const double phi1 = lat1 * kDegToRad, phi2 = lat2 * kDegToRad;
-    const double dLam = lon2 * kDegToRad - lon1 * kDegToRad;
-    return kEarthRadiusKm *
-           std::acos(clampUnit(std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(dLam)));
+    return greatCircleKm(std::sin(phi1), std::cos(phi1), lon1, std::sin(phi2), std::cos(phi2), lon2);
 }
 
 namespace {
@@ -410,21 +413,31 @@ struct PathStart {
     double sinPhi2 = 0, cosPhi2 = 0, sinDLam = 0, cosDLam = 0;
 };
 
+// sin and cos of a latitude, from `kept` when it holds the same latitude.
+void latitudeTerms(double latDeg, PathHeights::LatitudeTerms* kept, double& sinPhi, double& cosPhi) {
+    if (kept && kept->latDeg == latDeg) {
+        sinPhi = kept->sinPhi;
+        cosPhi = kept->cosPhi;
+        return;
+    }
+    const double phi = latDeg * kDegToRad;
+    sinPhi = std::sin(phi);
+    cosPhi = std::cos(phi);
+    if (kept) *kept = {latDeg, sinPhi, cosPhi};
+}
+
 PathStart startPath(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
-                    double lon2) {
+                    double lon2, PathHeights* kept = nullptr) {
     if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2))
         throw Error("Недопустимые координаты концов трассы.");
     PathStart ps;
     PathSampler& sm = ps.sampler;
     // Great-circle distance
-    const double phi1 = lat1 * kDegToRad, lam1 = lon1 * kDegToRad;
-    const double phi2 = lat2 * kDegToRad, lam2 = lon2 * kDegToRad;
+    const double lam1 = lon1 * kDegToRad, lam2 = lon2 * kDegToRad;
     const double dLam = lam2 - lam1;
     sm.lam1 = lam1;
-    sm.sinPhi1 = std::sin(phi1);
-    sm.cosPhi1 = std::cos(phi1);
-    ps.sinPhi2 = std::sin(phi2);
-    ps.cosPhi2 = std::cos(phi2);
+    latitudeTerms(lat1, kept ? &kept->end1 : nullptr, sm.sinPhi1, sm.cosPhi1);
+    latitudeTerms(lat2, kept ? &kept->end2 : nullptr, ps.sinPhi2, ps.cosPhi2);
     ps.cosDLam = std::cos(dLam);
     ps.sinDLam = std::sin(dLam);
     const double delta = std::acos(clampUnit(sm.sinPhi1 * ps.sinPhi2 + sm.cosPhi1 * ps.cosPhi2 * ps.cosDLam));
@@ -449,7 +462,7 @@ PathStart startPath(const HeightGrid& grid, const InitialData& id, double lat1, 
 
 void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
                     double lon2, PathHeights& out) {
-    const PathSampler sm = startPath(grid, id, lat1, lon1, lat2, lon2).sampler;
+    const PathSampler sm = startPath(grid, id, lat1, lon1, lat2, lon2, &out).sampler;
     out.lengthKm = sm.lengthKm;
     out.intervals = sm.n;
     const std::size_t count = static_cast<std::size_t>(sm.n) + 1;

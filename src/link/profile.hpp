@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "link/initial_data.hpp"
@@ -43,12 +44,21 @@ struct PathHeights {
     std::vector<double> height12;
     std::vector<std::uint8_t> zone12;
     std::vector<double> sampleLat, sampleLon;  // working arrays: sample positions, degrees
+    // sin and cos of the last latitudes of the two ends, kept between calls
+    // (a raster's station and row stay the same from pixel to pixel)
+    struct LatitudeTerms {
+        double latDeg = std::numeric_limits<double>::quiet_NaN();
+        double sinPhi = 0, cosPhi = 0;
+    };
+    LatitudeTerms end1, end2;
 };
 void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, double lon1, double lat2,
                     double lon2, PathHeights& out);
 
 // Great-circle distance between two points, km (spherical Earth, 6371 km).
 double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
+// The same with the sines and cosines of the latitudes given.
+double greatCircleKm(double sinPhi1, double cosPhi1, double lon1, double sinPhi2, double cosPhi2, double lon2);
 
 // Samples the path about every 100 m over the loaded grid; reads the season
 // and the obstacle table of `id`.
