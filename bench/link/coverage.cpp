@@ -3,7 +3,9 @@
 // cost of a pixel depends on its distance, not on the pixel size).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "coverage_batch_data.hpp"
 #include "link/coverage.hpp"
@@ -68,6 +70,9 @@ BENCHMARK(BM_Coverage)
     ->Args({60, 6, 2})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->Iterations(1)
+    // With --benchmark_repetitions=N: the least of the runs, the figure of a
+    // machine with nothing else running (a shared one varies by a third).
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
