@@ -4,16 +4,9 @@
 #include <array>
 #include <cmath>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-// Loops built twice, for AVX2 and for the baseline, chosen at run time.
-#define LKS_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LKS_AVX2_CLONES
-#endif
-
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "propagation/profile_loops.hpp"
 
 namespace lks {
 
@@ -150,9 +143,8 @@ struct AnchoredArc {
 // anchor's angles carried to extra precision. So the sum is rounded once,
 // like the library's arcsine and arctangent. The caller checks that the
 // angles stay within the series' range. Plain arithmetic only, so the AVX2
-// and the baseline builds give the same bits.
-LKS_AVX2_CLONES
-void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
+// and the baseline variants give the same bits.
+inline void positionsFromAnchorRun(const AnchoredArc& g, int count, double* lat, double* lon) {
     const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
     const double zk = g.zk, xk = g.xk, yk = g.yk, rhok = g.rhok;
     const double latK = g.latK, lonK = g.lonK, latLow = g.latLow, lonLow = g.lonLow;
@@ -175,6 +167,22 @@ void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* l
         lat[j] = (latK + (latLow + dLat)) * kRadToDeg;
         lon[j] = ((lonK + (lonLow + dLon)) + l1) * kRadToDeg;
     }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void positionsFromAnchorAvx2(const AnchoredArc& g, int count, double* lat, double* lon) {
+    positionsFromAnchorRun(g, count, lat, lon);
+}
+#endif
+LKS_BASE_VARIANT void positionsFromAnchorBase(const AnchoredArc& g, int count, double* lat, double* lon) {
+    positionsFromAnchorRun(g, count, lat, lon);
+}
+
+void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return positionsFromAnchorAvx2(g, count, lat, lon);
+#endif
+    positionsFromAnchorBase(g, count, lat, lon);
 }
 
 // The great circle from the first end point and the sampling of one path.
@@ -307,10 +315,10 @@ void readCornersScalar(const std::int16_t* height, int stride, const int* at, in
     }
 }
 
-#if defined(__x86_64__)
+#if defined(LKS_AVX2_VARIANTS)
 // The same with AVX2 gathers: one 32-bit read holds a corner and its east
 // neighbour (little-endian: the corner in the low half).
-__attribute__((target("avx2")))
+LKS_AVX2_VARIANT
 void readCornersAvx2(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
                      double* h10, double* h11) {
     int k = 0;
@@ -327,14 +335,6 @@ void readCornersAvx2(const std::int16_t* height, int stride, const int* at, int 
 }
 
 #endif
-
-void readCorners(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
-                 double* h10, double* h11) {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) return readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
-#endif
-    readCornersScalar(height, stride, at, m, h00, h01, h10, h11);
-}
 
 // The loaded grid as the lookups of a profile need it.
 struct GridView {
@@ -357,11 +357,12 @@ struct ClutterTable {
 // Height (terrain + clutter) and zone of each sample at (lat, lon), as `at`
 // computes them one at a time: the grid position, the bilinear terrain
 // height, the nearest land-cover node; the end samples on bare ground. A
-// block of samples at a time, in loops the compiler vectorises, with an AVX2
-// clone chosen at run time.
-LKS_AVX2_CLONES
-void gridSamples(const GridView& g, const ClutterTable& clutter, const double* __restrict lat,
-                 const double* __restrict lon, int count, double* __restrict height12, std::uint8_t* __restrict zone12) {
+// block of samples at a time, in loops the compiler vectorises (AVX2 or
+// baseline variant, chosen at run time).
+template <bool kAvx2>
+inline void gridSamplesRun(const GridView& g, const ClutterTable& clutter, const double* __restrict lat,
+                           const double* __restrict lon, int count, double* __restrict height12,
+                           std::uint8_t* __restrict zone12) {
     const std::int16_t* height = g.height;
     const std::uint8_t* classes = g.cover;
     const int stride = g.stride;
@@ -388,7 +389,11 @@ void gridSamples(const GridView& g, const ClutterTable& clutter, const double* _
             const int cn = static_cast<int>(roundNonNegative(std::min(std::max(c, 0.0), colSpan)));
             nearest[k] = rn * stride + cn;
         }
-        readCorners(height, stride, at, m, h00, h01, h10, h11);
+#if defined(LKS_AVX2_VARIANTS)
+        if constexpr (kAvx2) readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
+        else
+#endif
+            readCornersScalar(height, stride, at, m, h00, h01, h10, h11);
         // the interpolation (vectorised)
         for (int k = 0; k < m; ++k) {
             const double r = row[k], c = col[k];
@@ -406,6 +411,25 @@ void gridSamples(const GridView& g, const ClutterTable& clutter, const double* _
         if (b == 0) height12[0] = terrain[0];
         if (b + m == count) height12[count - 1] = terrain[m - 1];
     }
+}
+
+#if defined(LKS_AVX2_VARIANTS)
+LKS_AVX2_VARIANT void gridSamplesAvx2(const GridView& g, const ClutterTable& clutter, const double* lat,
+                                      const double* lon, int count, double* height12, std::uint8_t* zone12) {
+    gridSamplesRun<true>(g, clutter, lat, lon, count, height12, zone12);
+}
+#endif
+LKS_BASE_VARIANT void gridSamplesBase(const GridView& g, const ClutterTable& clutter, const double* lat,
+                                      const double* lon, int count, double* height12, std::uint8_t* zone12) {
+    gridSamplesRun<false>(g, clutter, lat, lon, count, height12, zone12);
+}
+
+void gridSamples(const GridView& g, const ClutterTable& clutter, const double* lat, const double* lon, int count,
+                 double* height12, std::uint8_t* zone12) {
+#if defined(LKS_AVX2_VARIANTS)
+    if (detail::hasAvx2()) return gridSamplesAvx2(g, clutter, lat, lon, count, height12, zone12);
+#endif
+    gridSamplesBase(g, clutter, lat, lon, count, height12, zone12);
 }
 
 struct PathStart {
