@@ -72,20 +72,7 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
 
 // meltingLayer of n offsets, in place
 [[gnu::always_inline]] inline void meltingLayerRun(double* dh, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        simd::V4d v = {dh[i], dh[i + 1], dh[i + 2], dh[i + 3]};
-        meltingLayer4(v);
-        for (int j = 0; j < 4; ++j) dh[i + j] = v[j];
-    }
-    if (i < n) {
-        const int rest = n - i;  // 1 to 3
-        simd::V4d v = {dh[i], rest > 1 ? dh[i + 1] : 0.0, rest > 2 ? dh[i + 2] : 0.0, 0.0};
-        meltingLayer4(v);
-        dh[i] = v[0];
-        if (rest > 1) dh[i + 1] = v[1];
-        if (rest > 2) dh[i + 2] = v[2];
-    }
+    simd::apply4(dh, dh, n, 0.0, [](simd::V4d& v) __attribute__((always_inline)) { meltingLayer4(v); });
 }
 
 #if defined(LKS_AVX2_VARIANTS)

@@ -4,6 +4,7 @@
 // the four lanes onto SSE2 pairs or one AVX2 register, and one value alone
 // (a splat) gives the same double as in a batch.
 #pragma once
+#include <cstring>
 
 namespace lks::simd {
 
@@ -91,6 +92,26 @@ using V4u = unsigned long long __attribute__((vector_size(32)));
     r = in < LKS_SPLAT(0.0) ? LKS_SPLAT(__builtin_nan("")) : r;
     r = in != in ? in : r;
     x = r;
+}
+
+// y[i] = fn(x[i]) four at a time; the last one to three lanes padded with `pad`.
+template <class Fn>
+[[gnu::always_inline]] inline void apply4(const double* x, double* y, int n, double pad, Fn fn) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V4d v;
+        std::memcpy(&v, x + i, sizeof v);
+        fn(v);
+        std::memcpy(y + i, &v, sizeof v);
+    }
+    if (i < n) {
+        const int rest = n - i;  // 1 to 3
+        V4d v = {x[i], rest > 1 ? x[i + 1] : pad, rest > 2 ? x[i + 2] : pad, pad};
+        fn(v);
+        y[i] = v[0];
+        if (rest > 1) y[i + 1] = v[1];
+        if (rest > 2) y[i + 2] = v[2];
+    }
 }
 
 }  // namespace lks::simd

@@ -20,10 +20,6 @@ void powBatch(const double* x, double p, double* y, int n);
 double logOne(double x);
 
 namespace detail {
-// Whether the AVX2 builds of these loops run: the processor has AVX2 and
-// LKS_SIMD=sse2 is not set in the environment (the switch the profile loops
-// obey as well).
-bool useAvx2();
 // expBatch and powBatch built for the baseline instruction set whatever the
 // processor: what the AVX2 builds must agree with.
 void expBatchBaseline(const double* x, double* y, int n);
