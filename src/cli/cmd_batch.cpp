@@ -90,9 +90,15 @@ int mergeParts(const Args& args) {
     const std::string merged = mergeBatchResults(texts, args.positional, &missing);
     writeFileAtomic(output, merged);
     if (!missing.empty()) {
+        // Every missing row, runs of consecutive rows as ranges.
         std::string list;
-        for (std::size_t k = 0; k < missing.size() && k < 20; ++k) list += (k ? ", " : "") + std::to_string(missing[k]);
-        if (missing.size() > 20) list += ", …";
+        for (std::size_t k = 0; k < missing.size();) {
+            std::size_t end = k;
+            while (end + 1 < missing.size() && missing[end + 1] == missing[end] + 1) ++end;
+            list += (list.empty() ? "" : ", ") + std::to_string(missing[k]);
+            if (end > k) list += (end == k + 1 ? ", " : "-") + std::to_string(missing[end]);
+            k = end + 1;
+        }
         std::cerr << "lks-calc: warning: " << missing.size() << " rows missing from the parts (a shard not given?): "
                   << list << "\n";
     }
@@ -129,8 +135,9 @@ int cmdBatch(int argc, char** argv) {
 
     // The links and the ITU maps before any work.
     const std::filesystem::path csv = args.positional[0];
-    const BatchInput input = readBatchCsv(readText(csv), std::filesystem::absolute(csv).parent_path(), shardIndex,
-                                          shardCount);
+    const std::string linksText = readText(csv);
+    const BatchInput input =
+        readBatchCsv(linksText, std::filesystem::absolute(csv).parent_path(), shardIndex, shardCount);
     // Nor any initial-data file a row reads.
     for (const auto& dat : input.datFiles)
         if (sameFile(dat, output))
@@ -148,7 +155,7 @@ int cmdBatch(int argc, char** argv) {
     const std::vector<BatchOutcome> outcomes = runBatch(input.links, maps, cache, bo, &summary);
     bar.finish();
 
-    std::string text = batchResultsHeader();
+    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader();
     std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
         text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k]);

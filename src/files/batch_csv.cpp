@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <optional>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
@@ -27,29 +30,103 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Splits the text into records; a quoted field may hold line breaks.
-std::vector<std::string> csvRecords(std::string_view text) {
-    std::vector<std::string> out;
-    std::string cur;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == '\n' || c == '\r')) {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out.push_back(std::move(cur));
-            cur.clear();
-            continue;
+// One CSV record read from `text` at `pos`: its fields, how far it goes and
+// where it ends. A double quote opens a quoted field only as the first
+// character of the field (blanks before it allowed); anywhere else it is text,
+// as spreadsheets and Python's csv module read `Dish 24" north`.
+struct CsvRecord {
+    std::string_view raw;  // the record's text, without its line end
+    std::vector<std::string> fields;
+    std::size_t firstLine = 0, lastLine = 0;  // lines of the text, from 1
+    bool lineEnd = false;                     // a line end follows it
+};
+
+struct CsvText {
+    std::vector<CsvRecord> records;
+    std::size_t unclosedQuoteLine = 0;  // line of a quoted field still open at the end; 0: none
+};
+
+CsvText parseCsv(std::string_view text) {
+    CsvText out;
+    std::size_t i = 0, line = 1;
+    while (i < text.size()) {
+        CsvRecord rec;
+        rec.firstLine = line;
+        const std::size_t start = i;
+        rec.fields.emplace_back();
+        bool quoted = false, fieldStart = true;
+        std::size_t quoteLine = 0;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quoted) {
+                if (c == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        rec.fields.back() += '"';
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
+                    continue;
+                }
+                if (c == '\n' || (c == '\r' && !(i + 1 < text.size() && text[i + 1] == '\n'))) ++line;
+                rec.fields.back() += c;
+                continue;
+            }
+            if (c == '\n' || c == '\r') break;
+            if (c == ',') {
+                rec.fields.emplace_back();
+                fieldStart = true;
+                continue;
+            }
+            if (c == '"' && fieldStart) {
+                rec.fields.back().clear();  // blanks before the opening quote
+                quoted = true;
+                fieldStart = false;
+                quoteLine = line;
+                continue;
+            }
+            if (c != ' ' && c != '\t') fieldStart = false;
+            rec.fields.back() += c;
         }
-        cur += c;
+        if (quoted) out.unclosedQuoteLine = quoteLine;
+        rec.raw = text.substr(start, i - start);
+        rec.lastLine = line;
+        if (i < text.size()) {
+            rec.lineEnd = true;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++i;
+            ++line;
+        }
+        out.records.push_back(std::move(rec));
     }
-    if (!cur.empty()) out.push_back(std::move(cur));
     return out;
 }
 
-bool blankRecord(const std::string& r) {
+bool blankRecord(std::string_view r) {
     return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ','; });
 }
+
+std::string_view withoutBom(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
+std::string lines(std::size_t first, std::size_t last) {
+    return first == last ? "строка " + std::to_string(first)
+                         : "строки " + std::to_string(first) + "–" + std::to_string(last);
+}
+
+// FNV-1a, 64 bits.
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+constexpr std::string_view kFingerprintStart = "# lks-calc batch; links file FNV-1a ";
 
 struct Row {
     const std::vector<std::string>& fields;
@@ -116,30 +193,9 @@ void fromColumns(const Row& row, BatchLink& link) {
 }  // namespace
 
 std::vector<std::string> splitCsvRecord(std::string_view line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    out.back() += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                out.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
+    CsvText csv = parseCsv(line);
+    if (csv.records.empty()) return {std::string()};
+    return std::move(csv.records.front().fields);
 }
 
 std::string csvField(std::string_view t) {
@@ -154,14 +210,19 @@ std::string csvField(std::string_view t) {
 
 BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex,
                         std::size_t shardCount) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<std::string> records = csvRecords(text);
+    text = withoutBom(text);
+    const CsvText csv = parseCsv(text);
+    if (csv.unclosedQuoteLine != 0)
+        throw Error("Файл трасс, строка " + std::to_string(csv.unclosedQuoteLine) +
+                    ": поле открыто кавычкой и не закрыто до конца файла (кавычка внутри поля в кавычках "
+                    "пишется дважды: \"\")");
+    const std::vector<CsvRecord>& records = csv.records;
     std::size_t first = 0;
-    while (first < records.size() && blankRecord(records[first])) ++first;
+    while (first < records.size() && blankRecord(records[first].raw)) ++first;
     if (first == records.size()) throw Error("Файл трасс пуст: нет строки заголовка");
 
     std::map<std::string, std::size_t> columns;
-    const auto header = splitCsvRecord(records[first]);
+    const std::vector<std::string>& header = records[first].fields;
     for (std::size_t k = 0; k < header.size(); ++k) {
         const std::string name = lower(trim(header[k]));
         if (name.empty()) continue;
@@ -177,14 +238,26 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
         throw Error("В заголовке нет столбца dat и нет столбцов трассы: " + list);
     }
 
+    // A quoted field over several lines that leaves its record with another
+    // count of fields than the header is a quote left open, which took the
+    // rows after it in: refused, since rows would vanish.
+    for (std::size_t r = first + 1; r < records.size(); ++r) {
+        const CsvRecord& rec = records[r];
+        if (rec.firstLine != rec.lastLine && rec.fields.size() != header.size())
+            throw Error("Файл трасс, " + lines(rec.firstLine, rec.lastLine) +
+                        ": одна запись из нескольких строк (поле открыто кавычкой в строке " +
+                        std::to_string(rec.firstLine) + "), полей " + std::to_string(rec.fields.size()) +
+                        ", а в заголовке " + std::to_string(header.size()) +
+                        "; кавычка внутри поля в кавычках пишется дважды: \"\"");
+    }
+
     BatchInput in;
     std::size_t index = 0;
     for (std::size_t r = first + 1; r < records.size(); ++r) {
-        if (blankRecord(records[r])) continue;
+        if (blankRecord(records[r].raw)) continue;
         const std::size_t rowIndex = index++;
         if (shardCount > 1 && rowIndex % shardCount != shardIndex) continue;
-        const auto fields = splitCsvRecord(records[r]);
-        const Row row{fields, columns};
+        const Row row{records[r].fields, columns};
         BatchLink link;
         link.name = row.text("name");
         try {
@@ -207,6 +280,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
         in.links.push_back(std::move(link));
         in.rows.push_back(rowIndex);
     }
+    in.totalRows = index;
     return in;
 }
 
@@ -238,48 +312,105 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
     return line + "," + csvField(err) + "\r\n";
 }
 
+std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(linksText)));
+    return std::string(kFingerprintStart) + hash + "; " + std::to_string(rows) + " rows\r\n";
+}
+
+namespace {
+
+// The count of rows a fingerprint line gives; nullopt when the line is none.
+std::optional<std::size_t> fingerprintRows(std::string_view line) {
+    if (line.substr(0, kFingerprintStart.size()) != kFingerprintStart) return std::nullopt;
+    line.remove_prefix(kFingerprintStart.size());
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (line.size() < 16 || !std::all_of(line.begin(), line.begin() + 16, isHex)) return std::nullopt;
+    line.remove_prefix(16);
+    constexpr std::string_view rowsEnd = " rows";
+    if (line.substr(0, 2) != "; " || line.size() < 2 + rowsEnd.size() + 1 ||
+        line.substr(line.size() - rowsEnd.size()) != rowsEnd)
+        return std::nullopt;
+    const std::string_view digits = line.substr(2, line.size() - 2 - rowsEnd.size());
+    if (digits.size() > 15 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(std::string(digits)));
+}
+
+}  // namespace
+
 std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
                               std::vector<std::size_t>* missing) {
     std::string header = batchResultsHeader();
     header.resize(header.size() - 2);  // without its CR LF
+    const std::size_t columns = splitCsvRecord(header).size();
+    const auto labelOf = [&labels](std::size_t p) { return p < labels.size() ? labels[p] : std::to_string(p + 1); };
     struct Record {
         std::size_t row;
         std::size_t part;
-        std::string text;
+        std::string_view text;
     };
     std::vector<Record> records;
+    std::string fingerprint;
+    std::size_t fingerprintPart = 0, rowCount = 0;
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        const std::string label = p < labels.size() ? labels[p] : std::to_string(p);
-        std::vector<std::string> recs = csvRecords(parts[p]);
-        if (recs.empty() || recs[0] != header)
-            throw Error("Файл «" + label + "» не является файлом результатов lks-calc batch этой версии: другой заголовок");
-        for (std::size_t k = 1; k < recs.size(); ++k) {
-            if (recs[k].empty()) continue;
-            const std::string first = splitCsvRecord(recs[k]).front();
+        const std::string file = "Файл «" + labelOf(p) + "»";
+        const std::string_view text = withoutBom(parts[p]);
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            throw Error(file + " пуст: в нем нет ни строки результатов");
+        const CsvText csv = parseCsv(text);
+        const std::vector<CsvRecord>& recs = csv.records;
+        const auto rows = fingerprintRows(recs[0].raw);
+        if (!rows || recs.size() < 2 || recs[1].raw != header)
+            throw Error(file + " не является файлом результатов lks-calc batch этой версии: " +
+                        (rows ? "другой заголовок" : "нет первой строки с отпечатком входных данных"));
+        if (fingerprint.empty()) {
+            fingerprint = recs[0].raw;
+            fingerprintPart = p;
+            rowCount = *rows;
+        } else if (recs[0].raw != fingerprint) {
+            throw Error(file + " и файл «" + labelOf(fingerprintPart) +
+                        "» — результаты разных файлов трасс (отпечатки входных данных различны)");
+        }
+        if (csv.unclosedQuoteLine != 0)
+            throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
+                        ": поле в кавычках не закрыто до конца файла (файл обрезан?)");
+        for (std::size_t k = 2; k < recs.size(); ++k) {
+            const CsvRecord& rec = recs[k];
+            if (rec.raw.empty()) continue;
+            const std::string at = file + ", " + lines(rec.firstLine, rec.lastLine);
+            const std::string& first = rec.fields.front();
             const bool digits = !first.empty() && first.size() <= 18 &&
                                 std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (!digits)
-                throw Error("Файл «" + label + "», запись " + std::to_string(k + 1) + ": нет номера строки (row): «" +
-                            first.substr(0, 40) + "»");
-            records.push_back({static_cast<std::size_t>(std::stoull(first)), p, std::move(recs[k])});
+            if (!digits) throw Error(at + ": нет номера строки (row): «" + first.substr(0, 40) + "»");
+            const std::size_t row = static_cast<std::size_t>(std::stoull(first));
+            const std::string where = at + " (row " + first + ")";
+            if (rec.fields.size() != columns)
+                throw Error(where + ": полей " + std::to_string(rec.fields.size()) + " вместо " +
+                            std::to_string(columns) + " (файл обрезан или испорчен?)");
+            if (!rec.lineEnd) throw Error(where + ": последняя запись без конца строки (файл обрезан?)");
+            if (row >= rowCount)
+                throw Error(where + ": номер строки не меньше числа строк входного файла (" +
+                            std::to_string(rowCount) + ")");
+            records.push_back({row, p, rec.raw});
         }
     }
     std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.row < b.row; });
-    std::string out = header + "\r\n";
+    std::string out = fingerprint + "\r\n" + header + "\r\n";
     std::size_t expect = 0;
     for (std::size_t k = 0; k < records.size(); ++k) {
         const Record& r = records[k];
-        if (k > 0 && records[k - 1].row == r.row) {
-            const std::size_t a = records[k - 1].part;
-            throw Error("Строка " + std::to_string(r.row) + " есть и в «" + (a < labels.size() ? labels[a] : "") +
-                        "», и в «" + (r.part < labels.size() ? labels[r.part] : "") + "»");
-        }
+        if (k > 0 && records[k - 1].row == r.row)
+            throw Error("Строка " + std::to_string(r.row) + " есть и в «" + labelOf(records[k - 1].part) +
+                        "», и в «" + labelOf(r.part) + "»");
         for (; expect < r.row; ++expect)
             if (missing) missing->push_back(expect);
         expect = r.row + 1;
         out += r.text;
         out += "\r\n";
     }
+    for (; expect < rowCount; ++expect)
+        if (missing) missing->push_back(expect);
     return out;
 }
 

@@ -13,7 +13,8 @@
 
 namespace lks {
 
-// One record of a CSV text (RFC 4180: commas, double quotes, "" inside quotes).
+// One record of a CSV text (RFC 4180: commas, double quotes, "" inside quotes;
+// a quote that does not open a field is text).
 std::vector<std::string> splitCsvRecord(std::string_view line);
 // A field quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
@@ -28,17 +29,22 @@ struct BatchInput {
     std::vector<BatchLink> links;   // every data row, in file order
     std::vector<std::size_t> rows;  // index of each link among the data rows
     std::vector<std::filesystem::path> datFiles;  // the initial-data files the rows read
+    std::size_t totalRows = 0;                    // data rows of the whole file, every shard's
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text
-// without a header, a header with neither "dat" nor every link column, or a
-// repeated column; a bad row becomes a link with its error set. Relative
+// without a header, a header with neither "dat" nor every link column, a
+// repeated column, or a quote left open (at the end of the text, or over
+// several lines into a record of another count of fields than the header); a bad row becomes a link with its error set. Relative
 // "dat" paths are taken from `baseDir`. Only the rows whose index modulo
 // shardCount is shardIndex are kept (their "dat" files alone are read).
 BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex = 0,
                         std::size_t shardCount = 1);
 
-// The header of the results file.
+// The first line of a results file, a comment that ties it to its input: a
+// hash of the links file's bytes and the count of its data rows.
+std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows);
+// The header of the results file (its second line).
 std::string batchResultsHeader();
 // One results row: the link's index among the data rows, its name, the
 // results (empty when the link failed), the count of profile samples outside
@@ -46,12 +52,16 @@ std::string batchResultsHeader();
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
 
 // One results file made of the results of shards of one run (each with the
-// header): the rows of every part ordered by their "row" index, quoted fields
-// (names with commas, quotes or line breaks) kept byte for byte, so shards
-// that together hold every row merge to the unsharded run's bytes. `labels`
-// name the parts in messages. Throws lks::Error for a part that is not a
-// results file (another header, a row without its index) or a row index
-// found twice. `missing` receives the indexes absent between 0 and the last.
+// fingerprint line and the header): the rows of every part ordered by their
+// "row" index, quoted fields (names with commas, quotes or line breaks) kept
+// byte for byte, so shards that together hold every row merge to the
+// unsharded run's bytes. `labels` name the parts in messages. A leading
+// UTF-8 BOM is skipped. Throws lks::Error for an empty part, a part that is
+// not a results file (no fingerprint, another header, a row without its
+// index), parts of different inputs, a part cut short (a record with another
+// count of fields, a last record without its line end, a quote left open), a
+// row index beyond the input's rows or found twice. `missing` receives every
+// index of the input's rows that no part holds.
 std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
                               std::vector<std::size_t>* missing = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/numbers.hpp"
+#include "link/availability.hpp"
 
 namespace lks {
 
@@ -69,6 +70,14 @@ const ResultField kFields[] = {
     {"achievedAvailabilityPct", "Достижимая доступность, %", nullptr, "%", S::perDirection, false, F::availability,
      "Достижимая доступность, % времени", 12, F::availability, R::pair,
      &perDirection<&LinkResults::achievedAvailabilityPct>, &achievedAvailabilityText, false},
+    // In the files only, beside the achieved availability (lks-calc link
+    // writes them with it): 1 where it is a bound, and the outage it leaves.
+    {"achievedAvailabilityLimited", nullptr, nullptr, "", S::perDirection, true, F::general, nullptr, 0, F::general,
+     R::pair, [](const LinkResults& r, Direction d) { return r.achievedAvailabilityLimited[d] ? 1.0 : 0.0; }, nullptr,
+     false},
+    {"outageMinutesPerYear", nullptr, nullptr, "мин", S::perDirection, false, F::general, nullptr, 0, F::general,
+     R::pair, [](const LinkResults& r, Direction d) { return outageMinutesPerYear(r.achievedAvailabilityPct[d]); },
+     nullptr, false},
 };
 
 }  // namespace

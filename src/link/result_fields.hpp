@@ -39,7 +39,7 @@ struct ResultField {
     const char* key;       // JSON key and batch column stem, e.g. "freeSpaceLossDb"
     const char* caption;   // as the results panel shows it; nullptr: not in the panel
     const char* group;     // panel heading shown above the first row of a group, or nullptr
-    const char* unit;      // "км", "°", "дБ", "дБм", "%" or ""
+    const char* unit;      // "км", "°", "дБ", "дБм", "%", "мин" or ""
     ResultShape shape;
     bool integer;          // written as an integer in the JSON
     ValueFormat panelFormat;

@@ -34,6 +34,7 @@ LinkResults distinctResults() {
         v += 1.25;
     }
     r.achievedAvailabilityPct = {99.99463, 96.07};
+    r.achievedAvailabilityLimited = {true, false};
     return r;
 }
 
@@ -96,7 +97,8 @@ TEST(ResultFields, BatchColumnAndJsonKeyGiveTheSameValue) {
 }
 
 // The names users already have, in their order, byte for byte (with the
-// warning columns of lks-calc link before the error).
+// warning columns of lks-calc link before the error); new columns come after
+// the achieved availability, so that the earlier ones keep their places.
 TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
     EXPECT_EQ(batchResultsHeader(),
               "row,name,pathLengthKm,azimuthDeg12,azimuthDeg21,elevationDeg,potential12,potential21,"
@@ -105,7 +107,8 @@ TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
               "diffractionWithVegDb12,diffractionWithVegDb21,vegetationLossDb12,vegetationLossDb21,"
               "fadingDb12,fadingDb21,atmosphereDb12,atmosphereDb21,totalLossDb12,totalLossDb21,"
               "marginDb12,marginDb21,rssiDbm12,rssiDbm21,achievedAvailabilityPct12,achievedAvailabilityPct21,"
-              "samplesOutsideArea,warnings,error\r\n");
+              "achievedAvailabilityLimited12,achievedAvailabilityLimited21,outageMinutesPerYear12,"
+              "outageMinutesPerYear21,samplesOutsideArea,warnings,error\r\n");
     LinkResults r;
     r.overlapIndex = {30, 71};
     r.elevationDeg = 0.5;

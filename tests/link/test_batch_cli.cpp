@@ -2,6 +2,7 @@
 // folder: rows equal to lks-calc link, refused rows, shards, exit status 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,31 @@ std::vector<std::string> lines(const std::string& text) {
     std::string l;
     while (std::getline(ss, l)) v.push_back(l);
     return v;
+}
+
+// The lines of a results file after its first, the fingerprint of its input
+// (a comment line); that line in `fingerprint` when asked for.
+std::vector<std::string> results(const fs::path& p, std::string* fingerprint = nullptr) {
+    auto v = lines(readFile(p));
+    EXPECT_FALSE(v.empty());
+    if (v.empty()) return v;
+    EXPECT_EQ(v[0].rfind("# lks-calc batch; ", 0), 0u) << v[0];
+    if (fingerprint) *fingerprint = v[0];
+    v.erase(v.begin());
+    return v;
+}
+
+// The elements of the array "key": [...] in a JSON text, as written.
+std::vector<std::string> jsonArray(const std::string& json, const std::string& key) {
+    const std::size_t at = json.find("\"" + key + "\":[");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size() + 4, end = json.find(']', start);
+    std::vector<std::string> out(1);
+    for (char c : json.substr(start, end - start)) {
+        if (c == ',') out.emplace_back();
+        else out.back() += c;
+    }
+    return out;
 }
 
 // The number after "key": in the JSON of lks-calc link, within the object
@@ -112,7 +138,8 @@ protected:
 TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
     const fs::path all = work / "all.csv";
     ASSERT_EQ(run(batch("-o " + q(all) + " --jobs 2")).status, 0);
-    const auto rows = lines(readFile(all));
+    std::string fingerprint;
+    const auto rows = results(all, &fingerprint);
     ASSERT_EQ(rows.size(), 6u);
     const auto header = fields(rows[0]);
     EXPECT_EQ(header.back(), "error");
@@ -147,6 +174,19 @@ TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
                                 "marginDb", "rssiDbm"})
             for (const char* dir : {"12", "21"})
                 EXPECT_EQ(std::stod(f[col[std::string(key) + dir]]), jsonNumber(link.out, key, dir)) << key << dir;
+        // The achieved availability, its bound flag and the outage it leaves, as link writes them.
+        const auto pct = jsonArray(link.out, "achievedAvailabilityPct");
+        const auto limited = jsonArray(link.out, "achievedAvailabilityLimited");
+        const auto outage = jsonArray(link.out, "outageMinutesPerYear");
+        ASSERT_EQ(pct.size(), 2u);
+        ASSERT_EQ(limited.size(), 2u);
+        ASSERT_EQ(outage.size(), 2u);
+        for (int d = 0; d < 2; ++d) {
+            const std::string dir = d == 0 ? "12" : "21";
+            EXPECT_EQ(std::stod(f[col["achievedAvailabilityPct" + dir]]), std::stod(pct[d])) << dir;
+            EXPECT_EQ(f[col["achievedAvailabilityLimited" + dir]], limited[d] == "true" ? "1" : "0") << dir;
+            EXPECT_EQ(std::stod(f[col["outageMinutesPerYear" + dir]]), std::stod(outage[d])) << dir;
+        }
     }
 
     // Two shards and three shards, concatenated and ordered by row, are the whole.
@@ -155,7 +195,9 @@ TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
         for (int i = 0; i < n; ++i) {
             const fs::path part = work / ("part" + std::to_string(i) + ".csv");
             ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/" + std::to_string(n))).status, 0);
-            const auto p = lines(readFile(part));
+            std::string partFingerprint;
+            const auto p = results(part, &partFingerprint);
+            EXPECT_EQ(partFingerprint, fingerprint);
             ASSERT_EQ(p[0], rows[0]);
             merged.insert(merged.end(), p.begin() + 1, p.end());
         }
@@ -393,7 +435,7 @@ TEST_F(RunFilesCli, InputsThatAreNotPlainFilesAreRefused) {
     writeFile(work / "fifo-rows.csv", "name,dat\r\nfifo,fifo.dat\r\nmv,МВ.dat\r\n");
     const auto r = calc("batch " + q(work / "fifo-rows.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "o.csv"));
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = lines(readFile(work / "o.csv"));
+    const auto rows = results(work / "o.csv");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(fields(rows[1]).back().find("не обычный файл"), std::string::npos) << rows[1];
     EXPECT_EQ(fields(rows[2]).back(), "") << rows[2];
@@ -437,6 +479,79 @@ TEST_F(RunFilesCli, ShardsMergeToTheUnshardedBytes) {
     EXPECT_FALSE(fs::exists(work / "m3.csv"));
 }
 
+
+// Merge takes only parts of one input: parts of another links file, an empty
+// part and a part cut short are refused with one line and no output; a BOM
+// is no fault; every missing row is named, also those after the highest.
+TEST_F(RunFilesCli, MergeTakesOnlyWholePartsOfOneInput) {
+    // Rows of files that do not exist: refused rows, computed at once.
+    std::string links = "name,dat\r\n";
+    for (int k = 0; k < 5; ++k) links += "r" + std::to_string(k) + ",none" + std::to_string(k) + ".dat\r\n";
+    writeFile(work / "a.csv", links);
+    writeFile(work / "b.csv", links + "r5,none5.dat\r\n");
+    const auto shard = [&](const char* csvName, const std::string& s, const std::string& out) {
+        const auto r = calc("batch " + q(work / csvName) + " --geodata " + q(geo.root()) + " --shard " + s + " -o " +
+                            q(work / out));
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    ASSERT_EQ(calc("batch " + q(work / "a.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "all.csv")).status, 0);
+    shard("a.csv", "0/3", "a0.csv");
+    shard("a.csv", "1/3", "a1.csv");
+    shard("a.csv", "2/3", "a2.csv");
+    shard("b.csv", "1/3", "b1.csv");
+    writeFile(work / "bom.csv", "\xEF\xBB\xBF" + readFile(work / "a1.csv"));
+    writeFile(work / "empty.csv", "");
+    std::string cut = readFile(work / "a1.csv");
+    cut.resize(cut.size() - 40);
+    writeFile(work / "cut.csv", cut);
+
+    const fs::path out = work / "m.csv";
+    const auto merge = [&](const std::vector<std::string>& parts) {
+        std::string args = "batch --merge";
+        for (const auto& p : parts) args += " " + q(work / p);
+        fs::remove(out);
+        return calc(args + " -o " + q(out));
+    };
+    struct Case {
+        std::vector<std::string> parts;
+        int status;
+        const char* says;  // in stderr; "" for nothing
+    };
+    const Case cases[] = {
+        {{"a0.csv", "a1.csv", "a2.csv"}, 0, ""},
+        {{"a0.csv", "bom.csv", "a2.csv"}, 0, ""},
+        {{"a0.csv", "b1.csv", "a2.csv"}, 2, "b1.csv"},
+        {{"a0.csv", "empty.csv", "a2.csv"}, 2, "empty.csv"},
+        {{"a0.csv", "cut.csv", "a2.csv"}, 2, "cut.csv"},
+        {{"a0.csv", "a2.csv"}, 0, "2 rows missing from the parts (a shard not given?): 1, 4\n"},
+        {{"a0.csv", "a1.csv"}, 0, "1 rows missing from the parts (a shard not given?): 2\n"},
+        {{"a1.csv"}, 0, "3 rows missing from the parts (a shard not given?): 0, 2, 3\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = merge(c.parts);
+        SCOPED_TRACE(c.parts[0] + " " + c.parts.back());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (*c.says) EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        else EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+        if (c.status == 0 && !*c.says) EXPECT_EQ(readFile(out), readFile(work / "all.csv"));
+    }
+}
+
+// A bare quote in a name, as awk or echo write it, is text: every row of
+// the links file has its row in the results.
+TEST_F(RunFilesCli, BareQuoteInANameKeepsEveryRow) {
+    writeFile(work / "quotes.csv", "name,dat\nDish 24\" north,n0.dat\nb,n1.dat\nc,n2.dat\nDish 30\" south,n3.dat\n"
+                                   "e,n4.dat\nf,n5.dat\n");
+    const auto r = calc("batch " + q(work / "quotes.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "q.out"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = results(work / "q.out");
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[1].substr(0, 20), "0,\"Dish 24\"\" north\",");
+    EXPECT_EQ(rows[4].substr(0, 20), "3,\"Dish 30\"\" south\",");
+    EXPECT_EQ(rows[6].substr(0, 4), "5,f,");
+}
 
 // Coverage loads the tiles its circle touches and no others, refuses a
 // circle across the 180th meridian with the loader's message, and states the
@@ -507,7 +622,7 @@ TEST_F(RunFilesCli, BatchRowsCarryTheWarningsOfLink) {
               "inside,55.52,37.61,55.6,38.3,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n");
     const auto r = calc("batch " + q(work / "w.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "w-out.csv"));
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = lines(readFile(work / "w-out.csv"));
+    const auto rows = results(work / "w-out.csv");
     ASSERT_EQ(rows.size(), 4u);
     const auto header = fields(rows[0]);
     std::map<std::string, std::size_t> col;
