@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "files/batch_csv.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
 #include "files_test_util.hpp"
@@ -117,4 +118,23 @@ TEST(CliFiles, DevicesFifosAndForeignBytes) {
     for (const char* bad : {"--lat 91 --lon 0", "--lat 1e300 --lon 0", "--lat 0 --lon 181", "--lat 0 --lon -1e308"})
         EXPECT_EQ(runCalc(std::string("area --zoom 10 ") + bad + " 2>/dev/null").status, 2) << bad;
     EXPECT_EQ(runCalc("area --zoom 10 --lat 90 --lon -180").status, 0);
+}
+
+// batch --help explains every column of the results file: each name (a
+// pair key12, key21 written key12/21) at the start of a line of its own.
+TEST(CliFiles, BatchHelpListsEveryResultsColumn) {
+    const CalcRun help = runCalc("batch --help");
+    ASSERT_EQ(help.status, 0);
+    const std::string header = lks::batchResultsHeader();
+    const std::vector<std::string> columns = lks::splitCsvRecord(header.substr(0, header.size() - 2));
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        std::string listed = columns[k];
+        const bool pair = listed.size() > 2 && listed.substr(listed.size() - 2) == "12" && k + 1 < columns.size() &&
+                          columns[k + 1] == listed.substr(0, listed.size() - 2) + "21";
+        if (pair) {
+            listed += "/21";
+            ++k;
+        }
+        EXPECT_NE(help.out.find("\n  " + listed + " "), std::string::npos) << listed;
+    }
 }
