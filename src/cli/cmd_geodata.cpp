@@ -215,16 +215,18 @@ int cmdGeodata(int argc, char** argv) {
         }
         throw UsageError("geodata: a subcommand expected: itu, terrain, landcover or check (see lks-calc geodata --help)");
     }
+    const std::string& sub = a.positional.front();
+    int (*run)(const Args&) = sub == "itu"         ? runItu
+                              : sub == "terrain"   ? runTerrain
+                              : sub == "landcover" ? runLandCover
+                              : sub == "check"     ? runCheck
+                                                   : nullptr;
+    if (!run) throw UsageError("geodata: unknown subcommand '" + sub + "' (itu, terrain, landcover, check)");
     if (a.help) {
         std::cout << kHelp;
         return 0;
     }
-    const std::string& sub = a.positional.front();
-    if (sub == "itu") return runItu(a);
-    if (sub == "terrain") return runTerrain(a);
-    if (sub == "landcover") return runLandCover(a);
-    if (sub == "check") return runCheck(a);
-    throw UsageError("geodata: unknown subcommand '" + sub + "' (itu, terrain, landcover, check)");
+    return run(a);
 }
 
 }  // namespace lks::cli

@@ -676,6 +676,10 @@ TEST(GeoDataCli, ExitStatusesAndAtomicTiles) {
     EXPECT_EQ(run("landcover " + (g.root() / "in/notes.txt").string() + " --scheme corine -o " + gd, log), 2);
     EXPECT_NE(lks::testgeo::readText(log).find("unknown land-cover scheme"), std::string::npos);
     EXPECT_EQ(run("frobnicate", log), 2);
+    // Help is given for a subcommand that exists, never for a misspelt one.
+    EXPECT_EQ(run("frobnicate --help", log), 2);
+    EXPECT_NE(lks::testgeo::readText(log).find("unknown subcommand"), std::string::npos);
+    EXPECT_EQ(run("check --help", log), 0);
 
     EXPECT_EQ(run("terrain " + (g.root() / "in/N55E037.hgt").string() + " -o " + gd + " --progress", log), 0);
     EXPECT_EQ(filesIn(g.root() / "GeoData" / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});  // no temporary left
