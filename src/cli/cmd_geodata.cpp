@@ -80,11 +80,26 @@ std::vector<fs::path> inputs(const Args& a, const char* what) {
 void printWritten(const std::vector<TileWritten>& w, const fs::path& dir, const char* suffix, bool terrain) {
     for (const auto& t : w) {
         std::cout << "wrote " << (dir / (t.tile + suffix)).string();
-        if (terrain && t.voids) std::cout << " (" << t.voids << " void samples)";
+        if (terrain && t.voids)
+            std::cout << " (" << t.voids << " void samples" << (t.voidLines.empty() ? "" : "; void throughout: ")
+                      << t.voidLines << ")";
         if (!terrain && t.noData) std::cout << " (" << t.noData << " samples without input data)";
         std::cout << "\n";
     }
+    // The loader fills a terrain void from the previous sample: a tile of
+    // more voids than data reads as made-up terrain, and check calls it so.
+    for (const auto& t : w)
+        if (t.samples && t.voids * 2 > t.samples)
+            std::cerr << "lks-calc: warning: " << t.tile << " is "
+                      << formatGeneral(std::floor(1000.0 * t.voids / t.samples) / 10) << " % "
+                      << (terrain ? "voids (filled from the previous sample by the loader)"
+                                  : "class 15 (no data)")
+                      << ": 'geodata check' reports it as voids\n";
     if (w.empty()) std::cout << "no tile written: the inputs hold no data for the tiles asked for\n";
+}
+
+void printNotes(const std::vector<std::string>& notes) {
+    for (const auto& n : notes) std::cerr << "lks-calc: warning: " << n << "\n";
 }
 
 int runItu(const Args& a) {
@@ -101,13 +116,17 @@ int runTerrain(const Args& a) {
     ImportOptions opt;
     opt.only = areaOption(a);
     opt.progress = progressOption(a, "terrain tiles");
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped, refused, notes;
     opt.skipped = &skipped;
+    opt.refused = &refused;
+    opt.notes = &notes;
     const auto written = importTerrain(in, out, atomicWriter(), opt);
+    printNotes(notes);
     for (const auto& t : skipped)
         std::cout << "skipped " << t << ": the inputs give fewer than 1 % of its samples (not written)\n";
-    if (!written.empty() || skipped.empty()) printWritten(written, out / "SRTM3", ".hgt.zip", true);
-    return 0;
+    if (!written.empty() || (skipped.empty() && refused.empty())) printWritten(written, out / "SRTM3", ".hgt.zip", true);
+    for (const auto& r : refused) std::cerr << "lks-calc: " << r << "\n";
+    return refused.empty() ? 0 : 2;
 }
 
 void listSchemes() {

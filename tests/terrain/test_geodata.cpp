@@ -205,6 +205,138 @@ TEST(GeoDataTerrain, BadInputsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_THROW(lks::importTerrain({g.root() / "in" / "N55E037.hgt"}, g.root() / "blocked", kWrite), lks::Error);
 }
 
+// Declares a coordinate system (any GDAL definition, e.g. a compound
+// "EPSG:4326+6360") and a band unit on a GeoTIFF already written.
+void declare(const fs::path& tif, const char* srs, const char* unit) {
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_Update);
+    ASSERT_NE(ds, nullptr) << tif;
+    if (srs) {
+        OGRSpatialReferenceH h = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(h, srs), OGRERR_NONE) << srs;
+        GDALSetSpatialRef(ds, h);
+        OSRDestroySpatialReference(h);
+    }
+    if (unit) GDALSetRasterUnitType(GDALGetRasterBand(ds, 1), unit);
+    GDALClose(ds);
+}
+
+// A constant raster over N55E037 (30" pixels).
+fs::path constantDem(const fs::path& tif, double value) {
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Float32, [&](int, int) { return value; });
+    return tif;
+}
+
+// Heights in feet, by the band's unit or by the vertical coordinate system,
+// become metres (20014.75 ft: 6100 m as international feet, 6101 m as US
+// survey feet); an unknown unit or a disagreement is refused by name.
+TEST(GeoDataTerrain, HeightUnitsAreConvertedToMetresOrRefused) {
+    struct Case {
+        const char* srs;
+        const char* unit;
+        double value;
+        int metres;          // the tile's height, or
+        const char* says;    // the refusal names the unit
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 2541, 2541, nullptr},                    // undeclared: metres
+        {nullptr, "metre", 2541, 2541, nullptr},
+        {nullptr, "m", 2541, 2541, nullptr},
+        {nullptr, "ft", 20014.75, 6100, nullptr},
+        {nullptr, "foot", 20014.75, 6100, nullptr},
+        {nullptr, "US survey foot", 20014.75, 6101, nullptr},
+        {nullptr, "ftUS", 20014.75, 6101, nullptr},
+        {"EPSG:4326+6360", nullptr, 20014.75, 6101, nullptr},       // NAVD88 height (ftUS)
+        {"EPSG:4326+8228", nullptr, 20014.75, 6100, nullptr},       // NAVD88 height (ft)
+        {"EPSG:4326+5703", nullptr, 2541, 2541, nullptr},           // NAVD88 height (m)
+        {nullptr, "cm", 254100, 0, "«cm»"},
+        {nullptr, "dm", 25410, 0, "«dm»"},
+        {"EPSG:4326+5754", nullptr, 8337, 0, "British foot (1936)"},  // Poolbeg height
+        {"EPSG:4326+6360", "m", 2541, 0, "не совпадает"},
+    };
+    for (const Case& c : cases) {
+        GeoDataDir g;
+        const fs::path tif = constantDem(g.root() / "in" / "dem.tif", c.value);
+        declare(tif, c.srs, c.unit);
+        const std::string what = std::string(c.srs ? c.srs : "-") + " / " + (c.unit ? c.unit : "-");
+        std::vector<std::string> notes;
+        lks::ImportOptions opt;
+        opt.notes = &notes;
+        try {
+            const auto written = lks::importTerrain({tif}, g.root(), kWrite, opt);
+            ASSERT_EQ(c.says, nullptr) << what << ": accepted";
+            ASSERT_EQ(written.size(), 1u) << what;
+            const auto h = terrainTile(g, "N55E037");
+            EXPECT_EQ(h[600 * 1201 + 600], c.metres) << what;
+            // A conversion is said, metres are not.
+            EXPECT_EQ(notes.size(), c.metres == 2541 ? 0u : 1u) << what;
+            if (!notes.empty()) EXPECT_NE(notes[0].find("dem.tif"), std::string::npos) << notes[0];
+        } catch (const lks::Error& e) {
+            ASSERT_NE(c.says, nullptr) << what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("dem.tif"), std::string::npos) << e.what();
+            EXPECT_FALSE(fs::exists(g.root() / "SRTM3")) << what;
+        }
+    }
+}
+
+// A height beyond −500…9000 m after conversion (centimetres taken as metres,
+// a spike, feet taken for metres) refuses the tile instead of clamping it to
+// ±32767: the message names the input, the tile and the extreme height; the
+// tile that was there stays; other tiles of the input are written.
+TEST(GeoDataTerrain, HeightsOutOfRangeRefuseTheTile) {
+    struct Case {
+        const char* unit;
+        double value;
+        const char* extreme;
+    };
+    for (const Case& c : {Case{nullptr, 254100, "254100 м"}, Case{nullptr, 9000.6, "9000.6 м"},
+                          Case{nullptr, -501, "-501 м"}, Case{"ft", 32000, "9753.6 м"}}) {
+        GeoDataDir g;
+        g.addTerrain("N55E037", [](int, int) { return std::int16_t{77}; });
+        const fs::path tif = constantDem(g.root() / "in" / "dem.tif", c.value);
+        declare(tif, nullptr, c.unit);
+        try {
+            lks::importTerrain({tif}, g.root(), kWrite);
+            ADD_FAILURE() << c.value << " accepted";
+        } catch (const lks::Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("dem.tif"), std::string::npos) << m;
+            EXPECT_NE(m.find("N55E037"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.extreme), std::string::npos) << m;
+            EXPECT_NE(m.find("1442401 "), std::string::npos) << m;  // every node of the tile
+        }
+        EXPECT_EQ(terrainTile(g, "N55E037")[600 * 1201 + 600], 77) << c.value;
+    }
+    // Within the bounds: the Dead Sea shore and the highest summit.
+    for (double v : {-500.0, -430.0, 8849.0, 9000.0}) {
+        GeoDataDir g;
+        lks::importTerrain({constantDem(g.root() / "in" / "dem.tif", v)}, g.root(), kWrite);
+        EXPECT_EQ(terrainTile(g, "N55E037")[600 * 1201 + 600], v);
+    }
+
+    // Two tiles, a spike in the eastern one: the western is written, the
+    // eastern named; the command line says so and exits 2.
+    GeoDataDir g;
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path two = g.root() / "in" / "two.tif";
+    writeGeoTiff(two, 240, 120, gt, 4326, GDT_Int16, [](int c, int r) { return c == 200 && r == 60 ? 32767 : 150; });
+    std::vector<std::string> refused;
+    lks::ImportOptions opt;
+    opt.refused = &refused;
+    const auto written = lks::importTerrain({two}, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E037");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("N55E038"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("32767"), std::string::npos) << refused[0];
+    EXPECT_EQ(filesIn(g.root() / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
+    // An .hgt tile is held to the same bounds.
+    g.writeRaw("in/N10E010.hgt", lks::testtiles::hgtBytes([](int k, int c) { return std::int16_t(k == 5 && c == 5 ? -9999 : 10); }));
+    EXPECT_THROW(lks::importTerrain({g.root() / "in" / "N10E010.hgt"}, g.root(), kWrite), lks::Error);
+    EXPECT_FALSE(fs::exists(g.root() / "SRTM3" / "N10E010.hgt.zip"));
+}
+
 // WorldCover codes at 1/1200° over N55E037 into 1/120° cells (10 x 10 pixels each).
 TEST(GeoDataLandCover, MostFrequentClassWithTiesNodataAndUnmappedCodes) {
     GeoDataDir g;
@@ -687,6 +819,47 @@ TEST(GeoDataCli, ExitStatusesAndAtomicTiles) {
     const lks::HeightGrid grid = lks::loadHeightGrid(inside(55, 37), gd + "/");
     EXPECT_EQ(grid.height(600, 600), 42);
     EXPECT_EQ(grid.cover(600, 600), 11);
+}
+
+// A GeoTIFF cut short (a broken download): GDAL's own "ERROR 1:" lines do not
+// reach the terminal, LKS says in one line what GDAL found, and no output
+// folder is made.
+TEST(GeoDataCli, TruncatedGeoTiffGivesOneLineAndNoFolder) {
+    struct Case {
+        const char* name;
+        const char* options;
+        double keep;  // the fraction of the file kept
+    };
+    for (const Case& c : {Case{"plain.tif", nullptr, 0.5}, Case{"deflate.tif", "COMPRESS=DEFLATE", 0.2},
+                          Case{"tiled.tif", "TILED=YES", 0.6}}) {
+        GeoDataDir g;
+        const fs::path whole = g.root() / "whole" / c.name, cut = g.root() / "in" / c.name;
+        GDALAllRegister();
+        fs::create_directories(whole.parent_path());
+        char* opts[] = {const_cast<char*>(c.options), nullptr};
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), whole.c_str(), 600, 600, 1, GDT_Float32, c.options ? opts : nullptr);
+        ASSERT_NE(ds, nullptr);
+        const double gt[6] = {37, 1.0 / 600, 0, 56, 0, -1.0 / 600};
+        GDALSetGeoTransform(ds, const_cast<double*>(gt));
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(srs, 4326);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        std::vector<float> v(600 * 600);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(100 + i % 997);
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 600, 600, v.data(), 600, 600, GDT_Float32, 0, 0), CE_None);
+        GDALClose(ds);
+        const std::string bytes = lks::testgeo::readText(whole);
+        writeText(cut, std::string_view(bytes).substr(0, static_cast<std::size_t>(bytes.size() * c.keep)));
+
+        const fs::path log = g.root() / "log.txt";
+        EXPECT_EQ(run("terrain " + cut.string() + " -o " + (g.root() / "GeoData").string(), log), 2) << c.name;
+        const std::string text = lks::testgeo::readText(log);
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(c.name), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(g.root() / "GeoData")) << c.name;
+    }
 }
 
 }  // namespace
