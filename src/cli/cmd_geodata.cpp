@@ -186,7 +186,15 @@ int runLandCover(const Args& a) {
     ImportOptions opt;
     opt.only = areaOption(a);
     opt.progress = progressOption(a, "land-cover tiles");
-    printWritten(importLandCover(in, *scheme, n, out, atomicWriter(), opt), out / "LCV", ".lcv.zip", false);
+    std::vector<std::string> skipped, notes;
+    opt.skipped = &skipped;
+    opt.notes = &notes;
+    const auto written = importLandCover(in, *scheme, n, out, atomicWriter(), opt);
+    printNotes(notes);
+    for (const auto& t : skipped)
+        std::cout << "skipped " << t
+                  << ": the inputs leave more than 99 % of its samples class 15 (no data) (not written)\n";
+    if (!written.empty() || skipped.empty()) printWritten(written, out / "LCV", ".lcv.zip", false);
     return 0;
 }
 

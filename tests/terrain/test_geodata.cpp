@@ -777,6 +777,73 @@ TEST(GeoDataCheck, MostlyVoidTilesAreFlagged) {
     EXPECT_EQ(report.exitCode(), 1);
 }
 
+// A terrain tile whose edge row or column is void from end to end (a lone
+// tile of a DEM laid out without its south row and east column) reads there
+// as the sample before each void in the file, not as a western neighbour:
+// the check names the rows and columns.
+TEST(GeoDataCheck, VoidEdgeRowsAndColumnsAreNamed) {
+    struct Case {
+        std::function<std::int16_t(int, int)> sample;
+        std::vector<const char*> says;
+        const char* never;
+    };
+    const Case cases[] = {
+        {[](int k, int c) { return k == 1200 ? kVoid : std::int16_t(k == 7 && c == 9 ? kVoid : 300); },
+         {"1202 void samples", "row 1200 (south edge)"}, "western"},
+        {[](int k, int c) { return k == 1200 || c == 1200 ? kVoid : std::int16_t{300}; },
+         {"2401 void samples", "row 1200 (south edge), column 1200 (east edge)"}, "western"},
+        {[](int k, int c) { return c <= 2 || k == 0 || (k >= 600 && k <= 601) ? kVoid : std::int16_t{300}; },
+         {"row 0 (north edge), rows 600–601", "columns 0–2 (west edge)"}, "western"},
+        {[](int k, int c) { return k == 7 && c < 1200 ? kVoid : std::int16_t{300}; },
+         {"1200 void samples (filled from the western neighbour)"}, "throughout"},
+    };
+    for (const Case& c : cases) {
+        GeoDataDir g;
+        g.addTerrain("N10E020", c.sample);
+        const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({10.5, 10.2, 20.5, 20.6}));
+        const lks::CheckItem& t = report.items[9];
+        EXPECT_EQ(t.state, DataState::Ok) << t.detail;
+        for (const char* s : c.says) EXPECT_NE(t.detail.find(s), std::string::npos) << t.detail;
+        EXPECT_EQ(t.detail.find(c.never), std::string::npos) << t.detail;
+    }
+}
+
+// Land cover has the rules of terrain, class 15 ("no data") being its void:
+// a tile the inputs leave almost all class 15 is skipped, one more than half
+// class 15 is written and checked as voids.
+TEST(GeoDataLandCover, TilesOfMostlyNoDataAreSkippedOrFlagged) {
+    struct Case {
+        int noDataRows;  // of 120 pixel rows, from the north
+        bool written;
+        DataState state;
+    };
+    for (const Case& c : {Case{120, false, DataState::Missing}, Case{119, true, DataState::MostlyVoid},
+                          Case{90, true, DataState::MostlyVoid}, Case{12, true, DataState::Ok}}) {
+        GeoDataDir g;
+        writeMaps(g.root());
+        g.addTerrain("N55E037", [](int, int) { return std::int16_t{100}; });
+        const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "wc.tif";
+        // WorldCover 0 is its "No data" (class 15); one pixel of trees stays in the 120-row case.
+        writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Byte,
+                     [&](int col, int row) { return row < c.noDataRows && !(row == 60 && col == 60) ? 0 : 10; });
+        std::vector<std::string> skipped;
+        lks::ImportOptions opt;
+        opt.skipped = &skipped;
+        const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("worldcover"), 120, g.root(), kWrite, opt);
+        ASSERT_EQ(written.size(), c.written ? 1u : 0u) << c.noDataRows;
+        EXPECT_EQ(skipped, c.written ? std::vector<std::string>{} : std::vector<std::string>{"N55E037"}) << c.noDataRows;
+        if (c.written) {
+            EXPECT_EQ(written[0].samples, 121u * 121u);
+            EXPECT_NEAR(double(written[0].voids), 121.0 * 121 * c.noDataRows / 120, 2 * 121.0) << c.noDataRows;
+        }
+        const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({55.5, 55.2, 37.5, 37.6}));
+        ASSERT_EQ(report.items.size(), 9u + 2u);
+        EXPECT_EQ(report.items[10].state, c.state) << report.items[10].detail;
+        EXPECT_EQ(report.exitCode(), c.state == DataState::Ok ? 0 : 1) << c.noDataRows;
+    }
+}
+
 // Equal tiles give equal archives: the member carries a fixed date.
 TEST(GeoDataNames, TileArchivesHaveAFixedDate) {
     const std::string zip = lks::zipOneMember("N55E037.hgt", std::string(100, 'x'));
@@ -859,6 +926,38 @@ TEST(GeoDataCli, TruncatedGeoTiffGivesOneLineAndNoFolder) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         EXPECT_NE(text.find(c.name), std::string::npos) << text;
         EXPECT_FALSE(fs::exists(g.root() / "GeoData")) << c.name;
+    }
+}
+
+// A tile written with more voids than data (terrain) or more class 15 than
+// classes (land cover) is written with a warning on stderr; one with a few
+// voids is not warned about.
+TEST(GeoDataCli, MostlyVoidTilesWrittenWithAWarning) {
+    struct Case {
+        const char* command;  // terrain or landcover
+        int voidRows;         // of 120 pixel rows, from the north
+        const char* warns;    // nullptr: no warning
+    };
+    for (const Case& c : {Case{"terrain", 80, "N55E037 is 6"}, Case{"terrain", 10, nullptr},
+                          Case{"landcover", 90, "N55E037 is 7"}, Case{"landcover", 10, nullptr}}) {
+        GeoDataDir g;
+        const bool terrain = std::string(c.command) == "terrain";
+        const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "in.tif";
+        writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Int16,
+                     [&](int, int row) { return row < c.voidRows ? (terrain ? -32768 : 0) : (terrain ? 200 : 10); });
+        const fs::path log = g.root() / "log.txt";
+        EXPECT_EQ(run(std::string(c.command) + " " + tif.string() + " -o " + (g.root() / "GeoData").string() +
+                          (terrain ? "" : " --scheme worldcover --resolution 120"),
+                      log),
+                  0);
+        const std::string text = lks::testgeo::readText(log);
+        EXPECT_NE(text.find("wrote"), std::string::npos) << text;
+        if (c.warns) {
+            EXPECT_NE(text.find(std::string("warning: ") + c.warns), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("warning"), std::string::npos) << text;
+        }
     }
 }
 
