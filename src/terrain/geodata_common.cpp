@@ -359,8 +359,8 @@ Raster::Raster(const std::string& path) : path_(path) {
 
     // Longitudes counted 0–360°: a raster wholly east of 180° is the western
     // hemisphere, shifted by 360°; one across 180° would need cutting in two.
-    // Half a pixel beyond ±180° is the edge of a tile on the meridian.
-    const double slack = 1.0 / kGridStepsPerDegree;
+    // Up to a pixel beyond ±180° is the edge of a tile on the meridian.
+    const double slack = std::max(1.0 / kGridStepsPerDegree, (east - west) / width);
     if (west >= 180 - slack || east <= -180 + slack) {
         lonShift = west >= 180 - slack ? -360 : 360;
         west += lonShift;

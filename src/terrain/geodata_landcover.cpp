@@ -391,10 +391,19 @@ LandCoverScheme readLandCoverTable(const fs::path& csv) {
         const auto sep = line.find_first_of(",;\t");
         const std::string first = trimmed(line.substr(0, sep));
         const std::string rest = sep == std::string::npos ? "" : line.substr(sep + 1);
-        const std::string second = trimmed(rest.substr(0, rest.find_first_of(",;\t")));
+        const auto sep2 = rest.find_first_of(",;\t");
+        const std::string second = trimmed(rest.substr(0, sep2));
+        // Columns after the class: only empty ones (a spreadsheet's trailing
+        // separators) are allowed, so that a third number is never ignored.
+        std::string extra = sep2 == std::string::npos ? "" : rest.substr(sep2 + 1);
+        extra.erase(std::remove_if(extra.begin(), extra.end(), [](char c) { return c == ',' || c == ';' || c == '\t' || c == ' '; }),
+                    extra.end());
         const bool isFirst = firstContent;
         firstContent = false;
         if (isFirst && headerLine(first, second)) continue;
+        if (!extra.empty())
+            throw Error("Таблица " + inQuotes(csv.string()) + ", строка " + std::to_string(lineNo) +
+                        ": лишние столбцы после «код,класс» (ожидаются два): " + line.substr(0, 80));
         const auto code = parseStrict(first);
         const auto cls = parseStrict(second);
         if (!code || !cls)

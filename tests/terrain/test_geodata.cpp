@@ -337,6 +337,73 @@ TEST(GeoDataTerrain, HeightsOutOfRangeRefuseTheTile) {
     EXPECT_FALSE(fs::exists(g.root() / "SRTM3" / "N10E010.hgt.zip"));
 }
 
+// Rasters LKS reads in part or in another frame say so: band 1 of several is
+// used, and longitudes counted 0–360° east of 180° are the western
+// hemisphere; a raster across 180° is refused by its longitudes.
+TEST(GeoDataTerrain, BandsAndLongitudesBeyond180AreSaid) {
+    struct Case {
+        const char* name;
+        double west;       // raster's west edge, 1° wide, 30" pixels
+        int bands;
+        const char* tile;  // the tile written, or nullptr: refused
+        const char* says;  // in the note or the refusal
+    };
+    for (const Case& c : {Case{"three bands", 37, 3, "N55E037", "каналов 3"},
+                          Case{"0-360", 190, 1, "N55W170", "190…191° прочитаны как -170…-169°"},
+                          Case{"on 180", 180, 1, "N55W180", "прочитаны как -180…-179°"},
+                          Case{"across 180", 179.5, 1, nullptr, "пересекают 180-й меридиан"}}) {
+        GeoDataDir g;
+        const double gt[6] = {c.west, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "dem.tif";
+        lks::testgeo::writeBands(tif, 120, 120, gt, c.bands, GDT_Int16, [](int b, int, int) { return 100 * b; });
+        std::vector<std::string> notes;
+        lks::ImportOptions opt;
+        opt.notes = &notes;
+        try {
+            const auto written = lks::importTerrain({tif}, g.root(), kWrite, opt);
+            ASSERT_NE(c.tile, nullptr) << c.name << ": accepted";
+            ASSERT_EQ(written.size(), 1u) << c.name;
+            EXPECT_EQ(written[0].tile, c.tile) << c.name;
+            EXPECT_EQ(terrainTile(g, c.tile)[600 * 1201 + 600], 100) << c.name;
+            ASSERT_EQ(notes.size(), 1u) << c.name;
+            EXPECT_NE(notes[0].find(c.says), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find("dem.tif"), std::string::npos) << notes[0];
+        } catch (const lks::Error& e) {
+            ASSERT_EQ(c.tile, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // A raster of the E179 tile reaching half a pixel beyond 180° is on this side.
+    GeoDataDir g;
+    const double gt[6] = {179 - 0.5 / 120, 1.0 / 120, 0, 56 + 0.5 / 120, 0, -1.0 / 120};
+    lks::testgeo::writeBands(g.root() / "in" / "e179.tif", 121, 121, gt, 1, GDT_Int16, [](int, int, int) { return 5; });
+    std::vector<std::string> notes;
+    lks::ImportOptions opt;
+    opt.notes = &notes;
+    const auto written = lks::importTerrain({g.root() / "in" / "e179.tif"}, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E179");
+    EXPECT_EQ(written[0].voids, 0u);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(GeoDataLandCover, BandsAndLongitudesBeyond180AreSaid) {
+    GeoDataDir g;
+    const double gt[6] = {190, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path tif = g.root() / "in" / "wc.tif";
+    lks::testgeo::writeBands(tif, 120, 120, gt, 2, GDT_Byte, [](int b, int, int) { return b == 1 ? 80 : 10; });
+    std::vector<std::string> notes;
+    lks::ImportOptions opt;
+    opt.notes = &notes;
+    const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("worldcover"), 120, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55W170");
+    EXPECT_EQ(coverTile(g, "N55W170", 120)[60 * 121 + 60], 0);  // water, from band 1
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("каналов 2"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("прочитаны как -170…-169°"), std::string::npos) << notes[1];
+}
+
 // WorldCover codes at 1/1200° over N55E037 into 1/120° cells (10 x 10 pixels each).
 TEST(GeoDataLandCover, MostFrequentClassWithTiesNodataAndUnmappedCodes) {
     GeoDataDir g;
@@ -440,13 +507,19 @@ TEST(GeoDataLandCover, UserTablesAndSchemeNames) {
     EXPECT_EQ(lut[2], 0);
     EXPECT_EQ(lut[300], 13);
     EXPECT_EQ(lut[3], 15);  // unmapped: no data, never water
+    // Trailing empty columns, as a spreadsheet writes them, hold nothing.
+    writeText(g.root() / "trailing.csv", "1,11,\r\n2;0;;\r\n");
+    EXPECT_EQ(lks::readLandCoverTable(g.root() / "trailing.csv").lookup()[2], 0);
 
     struct Case { const char* text; const char* says; };
     // A header is told by its words: a bad first line is named like any other.
     for (const Case& c : {Case{"1,11\n1,12\n", "строке 1"}, Case{"1,16\n", "класс 0–15"}, Case{"1,2\nx,3\n", "строка 2"},
                           Case{"# nothing\n", "пуста"}, Case{"1,abc\n2,3\n", "строка 1"}, Case{"1,-1\n2,3\n", "строка 1"},
                           Case{"# a comment\n1,abc\n", "строка 2"}, Case{"abc,1\n", "строка 1"},
-                          Case{"code,class\n", "пуста"}, Case{"code,class\nvalue,lks\n", "строка 2"}}) {
+                          Case{"code,class\n", "пуста"}, Case{"code,class\nvalue,lks\n", "строка 2"},
+                          // A third column is never ignored: it may be the class meant.
+                          Case{"1,2,11\n", "строка 1: лишние столбцы"}, Case{"code,class,name\n10,5,Trees\n", "строка 2: лишние"},
+                          Case{"1,11\n2;0;5\n", "строка 2: лишние"}, Case{"1,11\n2\t0\t \tx\n", "строка 2: лишние"}}) {
         writeText(g.root() / "bad.csv", c.text);
         try {
             lks::readLandCoverTable(g.root() / "bad.csv");
