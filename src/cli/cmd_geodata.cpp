@@ -31,21 +31,28 @@ const char* const kHelp =
     "      any projection, to GEODATA/SRTM3/<tile>.hgt.zip; rasters are sampled at\n"
     "      the 3\" nodes (a node on a pixel centre takes that pixel, others the\n"
     "      bilinear value of the four around it; nodata and -32768 are voids); a\n"
-    "      tile the inputs would give fewer than 1 % heights is skipped and named\n"
+    "      tile the inputs would give fewer than 1 % heights is skipped and named;\n"
+    "      heights in feet (band unit or vertical CRS) become metres, undeclared\n"
+    "      units are metres; a tile given a height outside -500..9000 m is not\n"
+    "      written (named, exit status 2)\n"
     "  landcover INPUT... --scheme NAME|--table FILE.csv -o GEODATA\n"
     "            [--resolution 1200|360|120] [--area S,N,W,E]\n"
     "      land-cover GeoTIFFs mapped to the LKS classes 0-15, to\n"
-    "      GEODATA/LCV/<tile>.lcv.zip (most frequent class per cell)\n"
+    "      GEODATA/LCV/<tile>.lcv.zip (most frequent class per cell); a tile\n"
+    "      under 1 % classes other than 15 (no data) is skipped and named;\n"
+    "      --table lines are code,class (a third column is an error)\n"
     "  landcover --constant CODE --area S,N,W,E -o GEODATA [--resolution N] [--overwrite]\n"
     "      uniform tiles of one class; existing tiles are kept unless --overwrite\n"
     "  landcover --list-schemes\n"
     "      the built-in schemes with their tables\n"
     "  check GEODATA [--area S,N,W,E | --dat LINK.dat]\n"
-    "      what a calculation would use: exit 0 complete, 1 missing (or a terrain\n"
-    "      tile mostly voids), 2 broken\n\n"
+    "      what a calculation would use: exit 0 complete, 1 missing (or a tile\n"
+    "      mostly voids: terrain voids, land-cover class 15), 2 broken\n\n"
     "--area selects tiles as the loader does: from floor(S) to floor(N) and from\n"
     "floor(W) to floor(E). --progress shows progress on stderr. Files are written\n"
-    "through a temporary file and renamed, so no half-written file is left.\n";
+    "through a temporary file and renamed, so no half-written file is left. Band 1\n"
+    "of a raster is read; a raster wholly east of 180 deg (0-360 longitudes) is\n"
+    "read as the western hemisphere, one across 180 deg is refused.\n";
 
 const char* const kStateName[] = {"ok", "missing", "broken", "voids"};
 
