@@ -969,15 +969,18 @@ TEST(GeoDataCli, TruncatedGeoTiffGivesOneLineAndNoFolder) {
         const char* name;
         const char* options;
         double keep;  // the fraction of the file kept
+        const char* command = "terrain";
+        GDALDataType type = GDT_Float32;
     };
     for (const Case& c : {Case{"plain.tif", nullptr, 0.5}, Case{"deflate.tif", "COMPRESS=DEFLATE", 0.2},
-                          Case{"tiled.tif", "TILED=YES", 0.6}}) {
+                          Case{"tiled.tif", "TILED=YES", 0.6},
+                          Case{"classes.tif", "COMPRESS=DEFLATE", 0.3, "landcover --scheme worldcover", GDT_Int16}}) {
         GeoDataDir g;
         const fs::path whole = g.root() / "whole" / c.name, cut = g.root() / "in" / c.name;
         GDALAllRegister();
         fs::create_directories(whole.parent_path());
         char* opts[] = {const_cast<char*>(c.options), nullptr};
-        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), whole.c_str(), 600, 600, 1, GDT_Float32, c.options ? opts : nullptr);
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), whole.c_str(), 600, 600, 1, c.type, c.options ? opts : nullptr);
         ASSERT_NE(ds, nullptr);
         const double gt[6] = {37, 1.0 / 600, 0, 56, 0, -1.0 / 600};
         GDALSetGeoTransform(ds, const_cast<double*>(gt));
@@ -986,14 +989,14 @@ TEST(GeoDataCli, TruncatedGeoTiffGivesOneLineAndNoFolder) {
         GDALSetSpatialRef(ds, srs);
         OSRDestroySpatialReference(srs);
         std::vector<float> v(600 * 600);
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(100 + i % 997);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(c.type == GDT_Float32 ? 100 + i % 997 : 10 * (i % 7));
         ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 600, 600, v.data(), 600, 600, GDT_Float32, 0, 0), CE_None);
         GDALClose(ds);
         const std::string bytes = lks::testgeo::readText(whole);
         writeText(cut, std::string_view(bytes).substr(0, static_cast<std::size_t>(bytes.size() * c.keep)));
 
         const fs::path log = g.root() / "log.txt";
-        EXPECT_EQ(run("terrain " + cut.string() + " -o " + (g.root() / "GeoData").string(), log), 2) << c.name;
+        EXPECT_EQ(run(std::string(c.command) + " " + cut.string() + " -o " + (g.root() / "GeoData").string(), log), 2) << c.name;
         const std::string text = lks::testgeo::readText(log);
         EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -1032,6 +1035,22 @@ TEST(GeoDataCli, MostlyVoidTilesWrittenWithAWarning) {
             EXPECT_EQ(text.find("warning"), std::string::npos) << text;
         }
     }
+}
+
+// lks-calc writes the tiles it can, names the one given a height out of
+// bounds and exits 2.
+TEST(GeoDataCli, HeightOutOfBoundsNamesTheTileAndExitsTwo) {
+    GeoDataDir g;
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path two = g.root() / "in" / "two.tif";
+    writeGeoTiff(two, 240, 120, gt, 4326, GDT_Int16, [](int c, int) { return c >= 120 ? 12000 : 150; });
+    const fs::path log = g.root() / "log.txt";
+    EXPECT_EQ(run("terrain " + two.string() + " -o " + (g.root() / "GeoData").string(), log), 2);
+    const std::string text = lks::testgeo::readText(log);
+    EXPECT_NE(text.find("wrote " + (g.root() / "GeoData" / "SRTM3" / "N55E037.hgt.zip").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("lks-calc: Файл «" + two.string() + "»: тайл N55E038 не записан"), std::string::npos) << text;
+    EXPECT_NE(text.find("12000 м"), std::string::npos) << text;
+    EXPECT_EQ(filesIn(g.root() / "GeoData" / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
 }
 
 }  // namespace
