@@ -401,11 +401,11 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
             if (beyond.count) {
                 // A height out of range is a wrong unit or a broken raster:
                 // the tile is not written rather than written clamped.
-                refusal = "Файл " + inQuotes(s->label) + ": тайл " + name + " не записан: " +
-                          std::to_string(beyond.count) + " узл. с высотой вне " + formatGeneral(kMinHeightM) + "…" +
-                          formatGeneral(kMaxHeightM) + " м, крайняя " +
-                          formatGeneral(std::round(beyond.extreme * 100) / 100) + " м" +
-                          (s->raster && !s->unitDeclared ? " (единица высот не указана, взяты метры)" : "") + ".";
+                refusal = "Файл " + inQuotes(s->label) + ": тайл " + name + " не записан: высота вне " +
+                          formatGeneral(kMinHeightM) + "…" + formatGeneral(kMaxHeightM) +
+                          " м (узлов: " + std::to_string(beyond.count) + ", крайняя " +
+                          formatGeneral(std::round(beyond.extreme * 100) / 100) + " м)" +
+                          (s->raster && !s->unitDeclared ? "; единица высот не указана, взяты метры" : "") + ".";
                 break;
             }
             for (std::size_t i = 0; i < kSamples; ++i) {

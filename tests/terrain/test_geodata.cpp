@@ -304,7 +304,7 @@ TEST(GeoDataTerrain, HeightsOutOfRangeRefuseTheTile) {
             EXPECT_NE(m.find("dem.tif"), std::string::npos) << m;
             EXPECT_NE(m.find("N55E037"), std::string::npos) << m;
             EXPECT_NE(m.find(c.extreme), std::string::npos) << m;
-            EXPECT_NE(m.find("1442401 "), std::string::npos) << m;  // every node of the tile
+            EXPECT_NE(m.find("узлов: 1442401,"), std::string::npos) << m;  // every node of the tile
         }
         EXPECT_EQ(terrainTile(g, "N55E037")[600 * 1201 + 600], 77) << c.value;
     }
