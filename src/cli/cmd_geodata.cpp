@@ -31,21 +31,28 @@ const char* const kHelp =
     "      any projection, to GEODATA/SRTM3/<tile>.hgt.zip; rasters are sampled at\n"
     "      the 3\" nodes (a node on a pixel centre takes that pixel, others the\n"
     "      bilinear value of the four around it; nodata and -32768 are voids); a\n"
-    "      tile the inputs would give fewer than 1 % heights is skipped and named\n"
+    "      tile the inputs would give fewer than 1 % heights is skipped and named;\n"
+    "      heights in feet (band unit or vertical CRS) become metres, undeclared\n"
+    "      units are metres; a tile given a height outside -500..9000 m is not\n"
+    "      written (named, exit status 2)\n"
     "  landcover INPUT... --scheme NAME|--table FILE.csv -o GEODATA\n"
     "            [--resolution 1200|360|120] [--area S,N,W,E]\n"
     "      land-cover GeoTIFFs mapped to the LKS classes 0-15, to\n"
-    "      GEODATA/LCV/<tile>.lcv.zip (most frequent class per cell)\n"
+    "      GEODATA/LCV/<tile>.lcv.zip (most frequent class per cell); a tile\n"
+    "      under 1 % classes other than 15 (no data) is skipped and named;\n"
+    "      --table lines are code,class (a third column is an error)\n"
     "  landcover --constant CODE --area S,N,W,E -o GEODATA [--resolution N] [--overwrite]\n"
     "      uniform tiles of one class; existing tiles are kept unless --overwrite\n"
     "  landcover --list-schemes\n"
     "      the built-in schemes with their tables\n"
     "  check GEODATA [--area S,N,W,E | --dat LINK.dat]\n"
-    "      what a calculation would use: exit 0 complete, 1 missing (or a terrain\n"
-    "      tile mostly voids), 2 broken\n\n"
+    "      what a calculation would use: exit 0 complete, 1 missing (or a tile\n"
+    "      mostly voids: terrain voids, land-cover class 15), 2 broken\n\n"
     "--area selects tiles as the loader does: from floor(S) to floor(N) and from\n"
     "floor(W) to floor(E). --progress shows progress on stderr. Files are written\n"
-    "through a temporary file and renamed, so no half-written file is left.\n";
+    "through a temporary file and renamed, so no half-written file is left. Band 1\n"
+    "of a raster is read; a raster wholly east of 180 deg (0-360 longitudes) is\n"
+    "read as the western hemisphere, one across 180 deg is refused.\n";
 
 const char* const kStateName[] = {"ok", "missing", "broken", "voids"};
 
@@ -80,11 +87,26 @@ std::vector<fs::path> inputs(const Args& a, const char* what) {
 void printWritten(const std::vector<TileWritten>& w, const fs::path& dir, const char* suffix, bool terrain) {
     for (const auto& t : w) {
         std::cout << "wrote " << (dir / (t.tile + suffix)).string();
-        if (terrain && t.voids) std::cout << " (" << t.voids << " void samples)";
+        if (terrain && t.voids)
+            std::cout << " (" << t.voids << " void samples" << (t.voidLines.empty() ? "" : "; void throughout: ")
+                      << t.voidLines << ")";
         if (!terrain && t.noData) std::cout << " (" << t.noData << " samples without input data)";
         std::cout << "\n";
     }
+    // The loader fills a terrain void from the previous sample: a tile of
+    // more voids than data reads as made-up terrain, and check calls it so.
+    for (const auto& t : w)
+        if (t.samples && t.voids * 2 > t.samples)
+            std::cerr << "lks-calc: warning: " << t.tile << " is "
+                      << formatGeneral(std::floor(1000.0 * t.voids / t.samples) / 10) << " % "
+                      << (terrain ? "voids (filled from the previous sample by the loader)"
+                                  : "class 15 (no data)")
+                      << ": 'geodata check' reports it as voids\n";
     if (w.empty()) std::cout << "no tile written: the inputs hold no data for the tiles asked for\n";
+}
+
+void printNotes(const std::vector<std::string>& notes) {
+    for (const auto& n : notes) std::cerr << "lks-calc: warning: " << n << "\n";
 }
 
 int runItu(const Args& a) {
@@ -101,13 +123,17 @@ int runTerrain(const Args& a) {
     ImportOptions opt;
     opt.only = areaOption(a);
     opt.progress = progressOption(a, "terrain tiles");
-    std::vector<std::string> skipped;
+    std::vector<std::string> skipped, refused, notes;
     opt.skipped = &skipped;
+    opt.refused = &refused;
+    opt.notes = &notes;
     const auto written = importTerrain(in, out, atomicWriter(), opt);
+    printNotes(notes);
     for (const auto& t : skipped)
         std::cout << "skipped " << t << ": the inputs give fewer than 1 % of its samples (not written)\n";
-    if (!written.empty() || skipped.empty()) printWritten(written, out / "SRTM3", ".hgt.zip", true);
-    return 0;
+    if (!written.empty() || (skipped.empty() && refused.empty())) printWritten(written, out / "SRTM3", ".hgt.zip", true);
+    for (const auto& r : refused) std::cerr << "lks-calc: " << r << "\n";
+    return refused.empty() ? 0 : 2;
 }
 
 void listSchemes() {
@@ -167,7 +193,15 @@ int runLandCover(const Args& a) {
     ImportOptions opt;
     opt.only = areaOption(a);
     opt.progress = progressOption(a, "land-cover tiles");
-    printWritten(importLandCover(in, *scheme, n, out, atomicWriter(), opt), out / "LCV", ".lcv.zip", false);
+    std::vector<std::string> skipped, notes;
+    opt.skipped = &skipped;
+    opt.notes = &notes;
+    const auto written = importLandCover(in, *scheme, n, out, atomicWriter(), opt);
+    printNotes(notes);
+    for (const auto& t : skipped)
+        std::cout << "skipped " << t
+                  << ": the inputs leave more than 99 % of its samples class 15 (no data) (not written)\n";
+    if (!written.empty() || skipped.empty()) printWritten(written, out / "LCV", ".lcv.zip", false);
     return 0;
 }
 

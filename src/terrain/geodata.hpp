@@ -64,16 +64,38 @@ std::vector<ItuMapFound> importItuMaps(const std::filesystem::path& source, cons
 struct ImportOptions {
     std::optional<TileRange> only;  // write only these tiles
     ProgressFn progress;            // per tile: (done, total)
-    // Terrain: tiles not written because fewer than 1 % of their samples
-    // would hold a height (the inputs barely touch them).
+    // Tiles not written because fewer than 1 % of their samples would hold
+    // data (a height; a land-cover class other than 15): the inputs barely
+    // touch them.
     std::vector<std::string>* skipped = nullptr;
+    // Terrain: tiles not written because an input gives them a height outside
+    // kMinHeightM…kMaxHeightM (after conversion to metres), one line each
+    // (Russian) naming the input, the tile and the extreme height. Without
+    // this list the first such tile stops the import (lks::Error).
+    std::vector<std::string>* refused = nullptr;
+    // What was assumed or converted, one line each (Russian): heights in feet
+    // converted, band 1 of several used, longitudes beyond 180° shifted.
+    std::vector<std::string>* notes = nullptr;
 };
 
+// Heights a terrain tile may hold, metres: anything beyond is a wrong unit or
+// a broken raster (the Dead Sea shore is at −430 m, Everest at 8849 m).
+constexpr double kMinHeightM = -500;
+constexpr double kMaxHeightM = 9000;
+
 struct TileWritten {
-    std::string tile;       // e.g. "N55E037"
-    std::size_t voids = 0;  // terrain: samples still void (-32768)
-    std::size_t noData = 0; // land cover: samples no input covered (class 15 or the old tile's code)
+    std::string tile;         // e.g. "N55E037"
+    std::size_t voids = 0;    // samples still void: terrain -32768, land cover class 15
+    std::size_t noData = 0;   // land cover: samples no input covered (class 15 or the old tile's code)
+    std::size_t samples = 0;  // samples of the tile
+    // Terrain: rows and columns void from end to end, e.g. "row 1200 (south edge)".
+    std::string voidLines;
 };
+
+// Rows and columns (file order, row 0 the northern edge) in which every
+// sample of a side x side tile is void, as text: "row 1200 (south edge),
+// columns 0–2 (west edge)"; empty when there are none.
+std::string voidLinesText(const std::vector<bool>& isVoid, int side);
 
 // Terrain inputs: .hgt files (1201² or 3601² samples; a 3601² tile keeps
 // every third sample), ZIP archives with .hgt members (the tile from the
@@ -88,9 +110,15 @@ struct TileWritten {
 // void); the inputs then replace its samples in order where they have data,
 // so the later input wins and a void never overwrites a height. Writes
 // geoData/SRTM3/<tile>.hgt.zip for every tile with data from the inputs,
-// except a tile that would hold fewer than 1 % heights (ImportOptions::skipped).
-// Throws lks::Error for an input that is not a tile, not readable or not
-// georeferenced (before writing).
+// except a tile that would hold fewer than 1 % heights (ImportOptions::skipped)
+// and a tile an input gives a height beyond kMinHeightM…kMaxHeightM
+// (ImportOptions::refused). Heights are converted to metres from the unit the
+// raster declares (its band's unit or its vertical coordinate system: metre,
+// foot, US survey foot); undeclared units are metres. Only band 1 is read.
+// Throws lks::Error for an input that is not a tile, not readable, not
+// georeferenced or in another unit (before writing), and for a raster that
+// fails while it is read (GDAL's reason in the message). The SRTM3 folder is
+// made when the first tile is written.
 std::vector<TileWritten> importTerrain(const std::vector<std::filesystem::path>& inputs,
                                        const std::filesystem::path& geoData, const WriteFileFn& write,
                                        const ImportOptions& options = {});
@@ -128,7 +156,9 @@ LandCoverScheme readLandCoverTable(const std::filesystem::path& csv);
 // stays bounded whatever its size. A tile starts from the tile already in
 // geoData/LCV (resampled to n by the nearest sample) or all 15; each input
 // replaces the cells it has pixels in, the later input winning. Writes
-// geoData/LCV/<tile>.lcv.zip for every tile with data from the inputs.
+// geoData/LCV/<tile>.lcv.zip for every tile with data from the inputs, except
+// a tile in which fewer than 1 % of the samples would hold a class other than
+// 15 (ImportOptions::skipped). Only band 1 is read.
 std::vector<TileWritten> importLandCover(const std::vector<std::filesystem::path>& inputs,
                                          const LandCoverScheme& scheme, int resolution,
                                          const std::filesystem::path& geoData, const WriteFileFn& write,
@@ -143,7 +173,8 @@ std::vector<std::string> writeConstantLandCover(std::uint8_t lksClass, const Til
 // ---- Check -----------------------------------------------------------------
 
 // MostlyVoid: a terrain tile with more voids than heights, which the loader
-// fills from the previous sample (counts as missing data).
+// fills from the previous sample, or a land-cover tile more than half class
+// 15 "no data" (counts as missing data).
 enum class DataState { Ok, Missing, Broken, MostlyVoid };
 
 struct CheckItem {

@@ -41,7 +41,20 @@ CheckItem checkTerrain(const std::string& base, const std::string& tile) {
                       " %), filled from the previous sample by the loader: get a better tile";
         return item;
     }
-    item.detail = voids ? std::to_string(voids) + " void samples (filled from the western neighbour)" : "1201 x 1201";
+    if (!voids) {
+        item.detail = "1201 x 1201";
+        return item;
+    }
+    std::vector<bool> isVoid(samples);
+    for (std::size_t i = 0; i < samples; ++i) isVoid[i] = bytes[2 * i] == 0x80 && bytes[2 * i + 1] == 0x00;
+    const std::string lines = voidLinesText(isVoid, kTileSamples);
+    // The loader takes a void as the sample before it in the file: for a
+    // lone void that is its western neighbour, but a void row becomes one
+    // height repeated, and a void west column the east end of the row above.
+    item.detail = std::to_string(voids) + " void samples" +
+                  (lines.empty() ? " (filled from the western neighbour)"
+                                 : "; void throughout: " + lines +
+                                       " (each void reads as the sample before it in the file: made-up heights there)");
     return item;
 }
 
@@ -60,7 +73,18 @@ CheckItem checkLandCover(const std::string& base, const std::string& tile) {
         item.detail = e.what();
         return item;
     }
+    // A 121² tile may carry bytes beyond its samples, which the loader ignores.
+    const std::size_t samples = std::min(bytes.size(), static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1));
+    const auto voids = static_cast<std::size_t>(
+        std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(samples), kNoDataClass));
+    if (voids * 2 > samples) {
+        item.state = DataState::MostlyVoid;
+        item.detail = std::to_string(voids) + " of " + std::to_string(samples) + " samples are class 15, no data (" +
+                      formatGeneral(std::floor(1000.0 * voids / samples) / 10) + " %): get a better tile";
+        return item;
+    }
     item.detail = std::to_string(n + 1) + " x " + std::to_string(n + 1);
+    if (voids) item.detail += " (" + std::to_string(voids) + " samples class 15, no data)";
     return item;
 }
 

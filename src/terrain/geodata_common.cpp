@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/error.hpp"
+#include "common/numbers.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
 
@@ -102,6 +103,35 @@ std::string zipOneMember(const std::string& member, std::string_view bytes) {
     return result;
 }
 
+std::string voidLinesText(const std::vector<bool>& isVoid, int side) {
+    const std::size_t n = static_cast<std::size_t>(side);
+    auto describe = [&](bool rows, const char* first, const char* last) {
+        std::string out;
+        for (int i = 0; i < side;) {
+            auto full = [&](int line) {
+                for (std::size_t j = 0; j < n; ++j)
+                    if (!isVoid[rows ? std::size_t(line) * n + j : j * n + std::size_t(line)]) return false;
+                return true;
+            };
+            if (!full(i)) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j + 1 < side && full(j + 1)) ++j;
+            if (!out.empty()) out += ", ";
+            out += std::string(rows ? "row" : "column") + (j > i ? "s " : " ") + std::to_string(i) +
+                   (j > i ? "–" + std::to_string(j) : "");
+            if (i == 0 || j == side - 1) out += std::string(" (") + (i == 0 ? first : last) + " edge)";
+            i = j + 1;
+        }
+        return out;
+    };
+    if (isVoid.size() != n * n) return {};
+    const std::string rows = describe(true, "north", "south"), cols = describe(false, "west", "east");
+    return rows.empty() ? cols : cols.empty() ? rows : rows + ", " + cols;
+}
+
 int CheckReport::exitCode() const {
     int code = 0;
     for (const auto& i : items) {
@@ -136,6 +166,28 @@ fs::path prepareFolder(const fs::path& geoData, const std::string& sub) {
                     std::error_code(errno, std::generic_category()).message() + ".");
 #endif
     return dir;
+}
+
+const fs::path& OutputFolder::get() {
+    if (dir_.empty()) dir_ = prepareFolder(geoData_, sub_);
+    return dir_;
+}
+
+GdalMessages::GdalMessages() { CPLPushErrorHandlerEx(&GdalMessages::handler, this); }
+
+GdalMessages::~GdalMessages() { CPLPopErrorHandler(); }
+
+void CPL_STDCALL GdalMessages::handler(CPLErr level, CPLErrorNum, const char* message) {
+    auto* self = static_cast<GdalMessages*>(CPLGetErrorHandlerUserData());
+    if (self && level >= CE_Failure && self->first_.empty() && message) self->first_ = message;
+}
+
+std::string GdalMessages::reason() const {
+    std::string r = first_.empty() ? std::string(CPLGetLastErrorMsg()) : first_;
+    for (char& c : r)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!r.empty() && (r.back() == ' ' || r.back() == '.')) r.pop_back();
+    return r.empty() ? "ошибка GDAL" : r;
 }
 
 ZipArchive ZipArchive::open(const fs::path& file) {
@@ -238,26 +290,29 @@ void initGdal() {
 
 Raster::Raster(const std::string& path) : path_(path) {
     initGdal();
+    GdalMessages quiet;
     CPLErrorReset();
-    CPLPushErrorHandler(CPLQuietErrorHandler);
     ds_ = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
-    CPLPopErrorHandler();
     if (!ds_) throw Error("Файл " + inQuotes(path) + " не является растром GeoTIFF или не читается.");
     auto fail = [&](const std::string& what) {
+        if (approx_) GDALDestroyApproxTransformer(approx_);
+        if (exact_) GDALDestroyGenImgProjTransformer(exact_);
+        approx_ = exact_ = nullptr;
         GDALClose(ds_);
         ds_ = nullptr;
         throw Error("Файл " + inQuotes(path) + ": " + what);
     };
     width = GDALGetRasterXSize(ds_);
     height = GDALGetRasterYSize(ds_);
-    if (GDALGetRasterCount(ds_) < 1 || width < 1 || height < 1) fail("нет растровых данных.");
+    bands = GDALGetRasterCount(ds_);
+    if (bands < 1 || width < 1 || height < 1) fail("нет растровых данных.");
     const char* wkt = GDALGetProjectionRef(ds_);
     if (GDALGetGeoTransform(ds_, gt) != CE_None || !wkt || !*wkt)
         fail("нет географической привязки (системы координат и геотрансформации).");
 
     char* opts[] = {const_cast<char*>("DST_SRS=EPSG:4326"), nullptr};
     exact_ = GDALCreateGenImgProjTransformer2(ds_, nullptr, opts);
-    if (!exact_) fail("система координат не преобразуется в WGS 84: " + std::string(CPLGetLastErrorMsg()));
+    if (!exact_) fail("система координат не преобразуется в WGS 84: " + quiet.reason() + ".");
     approx_ = GDALCreateApproxTransformer(GDALGenImgProjTransform, exact_, 2e-6);
 
     // Footprint: the raster's outline, densified, in degrees.
@@ -301,6 +356,21 @@ Raster::Raster(const std::string& path) : path_(path) {
     }
     south = std::max(south, -90.0);
     north = std::min(north, 90.0);
+
+    // Longitudes counted 0–360°: a raster wholly east of 180° is the western
+    // hemisphere, shifted by 360°; one across 180° would need cutting in two.
+    // Up to a pixel beyond ±180° is the edge of a tile on the meridian.
+    const double slack = std::max(1.0 / kGridStepsPerDegree, (east - west) / width);
+    if (west >= 180 - slack || east <= -180 + slack) {
+        lonShift = west >= 180 - slack ? -360 : 360;
+        west += lonShift;
+        east += lonShift;
+        gt[0] += lonShift;
+    } else if (east > 180 + slack || west < -180 - slack) {
+        auto deg = [](double v) { return formatGeneral(std::round(v * 1000) / 1000); };
+        fail("долготы от " + deg(west) + " до " + deg(east) +
+             "° пересекают 180-й меридиан: разрежьте растр по 180° (части восточнее — отдельным файлом).");
+    }
 }
 
 Raster::~Raster() {
@@ -320,10 +390,15 @@ TileRange Raster::tiles(double margin) const {
 
 void Raster::transform(bool forward, int n, double* x, double* y, int* ok) const {
     std::vector<double> z(static_cast<std::size_t>(n), 0.0);
-    if (forward)
+    if (forward) {
         GDALApproxTransform(approx_, FALSE, n, x, y, z.data(), ok);
-    else
+        if (lonShift != 0)
+            for (int i = 0; i < n; ++i) x[i] += lonShift;
+    } else {
+        if (lonShift != 0)
+            for (int i = 0; i < n; ++i) x[i] -= lonShift;
         GDALGenImgProjTransform(exact_, TRUE, n, x, y, z.data(), ok);
+    }
 }
 
 }  // namespace geodata

@@ -1,6 +1,7 @@
 // Pieces shared by the GeoData import commands: ZIP reading, raster inputs
 // through GDAL, folders and tile files.
 #pragma once
+#include <cpl_error.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -24,6 +25,37 @@ bool endsWithNoCase(const std::string& s, const std::string& suffix);
 // Creates geoData/<sub> and makes sure a file can be created there; throws
 // lks::Error otherwise (before any work is done).
 fs::path prepareFolder(const fs::path& geoData, const std::string& sub);
+
+// The output folder geoData/<sub>, made (prepareFolder) only when the first
+// file is about to be written: an import that fails before leaves no folder.
+class OutputFolder {
+public:
+    OutputFolder(fs::path geoData, std::string sub) : geoData_(std::move(geoData)), sub_(std::move(sub)) {}
+    const fs::path& get();
+
+private:
+    fs::path geoData_;
+    std::string sub_;
+    fs::path dir_;
+};
+
+// GDAL's own messages, held back while this lives (GDAL would print them on
+// stderr as "ERROR 1: ..."): the first error is kept for LKS's one-line
+// message. Handlers nest per thread; make one in the scope that calls GDAL.
+class GdalMessages {
+public:
+    GdalMessages();
+    ~GdalMessages();
+    GdalMessages(const GdalMessages&) = delete;
+    GdalMessages& operator=(const GdalMessages&) = delete;
+    void clear() { first_.clear(); }
+    // The first error since clear(), else GDAL's last message, on one line.
+    std::string reason() const;
+
+private:
+    static void CPL_STDCALL handler(CPLErr level, CPLErrorNum number, const char* message);
+    std::string first_;
+};
 
 // An open ZIP archive, from a file or from bytes in memory.
 class ZipArchive {
@@ -62,6 +94,11 @@ public:
     const std::string& path() const { return path_; }
     double west = 0, east = 0, south = 0, north = 0;  // footprint, degrees
     int width = 0, height = 0;
+    int bands = 0;
+    // Longitudes of the raster's own grid beyond ±180° (a 0–360° raster
+    // wholly east of 180°): added to them to give −180…180°. The footprint
+    // and gt already include it; transform() applies it.
+    double lonShift = 0;
     // True when pixel → lon/lat is the geotransform itself (a north-up raster
     // in WGS 84 degrees): lon = gt[0] + x·gt[1], lat = gt[3] + y·gt[5].
     bool lonLatGrid = false;

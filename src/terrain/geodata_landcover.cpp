@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kClasses = 16;
 constexpr std::size_t kMaxTableBytes = std::size_t{16} << 20;
+// A tile with fewer samples of a class other than 15 than this (per cent) is not written.
+constexpr std::size_t kMinValidPct = 1;
 
 // Class lists: ESA WorldCover Product User Manual (v100/v200); Copernicus
 // Global Land Service LC100 Collection 3 Product User Manual (discrete
@@ -171,7 +173,7 @@ ClassRaster openClassRaster(const fs::path& in, int n) {
 // Votes of one raster for the cells of tile (lat, lon), read window by window.
 // counts[(cell) * 16 + class]; returns false when the raster has no pixel there.
 bool voteTile(const ClassRaster& cr, const std::vector<std::uint8_t>& lut, int lat, int lon, int n,
-              std::vector<std::uint32_t>& counts) {
+              std::vector<std::uint32_t>& counts, GdalMessages& gdal) {
     const Raster& r = *cr.raster;
     // The source window: the tile's cells, their halves beyond the edges included.
     const double half = 0.5 / n;
@@ -220,8 +222,9 @@ bool voteTile(const ClassRaster& cr, const std::vector<std::uint8_t>& lut, int l
     for (int y = wy0; y < wy1; y += stripRows) {
         const int rows = std::min(stripRows, wy1 - y);
         buf.resize(static_cast<std::size_t>(w) * rows);
+        gdal.clear();
         if (GDALRasterIO(band, GF_Read, wx0, y, w, rows, buf.data(), w, rows, GDT_UInt16, 0, 0) != CE_None)
-            throw Error("Файл " + inQuotes(r.path()) + " не читается: " + CPLGetLastErrorMsg());
+            throw Error("Файл " + inQuotes(r.path()) + " не читается (повреждён или обрезан?): " + gdal.reason() + ".");
         if (r.lonLatGrid) {
             for (int j = 0; j < rows; ++j) {
                 const double fk = std::floor((lat + 1 - (r.gt[3] + (y + j + 0.5) * r.gt[5])) * n + 0.5);
@@ -265,7 +268,7 @@ bool voteTile(const ClassRaster& cr, const std::vector<std::uint8_t>& lut, int l
 // sample point, when there is one with data. Returns the cells so filled.
 std::size_t nearestPixels(const ClassRaster& cr, const std::vector<std::uint8_t>& lut, int lat, int lon, int n,
                           const std::vector<std::uint32_t>& counts, std::vector<std::uint8_t>& tile,
-                          std::vector<std::uint8_t>& covered) {
+                          std::vector<std::uint8_t>& covered, GdalMessages& gdal) {
     const Raster& r = *cr.raster;
     const std::size_t side = static_cast<std::size_t>(n) + 1;
     struct Want {
@@ -308,9 +311,10 @@ std::size_t nearestPixels(const ClassRaster& cr, const std::vector<std::uint8_t>
         while (j < wants.size() && wants[j].y == wants[i].y) ++j;
         const int x0 = wants[i].x, x1 = wants[j - 1].x;
         row.resize(static_cast<std::size_t>(x1 - x0 + 1));
+        gdal.clear();
         if (GDALRasterIO(band, GF_Read, x0, wants[i].y, x1 - x0 + 1, 1, row.data(), x1 - x0 + 1, 1, GDT_UInt16, 0, 0) !=
             CE_None)
-            throw Error("Файл " + inQuotes(r.path()) + " не читается: " + CPLGetLastErrorMsg());
+            throw Error("Файл " + inQuotes(r.path()) + " не читается (повреждён или обрезан?): " + gdal.reason() + ".");
         for (; i < j; ++i) {
             const int code = row[static_cast<std::size_t>(wants[i].x - x0)];
             if (cr.hasNoData && code == cr.noData) continue;
@@ -387,10 +391,19 @@ LandCoverScheme readLandCoverTable(const fs::path& csv) {
         const auto sep = line.find_first_of(",;\t");
         const std::string first = trimmed(line.substr(0, sep));
         const std::string rest = sep == std::string::npos ? "" : line.substr(sep + 1);
-        const std::string second = trimmed(rest.substr(0, rest.find_first_of(",;\t")));
+        const auto sep2 = rest.find_first_of(",;\t");
+        const std::string second = trimmed(rest.substr(0, sep2));
+        // Columns after the class: only empty ones (a spreadsheet's trailing
+        // separators) are allowed, so that a third number is never ignored.
+        std::string extra = sep2 == std::string::npos ? "" : rest.substr(sep2 + 1);
+        extra.erase(std::remove_if(extra.begin(), extra.end(), [](char c) { return c == ',' || c == ';' || c == '\t' || c == ' '; }),
+                    extra.end());
         const bool isFirst = firstContent;
         firstContent = false;
         if (isFirst && headerLine(first, second)) continue;
+        if (!extra.empty())
+            throw Error("Таблица " + inQuotes(csv.string()) + ", строка " + std::to_string(lineNo) +
+                        ": лишние столбцы после «код,класс» (ожидаются два): " + line.substr(0, 80));
         const auto code = parseStrict(first);
         const auto cls = parseStrict(second);
         if (!code || !cls)
@@ -416,9 +429,21 @@ std::vector<TileWritten> importLandCover(const std::vector<fs::path>& inputs, co
     if (n != 1200 && n != 360 && n != 120) throw Error("Разрешение тайлов растительности: 1200, 360 или 120.");
     if (inputs.empty()) throw Error("Не заданы входные файлы растительности.");
     initGdal();
+    GdalMessages gdal;
     std::vector<ClassRaster> rasters;
-    for (const fs::path& in : inputs) rasters.push_back(openClassRaster(in, n));
-    const fs::path dir = prepareFolder(geoData, "LCV");
+    for (const fs::path& in : inputs) {
+        rasters.push_back(openClassRaster(in, n));
+        const Raster& r = *rasters.back().raster;
+        if (!options.notes) continue;
+        if (r.bands > 1)
+            options.notes->push_back("Файл " + inQuotes(in.string()) + ": каналов " + std::to_string(r.bands) +
+                                     ", классы взяты из первого.");
+        if (r.lonShift != 0)
+            options.notes->push_back("Файл " + inQuotes(in.string()) + ": долготы " + formatGeneral(r.west - r.lonShift) +
+                                     "…" + formatGeneral(r.east - r.lonShift) + "° прочитаны как " +
+                                     formatGeneral(r.west) + "…" + formatGeneral(r.east) + "°.");
+    }
+    OutputFolder dir(geoData, "LCV");
     const std::vector<std::uint8_t> lut = scheme.lookup();
 
     std::map<std::pair<int, int>, std::vector<const ClassRaster*>> tiles;
@@ -441,7 +466,7 @@ std::vector<TileWritten> importLandCover(const std::vector<fs::path>& inputs, co
         bool any = false;
         for (const ClassRaster* r : srcs) {
             std::fill(counts.begin(), counts.end(), 0u);
-            if (voteTile(*r, lut, corner.first, corner.second, n, counts)) any = true;
+            if (voteTile(*r, lut, corner.first, corner.second, n, counts, gdal)) any = true;
             for (std::size_t cell = 0; cell < cells; ++cell) {
                 const std::uint32_t* v = counts.data() + cell * kClasses;
                 int best = -1;
@@ -455,12 +480,17 @@ std::vector<TileWritten> importLandCover(const std::vector<fs::path>& inputs, co
                 tile[cell] = static_cast<std::uint8_t>(best);
                 covered[cell] = 1;
             }
-            if (nearestPixels(*r, lut, corner.first, corner.second, n, counts, tile, covered)) any = true;
+            if (nearestPixels(*r, lut, corner.first, corner.second, n, counts, tile, covered, gdal)) any = true;
         }
-        if (any) {
-            TileWritten w{name, 0, 0};
+        // Class 15 is the void of land cover: a tile the inputs leave almost
+        // all "no data" is not written, as a terrain tile of voids is not.
+        const auto voids = static_cast<std::size_t>(std::count(tile.begin(), tile.end(), kNoDataClass));
+        if (any && (cells - voids) * 100 < cells * kMinValidPct) {
+            if (options.skipped) options.skipped->push_back(name);
+        } else if (any) {
+            TileWritten w{name, voids, 0, cells, {}};
             w.noData = static_cast<std::size_t>(std::count(covered.begin(), covered.end(), 0));
-            write(dir / (name + ".lcv.zip"),
+            write(dir.get() / (name + ".lcv.zip"),
                   zipOneMember(name + ".lcv", std::string_view(reinterpret_cast<const char*>(tile.data()), tile.size())));
             written.push_back(w);
         }

@@ -1,6 +1,7 @@
 // Terrain tiles from SRTM .hgt files and from DEM rasters in any projection.
-#include <gdal.h>
 #include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "common/error.hpp"
+#include "common/numbers.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
 
@@ -34,7 +36,111 @@ struct Source {
     std::string member;
     int side = 0;  // 1201 or 3601
     std::unique_ptr<Raster> raster;
+    double metresPerUnit = 1;  // raster heights: the declared unit in metres
+    bool unitDeclared = false;
 };
+
+// Heights beyond kMinHeightM…kMaxHeightM an input gives a tile: how many, and
+// the one farthest out.
+struct OutOfRange {
+    std::size_t count = 0;
+    double extreme = 0;
+    void add(double h) {
+        const double beyond = h < kMinHeightM ? kMinHeightM - h : h - kMaxHeightM;
+        if (std::nearbyint(h) >= kMinHeightM && std::nearbyint(h) <= kMaxHeightM) return;
+        const double was = extreme < kMinHeightM ? kMinHeightM - extreme : extreme - kMaxHeightM;
+        if (count++ == 0 || beyond > was) extreme = h;
+    }
+};
+
+constexpr double kFootM = 0.3048;               // international foot
+constexpr double kUsSurveyFootM = 1200.0 / 3937; // US survey foot
+
+// A unit's name as GDAL or a GIS writes it, reduced: lower case, single spaces.
+std::string unitKey(const std::string& name) {
+    std::string out;
+    for (char ch : lower(name)) {
+        const char c = ch == '_' || ch == '-' || ch == '.' || ch == '(' || ch == ')' ? ' ' : ch;
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// Metres per unit for a unit's name; 0 for a unit that is not a length LKS knows.
+double metresOfUnitName(const std::string& name) {
+    const std::string k = unitKey(name);
+    for (const char* m : {"m", "metre", "metres", "meter", "meters", "metro", "метр", "м"})
+        if (k == m) return 1;
+    for (const char* f : {"ft", "foot", "feet", "international foot", "international feet", "foot international",
+                          "ft international", "intl foot", "int foot"})
+        if (k == f) return kFootM;
+    for (const char* f : {"us survey foot", "us survey feet", "u s survey foot", "u s survey feet", "survey foot",
+                          "survey feet", "us foot", "us feet", "us ft", "ftus", "ft us", "foot us", "foot us survey",
+                          "us survey ft", "usft"})
+        if (k == f) return kUsSurveyFootM;
+    return 0;
+}
+
+// The unit of a DEM's heights: its band's unit, or the unit of its vertical
+// coordinate system (a compound CRS such as EPSG:4326+6360). Both may be
+// given, as GDAL reports a GeoTIFF's vertical unit as the band's; they must
+// agree. Throws lks::Error for a unit other than metre, foot or US survey foot.
+void heightUnit(Source& s) {
+    const Raster& r = *s.raster;
+    const std::string bandUnit = GDALGetRasterUnitType(GDALGetRasterBand(r.ds(), 1));
+    double fromBand = 0, fromCrs = 0;
+    std::string crsUnit;
+    if (!unitKey(bandUnit).empty()) {
+        fromBand = metresOfUnitName(bandUnit);
+        if (fromBand == 0)
+            throw Error("Файл " + inQuotes(s.label) + ": высоты в единицах " + inQuotes(bandUnit) +
+                        ", а понятны метры, футы и футы США (US survey foot).");
+    }
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(r.ds());
+    if (srs && OSRIsVertical(srs)) {
+        char* name = nullptr;
+        const double f = OSRGetTargetLinearUnits(srs, "VERT_CS", &name);
+        crsUnit = name ? name : "";
+        if (std::fabs(f - 1) < 1e-9)
+            fromCrs = 1;
+        else if (std::fabs(f - kFootM) < 1e-9)
+            fromCrs = kFootM;
+        else if (std::fabs(f - kUsSurveyFootM) < 1e-9)
+            fromCrs = kUsSurveyFootM;
+        else
+            throw Error("Файл " + inQuotes(s.label) + ": высотная система координат в единицах " + inQuotes(crsUnit) +
+                        ", а понятны метры, футы и футы США (US survey foot).");
+    }
+    if (fromBand != 0 && fromCrs != 0 && fromBand != fromCrs)
+        throw Error("Файл " + inQuotes(s.label) + ": единица высот канала " + inQuotes(bandUnit) +
+                    " не совпадает с единицей высотной системы координат " + inQuotes(crsUnit) + ".");
+    s.unitDeclared = fromBand != 0 || fromCrs != 0;
+    s.metresPerUnit = fromBand != 0 ? fromBand : fromCrs != 0 ? fromCrs : 1;
+}
+
+// A raster input: units, and what the notes should say about it.
+Source rasterSource(const std::string& gdalPath, const std::string& label, std::vector<std::string>* notes) {
+    Source s;
+    s.raster = std::make_unique<Raster>(gdalPath);
+    s.label = label;
+    heightUnit(s);
+    if (!notes) return s;
+    const Raster& r = *s.raster;
+    if (s.metresPerUnit != 1)
+        notes->push_back("Файл " + inQuotes(label) + ": высоты в " +
+                         (s.metresPerUnit == kFootM ? "футах (0,3048 м)" : "футах США (1200/3937 м)") +
+                         " переведены в метры.");
+    if (r.bands > 1)
+        notes->push_back("Файл " + inQuotes(label) + ": каналов " + std::to_string(r.bands) +
+                         ", высоты взяты из первого.");
+    if (r.lonShift != 0)
+        notes->push_back("Файл " + inQuotes(label) + ": долготы " + formatGeneral(r.west - r.lonShift) + "…" +
+                         formatGeneral(r.east - r.lonShift) + "° прочитаны как " + formatGeneral(r.west) + "…" +
+                         formatGeneral(r.east) + "°.");
+    return s;
+}
 
 int hgtSide(std::uint64_t bytes, const std::string& label) {
     if (bytes == kHgt3Bytes) return 1201;
@@ -67,7 +173,7 @@ bool isRasterName(const std::string& name) {
     return endsWithNoCase(name, ".tif") || endsWithNoCase(name, ".tiff") || endsWithNoCase(name, ".vrt");
 }
 
-std::vector<Source> openInputs(const std::vector<fs::path>& inputs) {
+std::vector<Source> openInputs(const std::vector<fs::path>& inputs, std::vector<std::string>* notes) {
     std::vector<Source> out;
     for (const fs::path& in : inputs) {
         std::error_code ec;
@@ -86,20 +192,15 @@ std::vector<Source> openInputs(const std::vector<fs::path>& inputs) {
                 for (std::int64_t i = 0; i < z.count(); ++i) {
                     const std::string m = z.name(i);
                     if (!isRasterName(m)) continue;
-                    Source s;
-                    s.raster = std::make_unique<Raster>("/vsizip/" + fs::absolute(in).string() + "/" + m);
-                    s.label = in.string() + ":" + m;
+                    Source s = rasterSource("/vsizip/" + fs::absolute(in).string() + "/" + m, in.string() + ":" + m, notes);
                     s.covers = s.raster->tiles(1.0 / kGridStepsPerDegree);
-            s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
                     s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
                     out.push_back(std::move(s));
                 }
             }
             if (out.size() == before) throw Error("В архиве " + inQuotes(in.string()) + " нет тайлов .hgt и растров GeoTIFF.");
         } else {
-            Source s;
-            s.raster = std::make_unique<Raster>(in.string());
-            s.label = in.string();
+            Source s = rasterSource(in.string(), in.string(), notes);
             // A raster reaching less than one sample into a tile leaves that tile alone.
             s.covers = s.raster->tiles(1.0 / kGridStepsPerDegree);
             s.touches = s.raster->tiles(halfPixelDeg(*s.raster) - 1e-9);
@@ -110,7 +211,7 @@ std::vector<Source> openInputs(const std::vector<fs::path>& inputs) {
 }
 
 // Heights of an SRTM tile on the 3" grid: a 1" tile keeps every third sample.
-void readHgt(const Source& s, std::vector<std::int16_t>& out) {
+void readHgt(const Source& s, std::vector<std::int16_t>& out, OutOfRange& beyond) {
     std::string bytes;
     if (s.member.empty()) {
         std::ifstream f(s.file, std::ios::binary);
@@ -133,8 +234,10 @@ void readHgt(const Source& s, std::vector<std::int16_t>& out) {
         const std::size_t row = static_cast<std::size_t>(k) * step * s.side;
         for (int c = 0; c < kSide; ++c) {
             const std::size_t o = 2 * (row + static_cast<std::size_t>(c) * step);
-            out[static_cast<std::size_t>(k) * kSide + c] = static_cast<std::int16_t>(
+            const auto h = static_cast<std::int16_t>(
                 static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[o]) << 8 | static_cast<std::uint8_t>(bytes[o + 1])));
+            out[static_cast<std::size_t>(k) * kSide + c] = h;
+            if (h != kVoid) beyond.add(h);
         }
     }
 }
@@ -149,7 +252,10 @@ void readHgt(const Source& s, std::vector<std::int16_t>& out) {
 // are voids. Source nodata, NaN and -32768 (the void of SRTM-family data,
 // also in a raster that declares no nodata) are voids.
 // `edge` marks the nodes taken from the edge pixels outwards.
-void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out, std::vector<std::uint8_t>* edge) {
+// Heights are in metres (the declared unit converted); those beyond
+// kMinHeightM…kMaxHeightM are counted in `beyond` and left void.
+void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& out, std::vector<std::uint8_t>* edge,
+                OutOfRange& beyond, GdalMessages& gdal) {
     const Raster& r = *s.raster;
     GDALRasterBandH band = GDALGetRasterBand(r.ds(), 1);
     int hasNoData = 0;
@@ -208,8 +314,9 @@ void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& ou
         if (wx1 < wx0 || wy1 < wy0) continue;
         const int ww = wx1 - wx0 + 1, wh = wy1 - wy0 + 1;
         buf.resize(static_cast<std::size_t>(ww) * wh);
+        gdal.clear();
         if (GDALRasterIO(band, GF_Read, wx0, wy0, ww, wh, buf.data(), ww, wh, GDT_Float64, 0, 0) != CE_None)
-            throw Error("Файл " + inQuotes(s.label) + " не читается: " + CPLGetLastErrorMsg());
+            throw Error("Файл " + inQuotes(s.label) + " не читается (повреждён или обрезан?): " + gdal.reason() + ".");
         auto pixel = [&](int x, int y) { return buf[static_cast<std::size_t>(y - wy0) * ww + (x - wx0)]; };
         for (std::size_t i = 0; i < n; ++i) {
             if (!ok[i]) continue;
@@ -233,11 +340,15 @@ void sampleTile(const Source& s, int lat, int lon, std::vector<std::int16_t>& ou
                 if (wsum < 0.5) continue;
                 v = sum / wsum;
             }
-            const double h = v * scale + offset;
+            const double h = (v * scale + offset) * s.metresPerUnit;
             if (!std::isfinite(h)) continue;
-            // Halves to even; -32768 stays the void.
-            out[static_cast<std::size_t>(k0) * kSide + i] =
-                static_cast<std::int16_t>(std::clamp(std::nearbyint(h), -32767.0, 32767.0));
+            // Halves to even; the bounds hold for the whole metres written.
+            const double m = std::nearbyint(h);
+            if (m < kMinHeightM || m > kMaxHeightM) {
+                beyond.add(h);
+                continue;
+            }
+            out[static_cast<std::size_t>(k0) * kSide + i] = static_cast<std::int16_t>(m);
         }
     }
 }
@@ -248,8 +359,9 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
                                        const WriteFileFn& write, const ImportOptions& options) {
     if (inputs.empty()) throw Error("Не заданы входные файлы рельефа.");
     initGdal();
-    std::vector<Source> sources = openInputs(inputs);
-    const fs::path dir = prepareFolder(geoData, "SRTM3");
+    GdalMessages gdal;
+    std::vector<Source> sources = openInputs(inputs, options.notes);
+    OutputFolder dir(geoData, "SRTM3");
 
     // Every tile an input covers, south to north and west to east, with every
     // input whose pixel centres reach it (in input order): a raster whose
@@ -274,15 +386,27 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
         for (std::size_t i = 0; i < kSamples; ++i)
             tile[i] = old.empty() ? kVoid : static_cast<std::int16_t>(static_cast<std::uint16_t>(old[2 * i] << 8 | old[2 * i + 1]));
         bool any = false;
+        std::string refusal;
         // A value carried out from a raster's edge pixels only fills a void:
         // it never replaces a height (so tiles of a 1" DEM without their east
         // column and south row meet exactly, in any order).
         for (const Source* s : srcs) {
+            OutOfRange beyond;
             if (s->raster)
-                sampleTile(*s, corner.first, corner.second, part, &partEdge);
+                sampleTile(*s, corner.first, corner.second, part, &partEdge, beyond, gdal);
             else {
-                readHgt(*s, part);
+                readHgt(*s, part, beyond);
                 std::fill(partEdge.begin(), partEdge.end(), 0);
+            }
+            if (beyond.count) {
+                // A height out of range is a wrong unit or a broken raster:
+                // the tile is not written rather than written clamped.
+                refusal = "Файл " + inQuotes(s->label) + ": тайл " + name + " не записан: высота вне " +
+                          formatGeneral(kMinHeightM) + "…" + formatGeneral(kMaxHeightM) +
+                          " м (узлов: " + std::to_string(beyond.count) + ", крайняя " +
+                          formatGeneral(std::round(beyond.extreme * 100) / 100) + " м)" +
+                          (s->raster && !s->unitDeclared ? "; единица высот не указана, взяты метры" : "") + ".";
+                break;
             }
             for (std::size_t i = 0; i < kSamples; ++i) {
                 if (part[i] == kVoid || (partEdge[i] && tile[i] != kVoid)) continue;
@@ -292,18 +416,26 @@ std::vector<TileWritten> importTerrain(const std::vector<fs::path>& inputs, cons
         }
         std::size_t valid = 0;
         for (std::size_t i = 0; i < kSamples; ++i) valid += tile[i] != kVoid;
-        // A tile the inputs barely touch would read as made-up terrain (the
-        // loader fills voids from the previous sample): it is not written.
-        if (any && valid * 100 < kSamples * kMinValidPct) {
+        if (!refusal.empty()) {
+            if (!options.refused) throw Error(refusal);
+            options.refused->push_back(refusal);
+        } else if (any && valid * 100 < kSamples * kMinValidPct) {
+            // A tile the inputs barely touch would read as made-up terrain (the
+            // loader fills voids from the previous sample): it is not written.
             if (options.skipped) options.skipped->push_back(name);
         } else if (any) {
-            TileWritten w{name, kSamples - valid, 0};
+            TileWritten w{name, kSamples - valid, 0, kSamples, {}};
+            if (w.voids) {
+                std::vector<bool> isVoid(kSamples);
+                for (std::size_t i = 0; i < kSamples; ++i) isVoid[i] = tile[i] == kVoid;
+                w.voidLines = voidLinesText(isVoid, kSide);
+            }
             for (std::size_t i = 0; i < kSamples; ++i) {
                 const auto u = static_cast<std::uint16_t>(tile[i]);
                 be[2 * i] = static_cast<char>(u >> 8);
                 be[2 * i + 1] = static_cast<char>(u & 0xFF);
             }
-            write(dir / (name + ".hgt.zip"), zipOneMember(name + ".hgt", be));
+            write(dir.get() / (name + ".hgt.zip"), zipOneMember(name + ".hgt", be));
             written.push_back(w);
         }
         if (options.progress && !options.progress(++done, tiles.size())) throw Error("Импорт рельефа прерван.");

@@ -49,6 +49,29 @@ inline void writeGeoTiff(const fs::path& path, int w, int h, const double gt[6],
     GDALClose(ds);
 }
 
+// A GeoTIFF in EPSG:4326 of `bands` bands: pixel (col, row) of band b (1…)
+// gets value(b, col, row).
+inline void writeBands(const fs::path& path, int w, int h, const double gt[6], int bands, GDALDataType type,
+                       const std::function<double(int band, int col, int row)>& value) {
+    GDALAllRegister();
+    fs::create_directories(path.parent_path());
+    GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), w, h, bands, type, nullptr);
+    if (!ds) throw std::runtime_error("GDALCreate failed: " + path.string());
+    GDALSetGeoTransform(ds, const_cast<double*>(gt));
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(srs, 4326);
+    GDALSetSpatialRef(ds, srs);
+    OSRDestroySpatialReference(srs);
+    std::vector<double> row(static_cast<std::size_t>(w));
+    for (int b = 1; b <= bands; ++b)
+        for (int r = 0; r < h; ++r) {
+            for (int c = 0; c < w; ++c) row[c] = value(b, c, r);
+            if (GDALRasterIO(GDALGetRasterBand(ds, b), GF_Write, 0, r, w, 1, row.data(), w, 1, GDT_Float64, 0, 0) != CE_None)
+                throw std::runtime_error("GDALRasterIO failed");
+        }
+    GDALClose(ds);
+}
+
 // Easting/northing of a position in a UTM zone (north), and back.
 inline void utmFromLonLat(int epsg, double lon, double lat, double& e, double& n, bool inverse = false) {
     OGRSpatialReferenceH ll = OSRNewSpatialReference(nullptr), utm = OSRNewSpatialReference(nullptr);

@@ -205,6 +205,205 @@ TEST(GeoDataTerrain, BadInputsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_THROW(lks::importTerrain({g.root() / "in" / "N55E037.hgt"}, g.root() / "blocked", kWrite), lks::Error);
 }
 
+// Declares a coordinate system (any GDAL definition, e.g. a compound
+// "EPSG:4326+6360") and a band unit on a GeoTIFF already written.
+void declare(const fs::path& tif, const char* srs, const char* unit) {
+    GDALDatasetH ds = GDALOpen(tif.c_str(), GA_Update);
+    ASSERT_NE(ds, nullptr) << tif;
+    if (srs) {
+        OGRSpatialReferenceH h = OSRNewSpatialReference(nullptr);
+        ASSERT_EQ(OSRSetFromUserInput(h, srs), OGRERR_NONE) << srs;
+        GDALSetSpatialRef(ds, h);
+        OSRDestroySpatialReference(h);
+    }
+    if (unit) GDALSetRasterUnitType(GDALGetRasterBand(ds, 1), unit);
+    GDALClose(ds);
+}
+
+// A constant raster over N55E037 (30" pixels).
+fs::path constantDem(const fs::path& tif, double value) {
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Float32, [&](int, int) { return value; });
+    return tif;
+}
+
+// Heights in feet, by the band's unit or by the vertical coordinate system,
+// become metres (20014.75 ft: 6100 m as international feet, 6101 m as US
+// survey feet); an unknown unit or a disagreement is refused by name.
+TEST(GeoDataTerrain, HeightUnitsAreConvertedToMetresOrRefused) {
+    struct Case {
+        const char* srs;
+        const char* unit;
+        double value;
+        int metres;          // the tile's height, or
+        const char* says;    // the refusal names the unit
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 2541, 2541, nullptr},                    // undeclared: metres
+        {nullptr, "metre", 2541, 2541, nullptr},
+        {nullptr, "m", 2541, 2541, nullptr},
+        {nullptr, "ft", 20014.75, 6100, nullptr},
+        {nullptr, "foot", 20014.75, 6100, nullptr},
+        {nullptr, "US survey foot", 20014.75, 6101, nullptr},
+        {nullptr, "ftUS", 20014.75, 6101, nullptr},
+        {"EPSG:4326+6360", nullptr, 20014.75, 6101, nullptr},       // NAVD88 height (ftUS)
+        {"EPSG:4326+8228", nullptr, 20014.75, 6100, nullptr},       // NAVD88 height (ft)
+        {"EPSG:4326+5703", nullptr, 2541, 2541, nullptr},           // NAVD88 height (m)
+        {nullptr, "cm", 254100, 0, "«cm»"},
+        {nullptr, "dm", 25410, 0, "«dm»"},
+        {"EPSG:4326+5754", nullptr, 8337, 0, "British foot (1936)"},  // Poolbeg height
+        {"EPSG:4326+6360", "m", 2541, 0, "не совпадает"},
+    };
+    for (const Case& c : cases) {
+        GeoDataDir g;
+        const fs::path tif = constantDem(g.root() / "in" / "dem.tif", c.value);
+        declare(tif, c.srs, c.unit);
+        const std::string what = std::string(c.srs ? c.srs : "-") + " / " + (c.unit ? c.unit : "-");
+        std::vector<std::string> notes;
+        lks::ImportOptions opt;
+        opt.notes = &notes;
+        try {
+            const auto written = lks::importTerrain({tif}, g.root(), kWrite, opt);
+            ASSERT_EQ(c.says, nullptr) << what << ": accepted";
+            ASSERT_EQ(written.size(), 1u) << what;
+            const auto h = terrainTile(g, "N55E037");
+            EXPECT_EQ(h[600 * 1201 + 600], c.metres) << what;
+            // A conversion is said, metres are not.
+            EXPECT_EQ(notes.size(), c.metres == 2541 ? 0u : 1u) << what;
+            if (!notes.empty()) EXPECT_NE(notes[0].find("dem.tif"), std::string::npos) << notes[0];
+        } catch (const lks::Error& e) {
+            ASSERT_NE(c.says, nullptr) << what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("dem.tif"), std::string::npos) << e.what();
+            EXPECT_FALSE(fs::exists(g.root() / "SRTM3")) << what;
+        }
+    }
+}
+
+// A height beyond −500…9000 m after conversion (centimetres taken as metres,
+// a spike, feet taken for metres) refuses the tile instead of clamping it to
+// ±32767: the message names the input, the tile and the extreme height; the
+// tile that was there stays; other tiles of the input are written.
+TEST(GeoDataTerrain, HeightsOutOfRangeRefuseTheTile) {
+    struct Case {
+        const char* unit;
+        double value;
+        const char* extreme;
+    };
+    for (const Case& c : {Case{nullptr, 254100, "254100 м"}, Case{nullptr, 9000.6, "9000.6 м"},
+                          Case{nullptr, -501, "-501 м"}, Case{"ft", 32000, "9753.6 м"}}) {
+        GeoDataDir g;
+        g.addTerrain("N55E037", [](int, int) { return std::int16_t{77}; });
+        const fs::path tif = constantDem(g.root() / "in" / "dem.tif", c.value);
+        declare(tif, nullptr, c.unit);
+        try {
+            lks::importTerrain({tif}, g.root(), kWrite);
+            ADD_FAILURE() << c.value << " accepted";
+        } catch (const lks::Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("dem.tif"), std::string::npos) << m;
+            EXPECT_NE(m.find("N55E037"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.extreme), std::string::npos) << m;
+            EXPECT_NE(m.find("узлов: 1442401,"), std::string::npos) << m;  // every node of the tile
+        }
+        EXPECT_EQ(terrainTile(g, "N55E037")[600 * 1201 + 600], 77) << c.value;
+    }
+    // Within the bounds: the Dead Sea shore and the highest summit.
+    for (double v : {-500.0, -430.0, 8849.0, 9000.0}) {
+        GeoDataDir g;
+        lks::importTerrain({constantDem(g.root() / "in" / "dem.tif", v)}, g.root(), kWrite);
+        EXPECT_EQ(terrainTile(g, "N55E037")[600 * 1201 + 600], v);
+    }
+
+    // Two tiles, a spike in the eastern one: the western is written, the
+    // eastern named; the command line says so and exits 2.
+    GeoDataDir g;
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path two = g.root() / "in" / "two.tif";
+    writeGeoTiff(two, 240, 120, gt, 4326, GDT_Int16, [](int c, int r) { return c == 200 && r == 60 ? 32767 : 150; });
+    std::vector<std::string> refused;
+    lks::ImportOptions opt;
+    opt.refused = &refused;
+    const auto written = lks::importTerrain({two}, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E037");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("N55E038"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[0].find("32767"), std::string::npos) << refused[0];
+    EXPECT_EQ(filesIn(g.root() / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
+    // An .hgt tile is held to the same bounds.
+    g.writeRaw("in/N10E010.hgt", lks::testtiles::hgtBytes([](int k, int c) { return std::int16_t(k == 5 && c == 5 ? -9999 : 10); }));
+    EXPECT_THROW(lks::importTerrain({g.root() / "in" / "N10E010.hgt"}, g.root(), kWrite), lks::Error);
+    EXPECT_FALSE(fs::exists(g.root() / "SRTM3" / "N10E010.hgt.zip"));
+}
+
+// Rasters LKS reads in part or in another frame say so: band 1 of several is
+// used, and longitudes counted 0–360° east of 180° are the western
+// hemisphere; a raster across 180° is refused by its longitudes.
+TEST(GeoDataTerrain, BandsAndLongitudesBeyond180AreSaid) {
+    struct Case {
+        const char* name;
+        double west;       // raster's west edge, 1° wide, 30" pixels
+        int bands;
+        const char* tile;  // the tile written, or nullptr: refused
+        const char* says;  // in the note or the refusal
+    };
+    for (const Case& c : {Case{"three bands", 37, 3, "N55E037", "каналов 3"},
+                          Case{"0-360", 190, 1, "N55W170", "190…191° прочитаны как -170…-169°"},
+                          Case{"on 180", 180, 1, "N55W180", "прочитаны как -180…-179°"},
+                          Case{"across 180", 179.5, 1, nullptr, "пересекают 180-й меридиан"}}) {
+        GeoDataDir g;
+        const double gt[6] = {c.west, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "dem.tif";
+        lks::testgeo::writeBands(tif, 120, 120, gt, c.bands, GDT_Int16, [](int b, int, int) { return 100 * b; });
+        std::vector<std::string> notes;
+        lks::ImportOptions opt;
+        opt.notes = &notes;
+        try {
+            const auto written = lks::importTerrain({tif}, g.root(), kWrite, opt);
+            ASSERT_NE(c.tile, nullptr) << c.name << ": accepted";
+            ASSERT_EQ(written.size(), 1u) << c.name;
+            EXPECT_EQ(written[0].tile, c.tile) << c.name;
+            EXPECT_EQ(terrainTile(g, c.tile)[600 * 1201 + 600], 100) << c.name;
+            ASSERT_EQ(notes.size(), 1u) << c.name;
+            EXPECT_NE(notes[0].find(c.says), std::string::npos) << notes[0];
+            EXPECT_NE(notes[0].find("dem.tif"), std::string::npos) << notes[0];
+        } catch (const lks::Error& e) {
+            ASSERT_EQ(c.tile, nullptr) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // A raster of the E179 tile reaching half a pixel beyond 180° is on this side.
+    GeoDataDir g;
+    const double gt[6] = {179 - 0.5 / 120, 1.0 / 120, 0, 56 + 0.5 / 120, 0, -1.0 / 120};
+    lks::testgeo::writeBands(g.root() / "in" / "e179.tif", 121, 121, gt, 1, GDT_Int16, [](int, int, int) { return 5; });
+    std::vector<std::string> notes;
+    lks::ImportOptions opt;
+    opt.notes = &notes;
+    const auto written = lks::importTerrain({g.root() / "in" / "e179.tif"}, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55E179");
+    EXPECT_EQ(written[0].voids, 0u);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(GeoDataLandCover, BandsAndLongitudesBeyond180AreSaid) {
+    GeoDataDir g;
+    const double gt[6] = {190, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path tif = g.root() / "in" / "wc.tif";
+    lks::testgeo::writeBands(tif, 120, 120, gt, 2, GDT_Byte, [](int b, int, int) { return b == 1 ? 80 : 10; });
+    std::vector<std::string> notes;
+    lks::ImportOptions opt;
+    opt.notes = &notes;
+    const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("worldcover"), 120, g.root(), kWrite, opt);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].tile, "N55W170");
+    EXPECT_EQ(coverTile(g, "N55W170", 120)[60 * 121 + 60], 0);  // water, from band 1
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].find("каналов 2"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("прочитаны как -170…-169°"), std::string::npos) << notes[1];
+}
+
 // WorldCover codes at 1/1200° over N55E037 into 1/120° cells (10 x 10 pixels each).
 TEST(GeoDataLandCover, MostFrequentClassWithTiesNodataAndUnmappedCodes) {
     GeoDataDir g;
@@ -308,13 +507,19 @@ TEST(GeoDataLandCover, UserTablesAndSchemeNames) {
     EXPECT_EQ(lut[2], 0);
     EXPECT_EQ(lut[300], 13);
     EXPECT_EQ(lut[3], 15);  // unmapped: no data, never water
+    // Trailing empty columns, as a spreadsheet writes them, hold nothing.
+    writeText(g.root() / "trailing.csv", "1,11,\r\n2;0;;\r\n");
+    EXPECT_EQ(lks::readLandCoverTable(g.root() / "trailing.csv").lookup()[2], 0);
 
     struct Case { const char* text; const char* says; };
     // A header is told by its words: a bad first line is named like any other.
     for (const Case& c : {Case{"1,11\n1,12\n", "строке 1"}, Case{"1,16\n", "класс 0–15"}, Case{"1,2\nx,3\n", "строка 2"},
                           Case{"# nothing\n", "пуста"}, Case{"1,abc\n2,3\n", "строка 1"}, Case{"1,-1\n2,3\n", "строка 1"},
                           Case{"# a comment\n1,abc\n", "строка 2"}, Case{"abc,1\n", "строка 1"},
-                          Case{"code,class\n", "пуста"}, Case{"code,class\nvalue,lks\n", "строка 2"}}) {
+                          Case{"code,class\n", "пуста"}, Case{"code,class\nvalue,lks\n", "строка 2"},
+                          // A third column is never ignored: it may be the class meant.
+                          Case{"1,2,11\n", "строка 1: лишние столбцы"}, Case{"code,class,name\n10,5,Trees\n", "строка 2: лишние"},
+                          Case{"1,11\n2;0;5\n", "строка 2: лишние"}, Case{"1,11\n2\t0\t \tx\n", "строка 2: лишние"}}) {
         writeText(g.root() / "bad.csv", c.text);
         try {
             lks::readLandCoverTable(g.root() / "bad.csv");
@@ -645,6 +850,73 @@ TEST(GeoDataCheck, MostlyVoidTilesAreFlagged) {
     EXPECT_EQ(report.exitCode(), 1);
 }
 
+// A terrain tile whose edge row or column is void from end to end (a lone
+// tile of a DEM laid out without its south row and east column) reads there
+// as the sample before each void in the file, not as a western neighbour:
+// the check names the rows and columns.
+TEST(GeoDataCheck, VoidEdgeRowsAndColumnsAreNamed) {
+    struct Case {
+        std::function<std::int16_t(int, int)> sample;
+        std::vector<const char*> says;
+        const char* never;
+    };
+    const Case cases[] = {
+        {[](int k, int c) { return k == 1200 ? kVoid : std::int16_t(k == 7 && c == 9 ? kVoid : 300); },
+         {"1202 void samples", "row 1200 (south edge)"}, "western"},
+        {[](int k, int c) { return k == 1200 || c == 1200 ? kVoid : std::int16_t{300}; },
+         {"2401 void samples", "row 1200 (south edge), column 1200 (east edge)"}, "western"},
+        {[](int k, int c) { return c <= 2 || k == 0 || (k >= 600 && k <= 601) ? kVoid : std::int16_t{300}; },
+         {"row 0 (north edge), rows 600–601", "columns 0–2 (west edge)"}, "western"},
+        {[](int k, int c) { return k == 7 && c < 1200 ? kVoid : std::int16_t{300}; },
+         {"1200 void samples (filled from the western neighbour)"}, "throughout"},
+    };
+    for (const Case& c : cases) {
+        GeoDataDir g;
+        g.addTerrain("N10E020", c.sample);
+        const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({10.5, 10.2, 20.5, 20.6}));
+        const lks::CheckItem& t = report.items[9];
+        EXPECT_EQ(t.state, DataState::Ok) << t.detail;
+        for (const char* s : c.says) EXPECT_NE(t.detail.find(s), std::string::npos) << t.detail;
+        EXPECT_EQ(t.detail.find(c.never), std::string::npos) << t.detail;
+    }
+}
+
+// Land cover has the rules of terrain, class 15 ("no data") being its void:
+// a tile the inputs leave almost all class 15 is skipped, one more than half
+// class 15 is written and checked as voids.
+TEST(GeoDataLandCover, TilesOfMostlyNoDataAreSkippedOrFlagged) {
+    struct Case {
+        int noDataRows;  // of 120 pixel rows, from the north
+        bool written;
+        DataState state;
+    };
+    for (const Case& c : {Case{120, false, DataState::Missing}, Case{119, true, DataState::MostlyVoid},
+                          Case{90, true, DataState::MostlyVoid}, Case{12, true, DataState::Ok}}) {
+        GeoDataDir g;
+        writeMaps(g.root());
+        g.addTerrain("N55E037", [](int, int) { return std::int16_t{100}; });
+        const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "wc.tif";
+        // WorldCover 0 is its "No data" (class 15); one pixel of trees stays in the 120-row case.
+        writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Byte,
+                     [&](int col, int row) { return row < c.noDataRows && !(row == 60 && col == 60) ? 0 : 10; });
+        std::vector<std::string> skipped;
+        lks::ImportOptions opt;
+        opt.skipped = &skipped;
+        const auto written = lks::importLandCover({tif}, *lks::findLandCoverScheme("worldcover"), 120, g.root(), kWrite, opt);
+        ASSERT_EQ(written.size(), c.written ? 1u : 0u) << c.noDataRows;
+        EXPECT_EQ(skipped, c.written ? std::vector<std::string>{} : std::vector<std::string>{"N55E037"}) << c.noDataRows;
+        if (c.written) {
+            EXPECT_EQ(written[0].samples, 121u * 121u);
+            EXPECT_NEAR(double(written[0].voids), 121.0 * 121 * c.noDataRows / 120, 2 * 121.0) << c.noDataRows;
+        }
+        const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({55.5, 55.2, 37.5, 37.6}));
+        ASSERT_EQ(report.items.size(), 9u + 2u);
+        EXPECT_EQ(report.items[10].state, c.state) << report.items[10].detail;
+        EXPECT_EQ(report.exitCode(), c.state == DataState::Ok ? 0 : 1) << c.noDataRows;
+    }
+}
+
 // Equal tiles give equal archives: the member carries a fixed date.
 TEST(GeoDataNames, TileArchivesHaveAFixedDate) {
     const std::string zip = lks::zipOneMember("N55E037.hgt", std::string(100, 'x'));
@@ -691,6 +963,98 @@ TEST(GeoDataCli, ExitStatusesAndAtomicTiles) {
     const lks::HeightGrid grid = lks::loadHeightGrid(inside(55, 37), gd + "/");
     EXPECT_EQ(grid.height(600, 600), 42);
     EXPECT_EQ(grid.cover(600, 600), 11);
+}
+
+// A GeoTIFF cut short (a broken download): GDAL's own "ERROR 1:" lines do not
+// reach the terminal, LKS says in one line what GDAL found, and no output
+// folder is made.
+TEST(GeoDataCli, TruncatedGeoTiffGivesOneLineAndNoFolder) {
+    struct Case {
+        const char* name;
+        const char* options;
+        double keep;  // the fraction of the file kept
+        const char* command = "terrain";
+        GDALDataType type = GDT_Float32;
+    };
+    for (const Case& c : {Case{"plain.tif", nullptr, 0.5}, Case{"deflate.tif", "COMPRESS=DEFLATE", 0.2},
+                          Case{"tiled.tif", "TILED=YES", 0.6},
+                          Case{"classes.tif", "COMPRESS=DEFLATE", 0.3, "landcover --scheme worldcover", GDT_Int16}}) {
+        GeoDataDir g;
+        const fs::path whole = g.root() / "whole" / c.name, cut = g.root() / "in" / c.name;
+        GDALAllRegister();
+        fs::create_directories(whole.parent_path());
+        char* opts[] = {const_cast<char*>(c.options), nullptr};
+        GDALDatasetH ds = GDALCreate(GDALGetDriverByName("GTiff"), whole.c_str(), 600, 600, 1, c.type, c.options ? opts : nullptr);
+        ASSERT_NE(ds, nullptr);
+        const double gt[6] = {37, 1.0 / 600, 0, 56, 0, -1.0 / 600};
+        GDALSetGeoTransform(ds, const_cast<double*>(gt));
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(srs, 4326);
+        GDALSetSpatialRef(ds, srs);
+        OSRDestroySpatialReference(srs);
+        std::vector<float> v(600 * 600);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(c.type == GDT_Float32 ? 100 + i % 997 : 10 * (i % 7));
+        ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, 1), GF_Write, 0, 0, 600, 600, v.data(), 600, 600, GDT_Float32, 0, 0), CE_None);
+        GDALClose(ds);
+        const std::string bytes = lks::testgeo::readText(whole);
+        writeText(cut, std::string_view(bytes).substr(0, static_cast<std::size_t>(bytes.size() * c.keep)));
+
+        const fs::path log = g.root() / "log.txt";
+        EXPECT_EQ(run(std::string(c.command) + " " + cut.string() + " -o " + (g.root() / "GeoData").string(), log), 2) << c.name;
+        const std::string text = lks::testgeo::readText(log);
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(c.name), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(g.root() / "GeoData")) << c.name;
+    }
+}
+
+// A tile written with more voids than data (terrain) or more class 15 than
+// classes (land cover) is written with a warning on stderr; one with a few
+// voids is not warned about.
+TEST(GeoDataCli, MostlyVoidTilesWrittenWithAWarning) {
+    struct Case {
+        const char* command;  // terrain or landcover
+        int voidRows;         // of 120 pixel rows, from the north
+        const char* warns;    // nullptr: no warning
+    };
+    for (const Case& c : {Case{"terrain", 80, "N55E037 is 6"}, Case{"terrain", 10, nullptr},
+                          Case{"landcover", 90, "N55E037 is 7"}, Case{"landcover", 10, nullptr}}) {
+        GeoDataDir g;
+        const bool terrain = std::string(c.command) == "terrain";
+        const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+        const fs::path tif = g.root() / "in" / "in.tif";
+        writeGeoTiff(tif, 120, 120, gt, 4326, GDT_Int16,
+                     [&](int, int row) { return row < c.voidRows ? (terrain ? -32768 : 0) : (terrain ? 200 : 10); });
+        const fs::path log = g.root() / "log.txt";
+        EXPECT_EQ(run(std::string(c.command) + " " + tif.string() + " -o " + (g.root() / "GeoData").string() +
+                          (terrain ? "" : " --scheme worldcover --resolution 120"),
+                      log),
+                  0);
+        const std::string text = lks::testgeo::readText(log);
+        EXPECT_NE(text.find("wrote"), std::string::npos) << text;
+        if (c.warns) {
+            EXPECT_NE(text.find(std::string("warning: ") + c.warns), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("warning"), std::string::npos) << text;
+        }
+    }
+}
+
+// lks-calc writes the tiles it can, names the one given a height out of
+// bounds and exits 2.
+TEST(GeoDataCli, HeightOutOfBoundsNamesTheTileAndExitsTwo) {
+    GeoDataDir g;
+    const double gt[6] = {37, 1.0 / 120, 0, 56, 0, -1.0 / 120};
+    const fs::path two = g.root() / "in" / "two.tif";
+    writeGeoTiff(two, 240, 120, gt, 4326, GDT_Int16, [](int c, int) { return c >= 120 ? 12000 : 150; });
+    const fs::path log = g.root() / "log.txt";
+    EXPECT_EQ(run("terrain " + two.string() + " -o " + (g.root() / "GeoData").string(), log), 2);
+    const std::string text = lks::testgeo::readText(log);
+    EXPECT_NE(text.find("wrote " + (g.root() / "GeoData" / "SRTM3" / "N55E037.hgt.zip").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("lks-calc: Файл «" + two.string() + "»: тайл N55E038 не записан"), std::string::npos) << text;
+    EXPECT_NE(text.find("12000 м"), std::string::npos) << text;
+    EXPECT_EQ(filesIn(g.root() / "GeoData" / "SRTM3"), std::set<std::string>{"N55E037.hgt.zip"});
 }
 
 }  // namespace
