@@ -9,11 +9,10 @@
 // compiles `meltingLayerRun<simd::Avx2>` for AVX2 and
 // `meltingLayerRun<simd::Baseline>` for the baseline, everything they call
 // inlined into each (GCC's flatten), and defines `meltingLayerBatch(dh, n)`,
-// which calls the one the processor runs. Extra template arguments of the
+// which calls the one of the active level. Extra template arguments of the
 // kernel follow its name; put `template <...>` before the line to make the
-// dispatcher a template too. The kernel reads `Isa::kAvx2` or
-// `Isa::kDoubles` where the two builds must differ (vector width, an
-// intrinsic).
+// dispatcher a template too. The kernel reads `Isa::kAvx2` where the two
+// builds must differ (vector width, an intrinsic).
 //
 // Rules that keep the two builds giving the same doubles, bit for bit:
 // - No fused multiply-add: no std::fma, no FMA intrinsics, no "fma" in a
@@ -49,15 +48,12 @@ namespace lks::simd {
 
 enum class Level { baseline, avx2 };
 
-// The instruction sets a kernel is instantiated for. kDoubles: doubles in
-// one vector register.
+// The instruction sets a kernel is instantiated for
 struct Baseline {
     static constexpr bool kAvx2 = false;
-    static constexpr int kDoubles = 2;
 };
 struct Avx2 {
     static constexpr bool kAvx2 = true;
-    static constexpr int kDoubles = 4;
 };
 
 // The level for a processor with or without AVX2 and the value of LKS_SIMD
@@ -68,6 +64,8 @@ Level chooseLevel(bool processorHasAvx2, const char* lksSimd);
 Level supportedLevel();
 
 namespace detail {
+// The level in force: the one process-wide setting of the core, fixed at
+// first use and lowered only for a while by a ScopedLevel.
 inline std::atomic<Level>& activeLevelSlot() {
     static std::atomic<Level> level{supportedLevel()};
     return level;
