@@ -4,9 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "common/cpu_dispatch.hpp"
 #include "common/error.hpp"
 #include "common/numbers.hpp"
-#include "propagation/profile_loops.hpp"
+
+#if LKS_SIMD_HAS_AVX2_BUILD
+#include <immintrin.h>
+#endif
 
 namespace lks {
 
@@ -136,14 +140,16 @@ struct AnchoredArc {
     double latLow, lonLow;                              // what the rounding left out
 };
 
-// Samples first … first + count - 1 from their anchor, as the direct formula
-// computes them: the same sin a, cos a (by series) and the same sin φ and
-// horizontal components; then φ - φk and λ - λk as arcsine and arctangent
+// Samples first … first + count - 1 from their anchor, the way the direct
+// formula computes them: the same sin a, cos a (by series) and the same sin φ
+// and horizontal components; then φ - φk and λ - λk as arcsine and arctangent
 // series of small quantities worked out without cancellation, added to the
 // anchor's angles carried to extra precision. So the sum is rounded once,
-// like the library's arcsine and arctangent. The caller checks that the
-// angles stay within the series' range. Plain arithmetic only, so the AVX2
-// and the baseline variants give the same bits.
+// like the library's arcsine and arctangent, though not always to the same
+// double (see `positions`). The caller checks that the angles stay within the
+// series' range. Plain arithmetic only, so the AVX2 and the baseline builds
+// give the same bits.
+template <class Isa>
 inline void positionsFromAnchorRun(const AnchoredArc& g, int count, double* lat, double* lon) {
     const double sp1 = g.sinPhi1, cp1 = g.cosPhi1, st = g.sinTheta, ct = g.cosTheta, l1 = g.lam1;
     const double zk = g.zk, xk = g.xk, yk = g.yk, rhok = g.rhok;
@@ -169,21 +175,7 @@ inline void positionsFromAnchorRun(const AnchoredArc& g, int count, double* lat,
     }
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT void positionsFromAnchorAvx2(const AnchoredArc& g, int count, double* lat, double* lon) {
-    positionsFromAnchorRun(g, count, lat, lon);
-}
-#endif
-LKS_BASE_VARIANT void positionsFromAnchorBase(const AnchoredArc& g, int count, double* lat, double* lon) {
-    positionsFromAnchorRun(g, count, lat, lon);
-}
-
-void positionsFromAnchor(const AnchoredArc& g, int count, double* lat, double* lon) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return positionsFromAnchorAvx2(g, count, lat, lon);
-#endif
-    positionsFromAnchorBase(g, count, lat, lon);
-}
+LKS_SIMD_DISPATCH(positionsFromAnchor, void(const AnchoredArc&, int, double*, double*), positionsFromAnchorRun);
 
 // The great circle from the first end point and the sampling of one path.
 struct PathSampler {
@@ -211,12 +203,14 @@ struct PathSampler {
         lon = (std::atan2(y, x) + lam1) * kRadToDeg;
     }
 
-    // Positions of samples 0 … count - 1, the values of the direct formula
-    // (`position`) without its four library calls per sample: sine and
-    // cosine by series, arcsine and arctangent from an anchor every
-    // kAnchorStride samples (see positionsFromAnchor). Near a pole, where
-    // longitude runs fast, the anchors come closer; beyond 1274 km the
-    // direct formula itself.
+    // Positions of samples 0 … count - 1 as the direct formula (`position`)
+    // gives them, without its four library calls per sample: sine and cosine
+    // by series, arcsine and arctangent from an anchor every kAnchorStride
+    // samples (see positionsFromAnchor). Most are the same doubles; about
+    // 0.2 % of the samples of paths up to 100 km (1.5 % on longer ones) are
+    // one unit in the last place of the angle, or of its sine, away. Near a
+    // pole, where longitude runs fast, the anchors come closer; beyond
+    // 1274 km the direct formula itself.
     void positions(std::size_t count, double* lat, double* lon) const {
         for (std::size_t k = 0; k < count; k += kAnchorStride)
             anchoredPositions(k, std::min(kAnchorStride, count - k), lat + k, lon + k);
@@ -315,10 +309,10 @@ void readCornersScalar(const std::int16_t* height, int stride, const int* at, in
     }
 }
 
-#if defined(LKS_AVX2_VARIANTS)
+#if LKS_SIMD_HAS_AVX2_BUILD
 // The same with AVX2 gathers: one 32-bit read holds a corner and its east
 // neighbour (little-endian: the corner in the low half).
-LKS_AVX2_VARIANT
+[[gnu::target("avx2"), gnu::flatten]]
 void readCornersAvx2(const std::int16_t* height, int stride, const int* at, int m, double* h00, double* h01,
                      double* h10, double* h11) {
     int k = 0;
@@ -358,8 +352,8 @@ struct ClutterTable {
 // computes them one at a time: the grid position, the bilinear terrain
 // height, the nearest land-cover node; the end samples on bare ground. A
 // block of samples at a time, in loops the compiler vectorises (AVX2 or
-// baseline variant, chosen at run time).
-template <bool kAvx2>
+// baseline build, chosen at run time).
+template <class Isa>
 inline void gridSamplesRun(const GridView& g, const ClutterTable& clutter, const double* __restrict lat,
                            const double* __restrict lon, int count, double* __restrict height12,
                            std::uint8_t* __restrict zone12) {
@@ -389,8 +383,8 @@ inline void gridSamplesRun(const GridView& g, const ClutterTable& clutter, const
             const int cn = static_cast<int>(roundNonNegative(std::min(std::max(c, 0.0), colSpan)));
             nearest[k] = rn * stride + cn;
         }
-#if defined(LKS_AVX2_VARIANTS)
-        if constexpr (kAvx2) readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
+#if LKS_SIMD_HAS_AVX2_BUILD
+        if constexpr (Isa::kAvx2) readCornersAvx2(height, stride, at, m, h00, h01, h10, h11);
         else
 #endif
             readCornersScalar(height, stride, at, m, h00, h01, h10, h11);
@@ -413,24 +407,9 @@ inline void gridSamplesRun(const GridView& g, const ClutterTable& clutter, const
     }
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT void gridSamplesAvx2(const GridView& g, const ClutterTable& clutter, const double* lat,
-                                      const double* lon, int count, double* height12, std::uint8_t* zone12) {
-    gridSamplesRun<true>(g, clutter, lat, lon, count, height12, zone12);
-}
-#endif
-LKS_BASE_VARIANT void gridSamplesBase(const GridView& g, const ClutterTable& clutter, const double* lat,
-                                      const double* lon, int count, double* height12, std::uint8_t* zone12) {
-    gridSamplesRun<false>(g, clutter, lat, lon, count, height12, zone12);
-}
-
-void gridSamples(const GridView& g, const ClutterTable& clutter, const double* lat, const double* lon, int count,
-                 double* height12, std::uint8_t* zone12) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return gridSamplesAvx2(g, clutter, lat, lon, count, height12, zone12);
-#endif
-    gridSamplesBase(g, clutter, lat, lon, count, height12, zone12);
-}
+LKS_SIMD_DISPATCH(gridSamples,
+                  void(const GridView&, const ClutterTable&, const double*, const double*, int, double*, std::uint8_t*),
+                  gridSamplesRun);
 
 struct PathStart {
     PathSampler sampler;
@@ -519,8 +498,9 @@ void profileHeights(const HeightGrid& grid, const InitialData& id, double lat1, 
         table.buildings[k] = smp.buildings;
         table.zone[k] = smp.zone;
     }
-    const GridView view{grid.terrainHeight.data(), grid.landCover.data(), grid.colSpan + 1,
-                        grid.gridSouth,            grid.gridWest,         grid.rowSpan - 1.0,
+    const GridView view{grid.terrainHeight.data(),         grid.landCover.data(),
+                        grid.colSpan + 1,                     static_cast<double>(grid.gridSouth),
+                        static_cast<double>(grid.gridWest),   grid.rowSpan - 1.0,
                         grid.colSpan - 1.0,        static_cast<double>(grid.rowSpan), static_cast<double>(grid.colSpan)};
     gridSamples(view, table, lat, lon, static_cast<int>(count), out.height12.data(), out.zone12.data());
 }

@@ -6,6 +6,13 @@
 
 #include "propagation/profile_loops.hpp"
 
+// GCC warns that a vector of four doubles is returned differently with and
+// without AVX (-Wpsabi). The AVX2 build of the loops in this file passes such
+// vectors only between helpers inlined into it, so none crosses a call; the
+// warning, which GCC reports as late as the end of the file, is off for this
+// file only.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace lks {
 
 namespace {
@@ -168,8 +175,9 @@ void plainMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxi
 }
 
 // Returns false when the profile is not one the estimates cover.
-template <class Vec, bool kActual, bool kSmooth>
+template <class Isa, bool kActual, bool kSmooth>
 bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
+    using Vec = detail::VecOf<Isa>;
     constexpr int kLanes = detail::lanesOf<Vec>;
     using detail::absOf;
     using detail::slackOf;
@@ -250,23 +258,13 @@ bool filteredMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileM
     return covered;
 }
 
-#if defined(LKS_AVX2_VARIANTS)
 template <bool kActual, bool kSmooth>
-LKS_AVX2_VARIANT bool filteredMaximaAvx2(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-    return filteredMaxima<detail::Vec4, kActual, kSmooth>(p, n, a, s);
-}
-#endif
-template <bool kActual, bool kSmooth>
-LKS_BASE_VARIANT bool filteredMaximaBase(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-    return filteredMaxima<detail::Vec2, kActual, kSmooth>(p, n, a, s);
-}
+LKS_SIMD_DISPATCH(filteredBullingtonMaxima, bool(const BullingtonPoints&, int, ProfileMaxima&, ProfileMaxima&),
+                  filteredMaxima, kActual, kSmooth);
 
 template <bool kActual, bool kSmooth>
 void bullingtonMaxima(const BullingtonPoints& p, int n, ProfileMaxima& a, ProfileMaxima& s) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (n >= 3 && detail::hasAvx2() && filteredMaximaAvx2<kActual, kSmooth>(p, n, a, s)) return;
-#endif
-    if (n >= 3 && !detail::hasAvx2() && filteredMaximaBase<kActual, kSmooth>(p, n, a, s)) return;
+    if (n >= 3 && filteredBullingtonMaxima<kActual, kSmooth>(p, n, a, s)) return;
     a = s = ProfileMaxima{};
     plainMaxima<kActual, kSmooth>(p, n, a, s);
 }

@@ -5,6 +5,13 @@
 
 #include "propagation/profile_loops.hpp"
 
+// GCC warns that a vector of four doubles is returned differently with and
+// without AVX (-Wpsabi). The AVX2 build of the loops in this file passes such
+// vectors only between helpers inlined into it, so none crosses a call; the
+// warning, which GCC reports as late as the end of the file, is off for this
+// file only.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace lks {
 
 namespace {
@@ -81,8 +88,9 @@ void plainMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
 
 // As in the diffraction: estimates with reciprocals, exact values where they
 // come near the greatest. False when the profile is not one they cover.
-template <class Vec>
+template <class Isa>
 bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
+    using Vec = detail::VecOf<Isa>;
     constexpr int kLanes = detail::lanesOf<Vec>;
     using detail::absOf;
     using detail::slackOf;
@@ -158,14 +166,7 @@ bool filteredMaxima(const GeometryPoints& p, int n, GeometryMaxima& g) {
     return covered;
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT bool filteredMaximaAvx2(const GeometryPoints& p, int n, GeometryMaxima& g) {
-    return filteredMaxima<detail::Vec4>(p, n, g);
-}
-#endif
-LKS_BASE_VARIANT bool filteredMaximaBase(const GeometryPoints& p, int n, GeometryMaxima& g) {
-    return filteredMaxima<detail::Vec2>(p, n, g);
-}
+LKS_SIMD_DISPATCH(filteredGeometryMaxima, bool(const GeometryPoints&, int, GeometryMaxima&), filteredMaxima);
 
 // P.2001 §3.7: line-of-sight or trans-horizon, with the terminal horizons
 void classifyPath(PathGeometry& g, double ae, const GeometryMaxima& m) {
@@ -266,12 +267,7 @@ PathGeometry pathGeometry(std::span<const double> distances, std::span<const dou
     }
     const GeometryPoints p{g.distances.data(), g.heights.data(), g.pathKm, g.wavelengthM, g.txAltM, g.rxAltM, aeKm};
     GeometryMaxima m;
-#if defined(LKS_AVX2_VARIANTS)
-    const bool covered = detail::hasAvx2() ? filteredMaximaAvx2(p, g.n, m) : filteredMaximaBase(p, g.n, m);
-#else
-    const bool covered = filteredMaximaBase(p, g.n, m);
-#endif
-    if (!covered) {
+    if (!filteredGeometryMaxima(p, g.n, m)) {
         m = GeometryMaxima{};
         plainMaxima(p, g.n, m);
     }

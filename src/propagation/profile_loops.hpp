@@ -12,28 +12,31 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string_view>
+#include <type_traits>
 
-// The helpers below are inlined; no vector crosses a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "common/cpu_dispatch.hpp"
 
-// GCC on x86-64: a function that runs the loops with AVX2 when the processor
-// has it. No FMA: the values must be those of the SSE2 build.
-#if defined(__x86_64__)
+#if LKS_SIMD_HAS_AVX2_BUILD
 #include <immintrin.h>
-#define LKS_AVX2_VARIANTS 1
-#define LKS_AVX2_VARIANT __attribute__((target("avx2"), flatten))
 #endif
-#define LKS_BASE_VARIANT __attribute__((flatten))
 
+// The helpers take and return vectors by value. GCC warns that a vector of
+// four doubles is returned differently with and without AVX (-Wpsabi); every
+// helper is inlined into the loops of one build, so none crosses a call. The
+// warning is off for the helpers here, and a file with such loops turns it off
+// for itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace lks::detail {
 
 // Two doubles (SSE2) or four (AVX2); the helpers take either.
 typedef double Vec2 __attribute__((vector_size(16)));
 typedef double Vec4 __attribute__((vector_size(32)));
+// The vector of a build (simd::Baseline or simd::Avx2)
+template <class Isa>
+using VecOf = std::conditional_t<Isa::kAvx2, Vec4, Vec2>;
 
 template <class V>
 constexpr int lanesOf = sizeof(V) / sizeof(double);
@@ -67,7 +70,7 @@ inline bool allAbove(V a, double x) {
     return all;
 }
 // Bit k set where lane k is at least x
-#if defined(LKS_AVX2_VARIANTS)
+#if LKS_SIMD_HAS_AVX2_BUILD
 inline unsigned lanesAtLeast(Vec2 a, double x) { return _mm_movemask_pd(_mm_cmpge_pd(a, _mm_set1_pd(x))); }
 __attribute__((target("avx2"))) inline unsigned lanesAtLeast(Vec4 a, double x) {
     return _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_set1_pd(x), _CMP_GE_OQ));
@@ -102,17 +105,6 @@ inline V load(const double* p) {
 constexpr double kRelativeSlack = 1e-13;
 constexpr double kAbsoluteSlack = 1e-200;
 constexpr double kLargestTerm = 1e30;
-// Whether the AVX2 variants run. LKS_SIMD=sse2 in the environment keeps the
-// SSE2 ones (to compare them).
-inline bool hasAvx2() {
-#if defined(LKS_AVX2_VARIANTS)
-    static const bool has = __builtin_cpu_supports("avx2") &&
-                            !(std::getenv("LKS_SIMD") && std::string_view(std::getenv("LKS_SIMD")) == "sse2");
-    return has;
-#else
-    return false;
-#endif
-}
 inline bool moderate(double x) { return std::fabs(x) < kLargestTerm; }
 inline double slackOf(double mag) { return mag * kRelativeSlack + kAbsoluteSlack; }
 
@@ -256,3 +248,5 @@ inline void forEachPart(int count, Each each) {
 }
 
 }  // namespace lks::detail
+
+#pragma GCC diagnostic pop

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "propagation/profile_loops.hpp"
+#include "common/cpu_dispatch.hpp"
 #include "propagation/simd_math.hpp"
 #include "propagation/vector_exp.hpp"
 
@@ -71,21 +71,12 @@ double gaussSum(const Gauss (&t)[N], double m, double c, double lf) {
 }
 
 // meltingLayer of n offsets, in place
+template <class Isa>
 [[gnu::always_inline]] inline void meltingLayerRun(double* dh, int n) {
     simd::apply4(dh, dh, n, 0.0, [](simd::V4d& v) __attribute__((always_inline)) { meltingLayer4(v); });
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT void meltingLayerBatchAvx2(double* dh, int n) { meltingLayerRun(dh, n); }
-#endif
-LKS_BASE_VARIANT void meltingLayerBatchBase(double* dh, int n) { meltingLayerRun(dh, n); }
-
-void meltingLayerBatch(double* dh, int n) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return meltingLayerBatchAvx2(dh, n);
-#endif
-    meltingLayerBatchBase(dh, n);
-}
+LKS_SIMD_DISPATCH(meltingLayerBatch, void(double*, int), meltingLayerRun);
 
 // meltingLayer at the middles of the twelve 100 m slices of the melting
 // layer, dh = 100 (0.5 - s) for s = 1 ... 12: the values of the slices a path
@@ -290,6 +281,7 @@ namespace {
 
 // The terms of the C.3 sum, Pm e^(em) with em = -a1 Rm (1 + b1 Rm) / (1 + c1 Rm),
 // and, when `slope` is given, Pm e^(em) Rm dem/dRm / -a1: four classes at a time.
+template <class Isa>
 [[gnu::always_inline]] inline void rainClassRun(const RainExceedance& rc, double aPow, double* term, double* slope) {
     for (int m = 0; m < rc.count; m += 4) {
         simd::V4d scale, prob;
@@ -308,21 +300,7 @@ namespace {
     }
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT void rainClassTermsAvx2(const RainExceedance& rc, double aPow, double* term, double* slope) {
-    rainClassRun(rc, aPow, term, slope);
-}
-#endif
-LKS_BASE_VARIANT void rainClassTermsBase(const RainExceedance& rc, double aPow, double* term, double* slope) {
-    rainClassRun(rc, aPow, term, slope);
-}
-
-void rainClassTerms(const RainExceedance& rc, double aPow, double* term, double* slope) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return rainClassTermsAvx2(rc, aPow, term, slope);
-#endif
-    rainClassTermsBase(rc, aPow, term, slope);
-}
+LKS_SIMD_DISPATCH(rainClassTerms, void(const RainExceedance&, double, double*, double*), rainClassRun);
 
 }  // namespace
 

@@ -1,16 +1,18 @@
 #include "propagation/vector_exp.hpp"
 
-#include "propagation/profile_loops.hpp"
+#include "common/cpu_dispatch.hpp"
 #include "propagation/simd_math.hpp"
 
 namespace lks {
 
 namespace {
 
+template <class Isa>
 [[gnu::always_inline]] inline void expRun(const double* x, double* y, int n) {
     simd::apply4(x, y, n, 0.0, [](simd::V4d& v) __attribute__((always_inline)) { simd::exp4(v); });
 }
 
+template <class Isa>
 [[gnu::always_inline]] inline void powRun(const double* x, double p, double* y, int n) {
     simd::apply4(x, y, n, 1.0, [p](simd::V4d& v) __attribute__((always_inline)) {
         simd::log4(v);
@@ -19,19 +21,12 @@ namespace {
     });
 }
 
-#if defined(LKS_AVX2_VARIANTS)
-LKS_AVX2_VARIANT void expBatchAvx2(const double* x, double* y, int n) { expRun(x, y, n); }
-LKS_AVX2_VARIANT void powBatchAvx2(const double* x, double p, double* y, int n) { powRun(x, p, y, n); }
-#endif
+LKS_SIMD_DISPATCH(expBatchOn, void(const double*, double*, int), expRun);
+LKS_SIMD_DISPATCH(powBatchOn, void(const double*, double, double*, int), powRun);
 
 }  // namespace
 
-void expBatch(const double* x, double* y, int n) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return expBatchAvx2(x, y, n);
-#endif
-    detail::expBatchBaseline(x, y, n);
-}
+void expBatch(const double* x, double* y, int n) { expBatchOn(x, y, n); }
 
 double expOne(double x) {
     simd::V4d v = {x, x, x, x};
@@ -39,23 +34,12 @@ double expOne(double x) {
     return v[0];
 }
 
-void powBatch(const double* x, double p, double* y, int n) {
-#if defined(LKS_AVX2_VARIANTS)
-    if (detail::hasAvx2()) return powBatchAvx2(x, p, y, n);
-#endif
-    detail::powBatchBaseline(x, p, y, n);
-}
+void powBatch(const double* x, double p, double* y, int n) { powBatchOn(x, p, y, n); }
 
 double logOne(double x) {
     simd::V4d v = {x, x, x, x};
     simd::log4(v);
     return v[0];
-}
-
-LKS_BASE_VARIANT void detail::expBatchBaseline(const double* x, double* y, int n) { expRun(x, y, n); }
-
-LKS_BASE_VARIANT void detail::powBatchBaseline(const double* x, double p, double* y, int n) {
-    powRun(x, p, y, n);
 }
 
 }  // namespace lks

@@ -19,11 +19,4 @@ void powBatch(const double* x, double p, double* y, int n);
 // ln x within one unit in the last place: the logarithm powBatch uses.
 double logOne(double x);
 
-namespace detail {
-// expBatch and powBatch built for the baseline instruction set whatever the
-// processor: what the AVX2 builds must agree with.
-void expBatchBaseline(const double* x, double* y, int n);
-void powBatchBaseline(const double* x, double p, double* y, int n);
-}  // namespace detail
-
 }  // namespace lks

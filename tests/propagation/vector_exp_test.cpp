@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "common/cpu_dispatch.hpp"
 #include "propagation/vector_exp.hpp"
 
 namespace {
@@ -55,7 +56,10 @@ TEST(VectorExp, WithinOneUlpAndTheSameDoublesEveryWay) {
     for (int i = 0; i < 100000; ++i) x.insert(x.end(), {wide(gen), narrow(gen), rain(gen)});
     std::vector<double> y(x.size()), base(x.size());
     expBatch(x.data(), y.data(), static_cast<int>(x.size()));
-    detail::expBatchBaseline(x.data(), base.data(), static_cast<int>(x.size()));
+    {
+        const simd::ScopedLevel baseline(simd::Level::baseline);
+        expBatch(x.data(), base.data(), static_cast<int>(x.size()));
+    }
     double worst = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         ASSERT_EQ(bits(y[i]), bits(base[i])) << x[i];  // AVX2 (where present) and SSE2
@@ -117,7 +121,10 @@ TEST(VectorLog, WithinOneUlpAndPowersWithinTheirBound) {
         std::vector<double> x(30001), y(x.size()), base(x.size());
         for (double& v : x) v = rates(gen);
         powBatch(x.data(), p, y.data(), static_cast<int>(x.size()));
-        detail::powBatchBaseline(x.data(), p, base.data(), static_cast<int>(x.size()));
+        {
+            const simd::ScopedLevel baseline(simd::Level::baseline);
+            powBatch(x.data(), p, base.data(), static_cast<int>(x.size()));
+        }
         for (std::size_t i = 0; i < x.size(); ++i) {
             ASSERT_EQ(bits(y[i]), bits(base[i])) << x[i];
             const long double exact = std::pow(static_cast<long double>(x[i]), static_cast<long double>(p));
