@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 const char* const kGoodOptions = "--freq 10 --htx 30 --hrx 30 --pol V --availability 99.99 --lat 55.75 --lon 37.6";
 
-lks::testcli::CalcResult runLoss(const std::string& csv, const std::string& options = kGoodOptions) {
+using CalcRun = lks::testcli::CalcResult;
+
+CalcRun runLoss(const std::string& csv, const std::string& options = kGoodOptions) {
     const fs::path file = fs::temp_directory_path() / ("lks_loss_" + std::to_string(::getpid()) + ".csv");
     std::ofstream(file, std::ios::binary) << csv;
     const auto r = lks::testcli::runCalc("loss " + file.string() + " " + options + " --geodata " +
