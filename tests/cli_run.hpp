@@ -1,5 +1,4 @@
-// lks-calc as a process for the command-line tests: exit status and stdout
-// (stderr dropped).
+// lks-calc as a process for the command-line tests: the one way they run it.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -12,9 +11,15 @@ struct CalcResult {
     std::string out;
 };
 
-inline CalcResult runCalc(const std::string& args) {
+// What becomes of lks-calc's stderr: dropped, merged into the stdout read,
+// or left to redirections in the arguments themselves.
+enum class Stderr { drop, merge, asGiven };
+
+// Exit status and stdout of `lks-calc <args>` run by the shell.
+inline CalcResult runCalc(const std::string& args, Stderr err = Stderr::drop) {
     CalcResult r;
-    const std::string cmd = std::string("'") + LKS_CALC_EXE + "' " + args + " 2>/dev/null";
+    const char* const tail = err == Stderr::drop ? " 2>/dev/null" : err == Stderr::merge ? " 2>&1" : "";
+    const std::string cmd = std::string("'") + LKS_CALC_EXE + "' " + args + tail;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[65536];

@@ -67,12 +67,6 @@ double parseKFactor(const std::string& text) {
     throw UsageError("--k-factor: not a number or a fraction: " + text);
 }
 
-std::string criterionText(const HeightSearchOptions& o) {
-    if (o.criterion == HeightCriterion::clearance)
-        return "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля";
-    return "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
-}
-
 }  // namespace
 
 int cmdHeights(int argc, char** argv) {
@@ -133,8 +127,7 @@ int cmdHeights(int argc, char** argv) {
     const HeightSearchResult r = findAntennaHeights(model, o);
     bar.finish();
     if (!r.found)
-        throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м с шагом " + formatGeneral(o.stepM) +
-                    " м не дает " + criterionText(o));
+        throw Error(heightsNotFoundText(o));
 
     JsonWriter w;
     w.beginObject();

@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
         if (name == c.name) {
             try {
                 return c.run(argc, argv);
-            } catch (const lks::cli::UsageError& e) {
-                return lks::cli::fail(e.what());
-            } catch (const std::exception& e) {
+            } catch (const std::exception& e) {  // lks::Error and UsageError among them
                 return lks::cli::fail(e.what());
             }
         }

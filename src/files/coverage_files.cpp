@@ -201,7 +201,7 @@ MetadataList coverageMetadata(const CoverageRaster& r, const InitialData& id) {
     m.emplace_back("LKS_RX_GAIN_DBI", number(q.antGainDbi));
     m.emplace_back("LKS_RX_SENSITIVITY_DBM", number(q.sensitivityDbm));
     m.emplace_back("LKS_RX_ANT_HEIGHT_M", number(q.antHeightM));
-    m.emplace_back("LKS_POTENTIAL_DB", number(tx == 1 ? potential12(id) : potential21(id)));
+    m.emplace_back("LKS_POTENTIAL_DB", number(potentialDb(id, tx == 1 ? kDir12 : kDir21)));
     m.emplace_back("LKS_AVAILABILITY_PCT", number(id.availabilityPct));
     m.emplace_back("LKS_POLARIZATION", id.polarization);
     m.emplace_back("LKS_SEASON", id.winter() ? "winter" : "summer");

@@ -15,14 +15,6 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kLightSpeedMs = 299792458.0;
 constexpr double kEarthDiameterKm = 12742.0;  // true Earth, no refraction factor
 
-void checkProfile(const PathProfile& p) {
-    const auto n = static_cast<std::size_t>(p.intervals) + 1;
-    if (p.intervals < 1 || p.terrain.size() != n || p.vegetation.size() != n || p.buildings.size() != n ||
-        p.zone12.size() != n || p.zone21.size() != n || p.height12.size() != n || p.height21.size() != n)
-        throw Error("Профиль трассы не согласован: число интервалов " + std::to_string(p.intervals) +
-                    " не соответствует длине массивов.");
-}
-
 // Whole degrees 0 … 360 of a forward azimuth in radians.
 double azimuthWholeDeg(double rad) {
     if (rad < 0) rad = kTwoPi + rad;
@@ -30,15 +22,15 @@ double azimuthWholeDeg(double rad) {
 }
 
 // Per-sample geometry of the profile chart and the obstruction (true Earth).
-struct Geometry {
+struct ChartGeometry {
     std::vector<double> x, los, r1, r2, bulge;
 };
 
-Geometry pathGeometry(const PathProfile& p, double h1, double h2, double f1, double f2) {
+ChartGeometry chartGeometry(const PathProfile& p, double h1, double h2, double f1, double f2) {
     const int n = p.intervals;
     const double d = p.lengthKm;
     const bool degenerate = !(d > 0);
-    Geometry g;
+    ChartGeometry g;
     const auto count = static_cast<std::size_t>(n) + 1;
     g.x.resize(count);
     g.los.resize(count);
@@ -67,7 +59,7 @@ Geometry pathGeometry(const PathProfile& p, double h1, double h2, double f1, dou
     return g;
 }
 
-void fillChart(ProfileChartData& c, const PathProfile& p, const Geometry& g, double h1, double h2) {
+void fillChart(ProfileChartData& c, const PathProfile& p, const ChartGeometry& g, double h1, double h2) {
     const int n = p.intervals;
     for (int i = 0; i <= n; ++i) {
         const double x = g.x[i];
@@ -89,7 +81,7 @@ void fillChart(ProfileChartData& c, const PathProfile& p, const Geometry& g, dou
 
 // Fresnel-zone obstruction of one frequency: largest share in %, its sample,
 // 0 and 0 when nothing intrudes.
-void obstruction(const PathProfile& p, const Geometry& g, const std::vector<double>& r, double& pct, int& index) {
+void obstruction(const PathProfile& p, const ChartGeometry& g, const std::vector<double>& r, double& pct, int& index) {
     const int n = p.intervals;
     std::vector<double> share(static_cast<std::size_t>(n) + 1, 0.0);
     if (p.lengthKm > 0) {
@@ -109,24 +101,10 @@ void obstruction(const PathProfile& p, const Geometry& g, const std::vector<doub
 
 // P.2001 sub-model 1 for one direction; the second run on the profile without
 // vegetation gives the diffraction loss proper.
-void directionLosses(int dir, PathProfile& p, const std::vector<double>& x, const InitialData& id,
-                     const GeoClimate& gc, LinkResults& r) {
-    const int n = p.intervals;
-    const int tx = dir == kDir12 ? 1 : 2;
+void directionLosses(int dir, const PathProfile& p, const PathProfile& bare, const std::vector<double>& x,
+                     const InitialData& id, const GeoClimate& gc, LinkResults& r) {
     const int rx = dir == kDir12 ? 2 : 1;
-    std::vector<double>& heights = dir == kDir12 ? p.height12 : p.height21;
-    const std::vector<std::uint8_t>& zones = dir == kDir12 ? p.zone12 : p.zone21;
-
-    PathInput in;
-    in.distances = x;
-    in.heights = heights;
-    in.zones = zones;
-    in.freqGHz = id.station[tx].freqGHz;
-    in.txAntHeightM = id.station[tx].antHeightM;
-    in.rxAntHeightM = id.station[rx].antHeightM;
-    in.polarization = id.polarization;
-
-    const LossTerms withVeg = all2001(in, gc);
+    const LossTerms withVeg = all2001(directionInput(p, x, id, dir), gc);
     const double potential = r.potential(dir);
     r.totalLossDb[dir] = withVeg.totalDb;
     r.freeSpaceLossDb[dir] = withVeg.freeSpaceDb;
@@ -135,11 +113,8 @@ void directionLosses(int dir, PathProfile& p, const std::vector<double>& x, cons
     r.atmosphereDb[dir] = withVeg.rainVapourWeight * (withVeg.vapourRainDb - withVeg.vapourDb) + withVeg.gasDb;
     r.rssiDbm[dir] = potential + id.station[rx].sensitivityDbm - withVeg.totalDb;
 
-    // The antennas stand on bare ground: only the inner samples carry vegetation.
-    for (int i = 1; i < n; ++i) heights[i] -= p.vegetation[dir == kDir12 ? i : n - i];
-
-    const LossTerms bare = all2001(in, gc);
-    r.diffractionLossDb[dir] = bare.diffractionDb;
+    const LossTerms withoutVeg = all2001(directionInput(bare, x, id, dir), gc);
+    r.diffractionLossDb[dir] = withoutVeg.diffractionDb;
     r.vegetationLossDb[dir] = r.diffractionWithVegDb[dir] - r.diffractionLossDb[dir];
     if (r.vegetationLossDb[dir] < 0) {
         r.vegetationLossDb[dir] = 0;
@@ -163,24 +138,57 @@ MaxElem maxElemVector(std::span<const double> values) {
     return m;
 }
 
-double potential12(const InitialData& id) {
-    return id.station[1].txPowerDbm + id.station[1].antGainDbi + id.station[2].antGainDbi - id.station[2].sensitivityDbm;
+double potentialDb(const InitialData& id, int dir) {
+    const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
+    const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
+    return tx.txPowerDbm + tx.antGainDbi + rx.antGainDbi - rx.sensitivityDbm;
 }
 
-double potential21(const InitialData& id) {
-    return id.station[2].txPowerDbm + id.station[2].antGainDbi + id.station[1].antGainDbi - id.station[1].sensitivityDbm;
+void checkProfileArrays(const PathProfile& p) {
+    const auto n = static_cast<std::size_t>(p.intervals) + 1;
+    if (p.intervals < 1 || p.terrain.size() != n || p.vegetation.size() != n || p.buildings.size() != n ||
+        p.zone12.size() != n || p.zone21.size() != n || p.height12.size() != n || p.height21.size() != n)
+        throw Error("Профиль трассы не согласован: число интервалов " + std::to_string(p.intervals) +
+                    " не соответствует длине массивов.");
 }
 
-PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoClimate& gc) {
-    checkProfile(profile);
-    const PathProfile& p = profile;
+PathInput directionInput(const PathProfile& p, std::span<const double> x, const InitialData& id, int dir, double h1,
+                         double h2) {
+    const std::size_t len = x.size();
+    const bool forward = dir == kDir12;
+    PathInput in;
+    in.distances = x;
+    in.heights = std::span<const double>(forward ? p.height12 : p.height21).first(len);
+    in.zones = std::span<const std::uint8_t>(forward ? p.zone12 : p.zone21).first(len);
+    in.freqGHz = id.station[forward ? 1 : 2].freqGHz;
+    in.txAntHeightM = forward ? h1 : h2;
+    in.rxAntHeightM = forward ? h2 : h1;
+    in.polarization = id.polarization;
+    return in;
+}
+
+PathInput directionInput(const PathProfile& p, std::span<const double> x, const InitialData& id, int dir) {
+    return directionInput(p, x, id, dir, id.station[1].antHeightM, id.station[2].antHeightM);
+}
+
+PathProfile withoutVegetation(PathProfile p) {
+    const int n = p.intervals;
+    for (int i = 1; i < n; ++i) {
+        p.height12[i] -= p.vegetation[i];
+        p.height21[i] -= p.vegetation[n - i];
+    }
+    return p;
+}
+
+PathAnalysis analysePath(const PathProfile& p, const InitialData& id, const GeoClimate& gc) {
+    checkProfileArrays(p);
     const int n = p.intervals;
     const double d = p.lengthKm;
     const double h1 = id.station[1].antHeightM;
     const double h2 = id.station[2].antHeightM;
 
     PathAnalysis a;
-    const Geometry g = pathGeometry(p, h1, h2, id.station[1].freqGHz, id.station[2].freqGHz);
+    const ChartGeometry g = chartGeometry(p, h1, h2, id.station[1].freqGHz, id.station[2].freqGHz);
     fillChart(a.chart, p, g, h1, h2);
 
     LinkResults& r = a.results;
@@ -191,8 +199,8 @@ PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoC
     r.overlapDistKm[kDir12] = r.overlapPct[kDir12] > 0 ? round001(idx12 * d / n) : 0.0;
     r.overlapDistKm[kDir21] = r.overlapPct[kDir21] > 0 ? round001((n - idx21) * d / n) : 0.0;
 
-    r.potential12 = potential12(id);
-    r.potential21 = potential21(id);
+    r.potential12 = potentialDb(id, kDir12);
+    r.potential21 = potentialDb(id, kDir21);
 
     r.pathLengthKm = d;
     if (d > 0) {
@@ -200,8 +208,9 @@ PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoC
         r.elevationDeg = std::atan((p.terrain[n] + h2 - p.terrain[0] - h1) / (1000.0 * d)) * kRadToDeg;
     }
 
-    directionLosses(kDir12, profile, g.x, id, gc, r);
-    directionLosses(kDir21, profile, g.x, id, gc, r);
+    const PathProfile bare = withoutVegetation(p);
+    directionLosses(kDir12, p, bare, g.x, id, gc, r);
+    directionLosses(kDir21, p, bare, g.x, id, gc, r);
     return a;
 }
 

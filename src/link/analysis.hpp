@@ -11,6 +11,7 @@
 #include "link/initial_data.hpp"
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
+#include "propagation/p2001.hpp"
 
 namespace lks {
 
@@ -77,17 +78,33 @@ struct MaxElem {
 };
 MaxElem maxElemVector(std::span<const double> values);
 
-// Energy potentials of the two directions, dB: transmitter power + both gains
-// − sensitivity of the receiving station.
-double potential12(const InitialData& id);
-double potential21(const InitialData& id);
+// Energy potential of direction `dir`, dB: the transmitter's power + both
+// gains − the receiving station's sensitivity.
+double potentialDb(const InitialData& id, int dir);
+
+// Throws lks::Error unless the profile has at least one interval and every
+// per-sample array holds N + 1 values.
+void checkProfileArrays(const PathProfile& profile);
+
+// The loss model's input for direction `dir` over the first x.size() samples
+// of the profile (`x`: km from the transmitter), its heights as they stand in
+// the profile, the antennas h1 (station 1) and h2 (station 2) metres high.
+// The spans point into `profile` and `x`.
+PathInput directionInput(const PathProfile& profile, std::span<const double> x, const InitialData& id, int dir,
+                         double h1, double h2);
+// The same at the entered antenna heights.
+PathInput directionInput(const PathProfile& profile, std::span<const double> x, const InitialData& id, int dir);
+
+// The profile with the vegetation taken off `height12` and `height21` at the
+// inner samples (the antennas stand on bare ground): what the diffraction
+// loss proper and the margin along the path are computed on.
+PathProfile withoutVegetation(PathProfile profile);
 
 // Analyses the link's profile in both directions with four runs of the loss
-// model. Leaves `height12` and `height21` of the profile without vegetation
-// at the inner samples (the state the margin along the path works on).
+// model; the profile is left as it is.
 // A zero-length path (coincident stations) gives azimuths 0, elevation 0, no
 // Fresnel obstruction and the losses of the model's degenerate case.
 // Throws lks::Error when the profile's arrays do not match its interval count.
-PathAnalysis analysePath(PathProfile& profile, const InitialData& id, const GeoClimate& gc);
+PathAnalysis analysePath(const PathProfile& profile, const InitialData& id, const GeoClimate& gc);
 
 }  // namespace lks

@@ -7,13 +7,13 @@
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "common/root_finding.hpp"
 
 namespace lks {
 
 namespace {
 
 constexpr double kEarthRadiusM = 6371e3;
-constexpr double kMaxAntennaHeightM = 8000;  // the antenna height input's upper bound
 
 struct Search {
     const LinkMarginModel& model;
@@ -43,11 +43,12 @@ struct Search {
 }  // namespace
 
 void checkHeightSearchOptions(const HeightSearchOptions& o) {
+    const double maxAntennaHeightM = fieldRange(FieldId::AntHeight1).hi;
     if (!(std::isfinite(o.stepM) && o.stepM > 0))
         throw Error("шаг высоты " + formatGeneral(o.stepM) + " м: допустимо положительное число");
-    if (!(std::isfinite(o.maxM) && o.maxM >= o.stepM && o.maxM <= kMaxAntennaHeightM))
+    if (!(std::isfinite(o.maxM) && o.maxM >= o.stepM && o.maxM <= maxAntennaHeightM))
         throw Error("наибольшая высота " + formatGeneral(o.maxM) + " м: допустимо от шага высоты (" +
-                    formatGeneral(o.stepM) + " м) до " + formatGeneral(kMaxAntennaHeightM) + " м");
+                    formatGeneral(o.stepM) + " м) до " + formatGeneral(maxAntennaHeightM) + " м");
     if (o.maxM / o.stepM > 100000)
         throw Error("сетка высот слишком густая: не больше 100000 шагов до наибольшей высоты");
     if (o.criterion == HeightCriterion::margin && !std::isfinite(o.marginDb))
@@ -104,16 +105,9 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
             // The clearance grows with either height: halve the range between a
             // failing index (0: none) and a holding one.
             s.bound = static_cast<std::size_t>(std::ceil(std::log2(count + 1.0))) + 1;
-            if (holdsAt(count)) {
-                int lo = 0, hi = count;
-                while (hi - lo > 1) {
-                    const int mid = lo + (hi - lo) / 2;
-                    if (holdsAt(mid)) hi = mid;
-                    else if (s.r.stopped) break;
-                    else lo = mid;
-                }
-                found = hi;
-            }
+            // Once stopped, holdsAt fails without evaluating: the halvings
+            // run out at once and the result is dropped below.
+            if (holdsAt(count)) found = firstHoldingIndex(0, count, holdsAt);
         } else {
             s.bound = static_cast<std::size_t>(count);
             for (int k = 1; k <= count && !s.r.stopped; ++k)
@@ -176,6 +170,15 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
                     model.margin(kDir21, a, s.r.heightsM[0], s.r.heightsM[1])};
     s.r.clearancePctF1 = clearancePctF1(model.profile(), id, s.r.heightsM[0], s.r.heightsM[1], o.kFactor);
     return s.r;
+}
+
+std::string heightsNotFoundText(const HeightSearchOptions& o) {
+    const std::string criterion =
+        o.criterion == HeightCriterion::clearance
+            ? "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля"
+            : "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
+    return "ни одна высота антенн до " + formatGeneral(o.maxM) + " м с шагом " + formatGeneral(o.stepM) +
+           " м не дает " + criterion;
 }
 
 }  // namespace lks

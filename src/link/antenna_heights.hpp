@@ -61,4 +61,8 @@ double clearancePctF1(const PathProfile& profile, const InitialData& id, double 
 // height) fails. Throws lks::Error on bad options or a profile without inner samples.
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
 
+// "ни одна высота антенн до 100 м с шагом 1 м не дает …": what the user is
+// told when the search finds nothing.
+std::string heightsNotFoundText(const HeightSearchOptions& options);
+
 }  // namespace lks

@@ -5,19 +5,12 @@
 #include <utility>
 
 #include "common/error.hpp"
+#include "common/root_finding.hpp"
 #include "link/link_checks.hpp"
 #include "link/midpoint.hpp"
 #include "propagation/p2001.hpp"
 
 namespace lks {
-
-void checkProfileArrays(const PathProfile& p) {
-    const auto n = static_cast<std::size_t>(p.intervals) + 1;
-    if (p.intervals < 1 || p.terrain.size() != n || p.height12.size() != n || p.height21.size() != n ||
-        p.zone12.size() != n || p.zone21.size() != n)
-        throw Error("Профиль трассы не согласован: число интервалов " + std::to_string(p.intervals) +
-                    " не соответствует длине массивов.");
-}
 
 LinkMarginModel::LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps)
     : id_(id), profile_(std::move(profile)), maps_(maps) {
@@ -36,18 +29,8 @@ GeoClimate LinkMarginModel::geoClimate(double availabilityPct) const {
 }
 
 double LinkMarginModel::margin(int dir, double availabilityPct, double h1, double h2) const {
-    const GeoClimate gc = geoClimate(availabilityPct);
-    const int tx = dir == kDir12 ? 1 : 2;
-    PathInput in;
-    in.distances = x_;
-    in.heights = dir == kDir12 ? profile_.height12 : profile_.height21;
-    in.zones = dir == kDir12 ? profile_.zone12 : profile_.zone21;
-    in.freqGHz = id_.station[tx].freqGHz;
-    in.txAntHeightM = dir == kDir12 ? h1 : h2;
-    in.rxAntHeightM = dir == kDir12 ? h2 : h1;
-    in.polarization = id_.polarization;
-    const double potential = dir == kDir12 ? potential12(id_) : potential21(id_);
-    return potential - all2001(in, gc).totalDb;
+    const double potential = potentialDb(id_, dir);
+    return potential - all2001(directionInput(profile_, x_, id_, dir, h1, h2), geoClimate(availabilityPct)).totalDb;
 }
 
 double LinkMarginModel::margin(int dir, double availabilityPct) const {
@@ -76,11 +59,6 @@ double availabilityOf(double u) {
     return std::clamp(100 - std::pow(10.0, u), kAvailabilityLowPct, kAvailabilityHighPct);
 }
 
-struct Point {
-    double u = 0;
-    double f = 0;  // margin, dB
-};
-
 }  // namespace
 
 AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir, const std::function<bool()>& evaluate) {
@@ -102,77 +80,28 @@ AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
         return r;
     };
 
-    // u grows as the availability falls, and the margin with it.
-    Point lo{std::log10(100 - kAvailabilityHighPct), f(kAvailabilityHighPct)};
+    // x = u grows as the availability falls, and the margin f with it.
+    RootPoint lo{std::log10(100 - kAvailabilityHighPct), f(kAvailabilityHighPct)};
     if (stop) return r;
     if (!(lo.f < 0)) return finish(kAvailabilityHighPct, lo.f, lo.f > 0);
     // The median first: most links reach more than 50 %, and below 50 % the
     // margin climbs steeply towards 0.001 % (the refractivity for p % of time).
-    Point hi{std::log10(100 - kMedianPct), f(kMedianPct)};
+    RootPoint hi{std::log10(100 - kMedianPct), f(kMedianPct)};
     if (stop) return r;
     if (std::isnan(hi.f)) return finish(kMedianPct, hi.f, false);
     if (hi.f < 0) {
         lo = hi;
-        hi = Point{std::log10(100 - kAvailabilityLowPct), f(kAvailabilityLowPct)};
+        hi = RootPoint{std::log10(100 - kAvailabilityLowPct), f(kAvailabilityLowPct)};
         if (stop) return r;
         if (!(hi.f >= 0)) return finish(kAvailabilityLowPct, hi.f, !std::isnan(hi.f));
     }
 
-    // lo.f < 0 <= hi.f. A step interpolates u(f = 0) through the bracket ends
-    // and the point last dropped from it (inverse quadratic), or through the
-    // ends alone (secant), and halves the bracket instead when the try falls
-    // outside it or the bracket did not halve over the last two steps.
-    Point dropped;
-    bool haveDropped = false;
-    double widthBefore = 2 * (hi.u - lo.u), widthLast = widthBefore;
-    while (hi.u - lo.u > kRootTolerance && hi.f != 0) {
-        const double width = hi.u - lo.u;
-        double u;
-        if (haveDropped && dropped.f != lo.f && dropped.f != hi.f) {
-            const Point& a = lo;
-            const Point& b = hi;
-            const Point& c = dropped;
-            u = a.u * b.f * c.f / ((a.f - b.f) * (a.f - c.f)) + b.u * a.f * c.f / ((b.f - a.f) * (b.f - c.f)) +
-                c.u * a.f * b.f / ((c.f - a.f) * (c.f - b.f));
-        } else {
-            u = lo.u - lo.f * width / (hi.f - lo.f);
-        }
-        // A try keeps half the tolerance from either end.
-        const double inside = kRootTolerance / 2;
-        if (!(u > lo.u + inside && u < hi.u - inside) || widthBefore < 2 * width) u = (lo.u + hi.u) / 2;
-        widthBefore = widthLast;
-        widthLast = width;
-
-        const Point next{u, f(availabilityOf(u))};
-        if (stop) return r;
-        if (std::isnan(next.f)) return finish(availabilityOf(u), next.f, false);
-        haveDropped = true;
-        if (next.f < 0) {
-            dropped = lo;
-            lo = next;
-        } else {
-            dropped = hi;
-            hi = next;
-        }
-        // Interpolation closes in on the root from one side while the far end
-        // stays put. When the root looks closer to the new point than a
-        // quarter of the tolerance, a try half the tolerance beyond it most
-        // likely closes the bracket at once.
-        const double slope = (hi.f - lo.f) / (hi.u - lo.u);
-        if (hi.u - lo.u > kRootTolerance && slope > 0 && std::fabs(next.f) / slope < kRootTolerance / 4) {
-            const double beyond = next.f < 0 ? next.u + kRootTolerance / 2 : next.u - kRootTolerance / 2;
-            if (beyond > lo.u && beyond < hi.u) {
-                const Point p{beyond, f(availabilityOf(beyond))};
-                if (stop) return r;
-                if (std::isnan(p.f)) return finish(availabilityOf(beyond), p.f, false);
-                dropped = p.f < 0 ? lo : hi;
-                (p.f < 0 ? lo : hi) = p;
-            }
-        }
-    }
-    // Both ends lie within the tolerance of the root; the one nearer 0 dB.
-    const Point& best = std::fabs(lo.f) < std::fabs(hi.f) ? lo : hi;
-    return finish(availabilityOf(best.u), best.f, false);
+    // lo.f < 0 <= hi.f.
+    const RootResult root = bracketedRoot(
+        lo, hi, kRootTolerance,
+        [&](double u) { return f(availabilityOf(u)); }, [&] { return stop; });
+    if (root.stopped) return r;
+    return finish(availabilityOf(root.point.x), root.point.f, false);
 }
 
 MarginCurve marginByAvailability(const LinkMarginModel& model, std::span<const double> availabilityPct) {
@@ -207,38 +136,46 @@ std::vector<double> chartAvailabilities(double fromPct) {
 
 AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const ProgressFn& progress) {
     AvailabilityFigures out;
-    // About a dozen evaluations per root, then two per availability of the
-    // standard curve and of the chart.
-    const std::size_t curveEvaluations = 2 * kStandardAvailabilities.size();
-    const std::size_t chartEvaluationsGuess = 2 * 60;
-    std::size_t done = 0, total = 24 + curveEvaluations + chartEvaluationsGuess;
-    bool counting = true;  // the total is a guess until the roots are found
-    auto step = [&]() {
-        if (!progress) return true;
-        if (counting) total = std::max(total, done + 1 + curveEvaluations + chartEvaluationsGuess);
-        if (!progress(done++, total)) out.stopped = true;
+    // The bar's shares: the two roots (about a dozen evaluations each), the
+    // standard curve, then the chart (two evaluations per availability).
+    const ScaledProgress whole(countedFraction(progress));
+    const ScaledProgress roots[2] = {whole.part(0, 0.1), whole.part(0.1, 0.2)};
+    const ScaledProgress curvePart = whole.part(0.2, 0.35);
+    const ScaledProgress chartPart = whole.part(0.35, 1);
+    auto report = [&](const ScaledProgress& part, double fraction) {
+        if (!whole) return true;
+        if (!part(fraction)) out.stopped = true;
         return !out.stopped;
     };
     for (int dir : {kDir12, kDir21}) {
-        out.achieved[static_cast<std::size_t>(dir)] = achievedAvailability(model, dir, step);
+        // How many evaluations a root takes is not known beforehand: the
+        // part fills as e / (e + 12) after e of them.
+        double evaluations = 0;
+        const ScaledProgress& part = roots[dir];
+        out.achieved[static_cast<std::size_t>(dir)] = achievedAvailability(model, dir, [&]() {
+            const bool goOn = report(part, evaluations / (evaluations + 12));
+            ++evaluations;
+            return goOn;
+        });
         if (out.stopped) return out;
     }
     double from = model.initialData().availabilityPct;
     for (const AchievedAvailability& a : out.achieved) from = std::min(from, a.availabilityPct);
     const std::vector<double> chartPct = chartAvailabilities(from);
-    counting = false;
-    total = done + curveEvaluations + 2 * chartPct.size();
-    auto fill = [&](MarginCurve& c, std::span<const double> pcts) {
+    auto fill = [&](MarginCurve& c, std::span<const double> pcts, const ScaledProgress& part) {
+        const double steps = 2.0 * double(pcts.size());
+        double step = 0;
         for (double a : pcts) {
-            if (!step() || !step()) return false;
+            if (!report(part, step / steps) || !report(part, (step + 1) / steps)) return false;
+            step += 2;
             c.availabilityPct.push_back(a);
             c.marginDb12.push_back(model.margin(kDir12, a));
             c.marginDb21.push_back(model.margin(kDir21, a));
         }
         return true;
     };
-    if (!fill(out.curve, kStandardAvailabilities) || !fill(out.chart, chartPct)) return out;
-    if (progress) progress(total, total);
+    if (!fill(out.curve, kStandardAvailabilities, curvePart) || !fill(out.chart, chartPct, chartPart)) return out;
+    whole(1.0);  // the work is done: a stop now changes nothing
     return out;
 }
 

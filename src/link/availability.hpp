@@ -19,9 +19,6 @@
 
 namespace lks {
 
-// Throws lks::Error when the profile's arrays do not all hold N + 1 samples.
-void checkProfileArrays(const PathProfile& profile);
-
 // Everything of a link's calculation run that does not depend on the
 // availability or the antenna heights: the inputs, the link's profile as
 // sampled (heights with vegetation and buildings) and the nine map values at
@@ -59,9 +56,9 @@ LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDat
 // The availabilities the margin is given at, %.
 inline constexpr std::array<double, 11> kStandardAvailabilities = {50, 80, 90, 95, 99, 99.5, 99.9,
                                                                    99.95, 99.99, 99.995, 99.999};
-// The range of the availability input, %.
-inline constexpr double kAvailabilityLowPct = 0.001;
-inline constexpr double kAvailabilityHighPct = 99.999;
+// The range of the availability input, %, as the range table gives it.
+inline const double kAvailabilityLowPct = fieldRange(FieldId::Availability).lo;
+inline const double kAvailabilityHighPct = fieldRange(FieldId::Availability).hi;
 // An average year of 365.25 days, in minutes.
 inline constexpr double kMinutesPerYear = 525960;
 
@@ -112,7 +109,8 @@ std::vector<double> chartAvailabilities(double fromPct);
 // Both achieved availabilities, the curve at the standard availabilities and
 // the chart's curve (from the lowest of 50 %, the entered and the achieved
 // availabilities).
-// `progress` is called with (evaluations done, expected total).
+// `progress` is called once before each evaluation and once at the end,
+// with thousandths of the work done.
 AvailabilityFigures availabilityFigures(const LinkMarginModel& model, const ProgressFn& progress = {});
 
 }  // namespace lks

@@ -1,6 +1,5 @@
 #include "link/margin.hpp"
 
-#include "common/error.hpp"
 #include "link/parallel.hpp"
 #include "propagation/p2001.hpp"
 
@@ -8,12 +7,9 @@ namespace lks {
 
 MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const GeoClimate& gc,
                         const LinkResults& results, const MarginOptions& options) {
+    checkProfileArrays(p);
     const int n = p.intervals;
     const auto count = static_cast<std::size_t>(n) + 1;
-    if (n < 1 || p.height12.size() != count || p.height21.size() != count || p.zone12.size() != count ||
-        p.zone21.size() != count)
-        throw Error("Профиль трассы не согласован: число интервалов " + std::to_string(n) +
-                    " не соответствует длине массивов.");
 
     MarginSeries s;
     s.x.resize(count);
@@ -32,17 +28,8 @@ MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const 
     auto task = [&](std::size_t k) {
         const int dir = k < perDir ? kDir12 : kDir21;
         const int j = first + static_cast<int>(k % perDir);
-        const int tx = dir == kDir12 ? 1 : 2;
-        const int rx = dir == kDir12 ? 2 : 1;
         const auto len = static_cast<std::size_t>(j) + 1;
-        PathInput in;
-        in.distances = std::span<const double>(s.x.data(), len);
-        in.heights = std::span<const double>((dir == kDir12 ? p.height12 : p.height21).data(), len);
-        in.zones = std::span<const std::uint8_t>((dir == kDir12 ? p.zone12 : p.zone21).data(), len);
-        in.freqGHz = id.station[tx].freqGHz;
-        in.txAntHeightM = id.station[tx].antHeightM;
-        in.rxAntHeightM = id.station[rx].antHeightM;
-        in.polarization = id.polarization;
+        PathInput in = directionInput(p, std::span<const double>(s.x.data(), len), id, dir);
         in.stationTerms = dir == kDir12 ? &terms12 : &terms21;
         const double total = all2001(in, gc).totalDb;
         (dir == kDir12 ? s.m12 : s.m21)[j] = results.potential(dir) - total;

@@ -1,6 +1,10 @@
 #include "link/run.hpp"
 
-#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "common/progress.hpp"
 
 namespace lks {
 
@@ -30,23 +34,35 @@ double stageWeight(RunStage stage) {
     return 0;
 }
 
-// One bar over the stages the run will go through.
-class ProgressScale {
+// One bar over the stages the run will go through, each stage a span of it.
+class RunBar {
 public:
-    explicit ProgressScale(const RunOptions& o) : report_(o.progress) {
-        for (RunStage s : {RunStage::geoClimate, RunStage::analysis, RunStage::margin}) total_ += stageWeight(s);
-        if (o.zone1) total_ += stageWeight(RunStage::zone1);
-        if (o.zone2) total_ += stageWeight(RunStage::zone2);
+    explicit RunBar(const RunOptions& o) : report_(o.progress) {
+        if (!report_) return;
+        std::vector<RunStage> stages = {RunStage::geoClimate, RunStage::analysis, RunStage::margin};
+        if (o.zone1) stages.push_back(RunStage::zone1);
+        if (o.zone2) stages.push_back(RunStage::zone2);
+        double total = 0;
+        for (RunStage s : stages) total += stageWeight(s);
+        const ScaledProgress whole([this](double fraction) {
+            return report_(RunProgress{stage_, done_, total_, fraction});
+        });
+        double passed = 0;
+        for (RunStage s : stages) {
+            spans_[static_cast<std::size_t>(s)] = whole.part(passed / total, (passed + stageWeight(s)) / total);
+            passed += stageWeight(s);
+        }
     }
+    RunBar(const RunBar&) = delete;
+    RunBar& operator=(const RunBar&) = delete;
+
     // false: stop.
     bool operator()(RunStage stage, std::size_t done, std::size_t total) {
         if (!report_) return true;
-        if (started_ && stage != stage_) passed_ += stageWeight(stage_);
         stage_ = stage;
-        started_ = true;
-        const double part = total > 0 ? std::min(1.0, double(done) / double(total)) : 0.0;
-        RunProgress p{stage, done, total, std::min(1.0, (passed_ + stageWeight(stage) * part) / total_)};
-        return report_(p);
+        done_ = done;
+        total_ = total;
+        return spans_[static_cast<std::size_t>(stage)](done, total);
     }
     ProgressFn stageFn(RunStage stage) {
         if (!report_) return {};
@@ -55,9 +71,9 @@ public:
 
 private:
     const std::function<bool(const RunProgress&)>& report_;
-    double total_ = 0, passed_ = 0;
+    std::array<ScaledProgress, 5> spans_;
     RunStage stage_ = RunStage::geoClimate;
-    bool started_ = false;
+    std::size_t done_ = 0, total_ = 0;
 };
 
 }  // namespace
@@ -66,7 +82,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
                          ZoneGrid& zones, const RunOptions& o) {
     checkRunInputs(id);
     RunResult run;
-    ProgressScale progress(o);
+    RunBar progress(o);
     const auto goOn = [&](RunStage stage, std::size_t done, std::size_t total) {
         if (!progress(stage, done, total)) run.stopped = true;
         return !run.stopped;
@@ -89,12 +105,18 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     run.warnings = linkWarnings(run.profile, grid);
     const LinkMarginModel model(id, run.profile, maps);  // the profile as sampled
     run.analysis = analysePath(run.profile, id, run.geoClimate);
+    run.profile = withoutVegetation(std::move(run.profile));
     // The availability each direction achieves and the margin against availability.
-    run.availability = availabilityFigures(model, [&](std::size_t, std::size_t) { return goOn(RunStage::analysis, 0, 1); });
+    // The availability fills the stage's bar.
+    std::size_t availabilitySteps = 1;
+    run.availability = availabilityFigures(model, [&](std::size_t done, std::size_t total) {
+        availabilitySteps = total;
+        return goOn(RunStage::analysis, done, total);
+    });
     if (run.stopped) return run;
     storeAchievedAvailability(run.analysis.results, run.availability.achieved);
     if (o.analysed) o.analysed(run.analysis);
-    if (!goOn(RunStage::analysis, 1, 1)) return run;
+    if (!goOn(RunStage::analysis, availabilitySteps, availabilitySteps)) return run;
 
     // Margin along the path.
     MarginOptions mo;

@@ -32,7 +32,7 @@ ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const 
       grid_(grid),
       id_(id),
       gc_(gc),
-      budget_(station == 1 ? potential12(id) : potential21(id)),
+      budget_(potentialDb(id, station == 1 ? kDir12 : kDir21)),
       terms_(stationTerms(id.station[tx_].freqGHz, id.polarization, gc)) {}
 
 double ZoneNodeEvaluator::margin(double lat, double lon) {

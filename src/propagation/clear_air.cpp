@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/numbers.hpp"
+#include "common/root_finding.hpp"
 #include "propagation/simd_math.hpp"
 
 namespace lks {
@@ -180,14 +181,7 @@ FadeBracket bracketFade(Q& Qtot, double q, double belowZero) {
 // the bracket: the further halvings could not change it.
 template <class Q>
 double bisectFade(Q& Qtot, double q, double aLow, double aHigh, long halvings) {
-    double aTry = (aLow + aHigh) / 2;
-    for (long k = 0; k < halvings; ++k) {
-        aTry = (aLow + aHigh) / 2;
-        if (aTry == aLow || aTry == aHigh) break;
-        if (Qtot(aTry) < q) aHigh = aTry;
-        else aLow = aTry;
-    }
-    return aTry;
+    return halveTowardsRoot(aLow, aHigh, halvings, [&](double a) { return Qtot(a) < q; });
 }
 
 // Log of an exceedance; 0 % (an underflow far beyond the root) stays finite
@@ -256,6 +250,11 @@ double brentFade(Q& Qtot, double q, double aLow, double aHigh, double qLow, doub
     return b;
 }
 
+// The search below is written out rather than built on common/root_finding:
+// its steps use the slope that comes with each value and stop on an error
+// estimate of their own, and the fade depths it gives are pinned to the last
+// bit by the tests against the halvings and the literal formulas.
+//
 // Newton's method on ln Qtot(A) - ln q from the bracket [aLow, aHigh], with
 // the slope of Qtot worked out alongside and the curvature of ln Qtot taken
 // from the slopes at the last two points (Halley's correction of the step): a

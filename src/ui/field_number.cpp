@@ -20,4 +20,8 @@ std::optional<double> fieldNumber(const QString& text) {
     return v;
 }
 
+std::string notNumbersText(const QStringList& fields) {
+    return "Не число в поле: " + fields.join(QStringLiteral("; ")).toStdString();
+}
+
 }  // namespace lks

@@ -4,7 +4,9 @@
 // "1,2,3" — is no number at all, never a silently different one.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <string>
 
 namespace lks {
 
@@ -14,5 +16,9 @@ std::optional<double> fieldNumber(const QString& text);
 // The text a field shows for what fieldNumber read: the comma turned into
 // the point, the blanks taken off.
 QString normalizedFieldText(const QString& text);
+
+// The one-line error for fields that hold no number ("Не число в поле: …"),
+// `fields` named as the user knows them.
+std::string notNumbersText(const QStringList& fields);
 
 }  // namespace lks

@@ -129,7 +129,7 @@ private:
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
+    setWindowTitle(QString::fromUtf8("Линкстар  (LKS) v" LKS_VERSION));
     setWindowIcon(appIcon());
     buildLayout();
     createMenus();
@@ -222,10 +222,10 @@ void MainWindow::buildLayout() {
         f.setPixelSize(12);
         p.setFont(f);
         p.setPen(QColor(0, 0, 128));
-        p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("LKS v1.01"));
+        p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("LKS v" LKS_VERSION));
     }
     logoLabel->setPixmap(logo);
-    logoLabel->setAccessibleName(QStringLiteral("LKS v1.01"));
+    logoLabel->setAccessibleName(QStringLiteral("LKS v" LKS_VERSION));
 
     // The groups' style sheets stop the font from passing down: every control
     // gets the window's size (bold and italic kept).
@@ -699,7 +699,7 @@ void MainWindow::onRun() {
     if (busy() || !runButton->isEnabled() || heightGrid->empty()) return;
     const QStringList notNumbers = readInitialData();
     if (!notNumbers.isEmpty())
-        throw Error("Не число в поле: " + notNumbers.join(QStringLiteral("; ")).toStdString());
+        throw Error(notNumbersText(notNumbers));
     // A path across the 180th meridian is refused as lks-calc refuses it.
     checkPathNotAcross180(initialData);
     // A long path is computed only when the user wants it (the margin along

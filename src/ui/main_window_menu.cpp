@@ -11,6 +11,7 @@
 
 #include "common/numbers.hpp"
 #include "files/presets.hpp"
+#include "ui/field_number.hpp"
 #include "ui/main_window.hpp"
 #include "ui/dialogs/about_dialog.hpp"
 #include "ui/dialogs/obstacles_dialog.hpp"
@@ -197,7 +198,7 @@ void MainWindow::onAntennaHeights() {
     // The search is over the link the fields show, as "Рассчитать" is.
     const QStringList notNumbers = readInitialData();
     if (!notNumbers.isEmpty())
-        throw Error("Не число в поле: " + notNumbers.join(QStringLiteral("; ")).toStdString());
+        throw Error(notNumbersText(notNumbers));
     AntennaHeightsDialog& d = antennaHeightsDialog();
     d.setEnteredHeights(initialData.station[1].antHeightM, initialData.station[2].antHeightM);
     // What the worker needs, copied: the window may load other terrain later.

@@ -25,6 +25,7 @@ inline constexpr const char* kNoticeLine = "Свободная программ�
 #endif
 
 inline constexpr const char* kProductName = "Линкстар";
-inline constexpr const char* kVersionLine = "v.1.01 сентябрь 2025.";
+// LKS_VERSION comes from the project's version in CMakeLists.txt.
+inline constexpr const char* kVersionLine = "v." LKS_VERSION " сентябрь 2025.";
 
 }  // namespace lks::product

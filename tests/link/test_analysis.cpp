@@ -175,17 +175,31 @@ TEST(analysePath, LossRowsAddUpAndVegetationLoss) {
     }
 }
 
-TEST(analysePath, LeavesHeightsWithoutVegetation) {
+TEST(analysePath, WithoutVegetationKeepsBuildingsAndEnds) {
     PathProfile p = fixture::profile(5, 51, 100, 12);
     for (int i = 0; i <= 51; ++i) p.buildings[i] = i % 7 == 0 ? 10 : 0;
     fixture::assemble(p);
-    analysePath(p, fixture::link(), fixture::geoClimate());
+    const PathProfile b = withoutVegetation(p);
     const int n = p.intervals;
     for (int i = 0; i <= n; ++i) {
         const double bare = (i == 0 || i == n) ? p.terrain[i] : p.terrain[i] + p.buildings[i];
-        EXPECT_DOUBLE_EQ(p.height12[i], bare) << i;
-        EXPECT_DOUBLE_EQ(p.height21[n - i], bare) << i;
+        EXPECT_DOUBLE_EQ(b.height12[i], bare) << i;
+        EXPECT_DOUBLE_EQ(b.height21[n - i], bare) << i;
     }
+}
+
+TEST(analysePath, LeavesItsProfileAsItIs) {
+    PathProfile p = fixture::profile(5, 51, 100, 12);
+    fixture::assemble(p);
+    const PathProfile before = p;
+    const LinkResults r = analysePath(p, fixture::link(), fixture::geoClimate()).results;
+    EXPECT_EQ(p.height12, before.height12);
+    EXPECT_EQ(p.height21, before.height21);
+    // A second run on the same profile gives the same doubles.
+    const LinkResults again = analysePath(p, fixture::link(), fixture::geoClimate()).results;
+    EXPECT_EQ(r.totalLossDb, again.totalLossDb);
+    EXPECT_EQ(r.diffractionLossDb, again.diffractionLossDb);
+    EXPECT_EQ(r.vegetationLossDb, again.vegetationLossDb);
 }
 
 TEST(analysePath, ChartOfAFlatSeaPath) {

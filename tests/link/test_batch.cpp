@@ -11,7 +11,7 @@
 
 #include "common/error.hpp"
 #include "link/batch.hpp"
-#include "link/geodata_fixture.hpp"
+#include "link/synthetic_geodata.hpp"
 #include "link/run.hpp"
 #include "link/test_analysis_fixture.hpp"
 #include "terrain/hgt_map.hpp"

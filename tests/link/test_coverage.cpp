@@ -180,7 +180,7 @@ TEST(Coverage, FlatSeaMarginIsTheBudgetLessTheLossOfTheDistance) {
     const InitialData id = stationAt(55.5, 37.5);
     const GeoClimate gc = fixture::geoClimate();
     const CoverageRaster r = computed(g, id, 4, 6);
-    const double budget = potential12(id);
+    const double budget = potentialDb(id, kDir12);
     int checked = 0;
     for (int i = 0; i < r.height; i += 3)
         for (int j = 0; j < r.width; j += 5) {

@@ -20,6 +20,7 @@ Analysed analyse(double lengthKm, int n, double vegetationM) {
     for (int i = n / 3; i < n / 2; ++i) a.profile.terrain[i] = 125;  // a hill towards station 1
     fixture::assemble(a.profile);
     a.results = analysePath(a.profile, fixture::link(), fixture::geoClimate()).results;
+    a.profile = withoutVegetation(a.profile);  // what the margin along the path works on
     return a;
 }
 

@@ -36,7 +36,7 @@ double referenceMargin(int station, const HeightGrid& grid, const InitialData& i
     for (int k = 0; k <= p.intervals; ++k) d[k] = k * (p.lengthKm / p.intervals);
     const PathInput in{d, p.height12, p.zone12, id.station[tx].freqGHz, id.station[tx].antHeightM,
                        id.station[rx].antHeightM, id.polarization};
-    const double budget = station == 1 ? potential12(id) : potential21(id);
+    const double budget = potentialDb(id, station == 1 ? kDir12 : kDir21);
     return budget - all2001With(in, gc, nullptr, bisection).totalDb;
 }
 

@@ -70,7 +70,7 @@ TEST(CoverageZone, BudgetOfTheTransmittingStation) {
     id.station[1].antGainDbi = 20;
     id.station[2].antGainDbi = 25;
     id.station[2].sensitivityDbm = -90;
-    EXPECT_EQ(potential12(id), 165);
+    EXPECT_EQ(potentialDb(id, kDir12), 165);
     EXPECT_TRUE(zoneCovered(165 - 160.0));
     EXPECT_FALSE(zoneCovered(0.0));
     EXPECT_FALSE(zoneCovered(-0.0));

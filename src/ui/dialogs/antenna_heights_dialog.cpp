@@ -43,11 +43,10 @@ QDoubleSpinBox* newSpin(QWidget* parent, const char* name, double lo, double hi,
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o) {
     if (r.stopped) return QStringLiteral("Подбор прерван.");
     if (!r.found) {
-        const QString what = o.criterion == HeightCriterion::clearance
-                                 ? QStringLiteral("просвета не меньше %1 % первой зоны Френеля").arg(general(o.clearancePct))
-                                 : QStringLiteral("запаса не меньше %1 дБ в обоих направлениях").arg(general(o.marginDb));
-        return QStringLiteral("Ни одна высота антенн до %1 м с шагом %2 м не дает %3.")
-            .arg(general(o.maxM), general(o.stepM), what);
+        // lks-calc's message, as a sentence.
+        QString text = QString::fromStdString(heightsNotFoundText(o));
+        text[0] = text[0].toUpper();
+        return text + QLatin1Char('.');
     }
     return QStringLiteral("Высоты антенн: ст. 1 — %1 м, ст. 2 — %2 м. Запас 1->2: %3 дБ, 2->1: %4 дБ. "
                           "Наименьший просвет: %5 % F1. Проверено вариантов: %6.")

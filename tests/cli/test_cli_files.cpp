@@ -13,29 +13,17 @@
 #include "files/batch_csv.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
+#include "cli_run.hpp"
 #include "files_test_util.hpp"
 
 using lks::test::TempDir;
 
 namespace {
 
-struct CalcRun {
-    int status;
-    std::string out;
-};
+using CalcRun = lks::testcli::CalcResult;
 
-CalcRun runCalc(const std::string& args) {
-    std::string cmd = std::string("\"") + LKS_CALC_EXE + "\" " + args;
-    CalcRun r{-1, {}};
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// The arguments say where stderr goes.
+CalcRun runCalc(const std::string& args) { return lks::testcli::runCalc(args, lks::testcli::Stderr::asGiven); }
 
 }  // namespace
 

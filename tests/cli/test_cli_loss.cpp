@@ -8,29 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli_run.hpp"
 #include "test_data.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CalcRun {
-    int status;
-    std::string out;
-};
-
 const char* const kGoodOptions = "--freq 10 --htx 30 --hrx 30 --pol V --availability 99.99 --lat 55.75 --lon 37.6";
+
+using CalcRun = lks::testcli::CalcResult;
 
 CalcRun runLoss(const std::string& csv, const std::string& options = kGoodOptions) {
     const fs::path file = fs::temp_directory_path() / ("lks_loss_" + std::to_string(::getpid()) + ".csv");
     std::ofstream(file, std::ios::binary) << csv;
-    const std::string cmd = std::string(LKS_CALC_EXE) + " loss " + file.string() + " " + options +
-                            " --geodata " + lks::testdata::geoDataPath() + " 2>&1";
-    CalcRun r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    r.status = WEXITSTATUS(pclose(p));
+    const auto r = lks::testcli::runCalc("loss " + file.string() + " " + options + " --geodata " +
+                                             lks::testdata::geoDataPath(),
+                                         lks::testcli::Stderr::merge);
     fs::remove(file);
     return r;
 }

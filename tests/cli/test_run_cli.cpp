@@ -24,27 +24,12 @@ namespace fs = std::filesystem;
 using Result = lks::testcli::CalcResult;
 Result run(const std::string& args) { return lks::testcli::runCalc(args); }
 
-// stdout and stderr apart.
-struct Full {
-    int status = -1;
-    std::string out, err;
-};
+// stdout and stderr apart; `env` ("LKS_X=1") set for the run.
+using Full = lks::testcli::CalcRun;
 
 Full runFull(const std::string& args, const std::string& env = "") {
-    const fs::path errFile = fs::temp_directory_path() / ("lks-link-err-" + std::to_string(::getpid()));
-    const std::string cmd = env + " '" + LKS_CALC_EXE + "' " + args + " 2>'" + errFile.string() + "'";
-    Full r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile, std::ios::binary);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    fs::remove(errFile);
-    return r;
+    const fs::path scratch = fs::temp_directory_path() / ("lks-link-run-" + std::to_string(::getpid()));
+    return lks::testcli::runCalcCaptured(args, scratch.string(), 0, env);
 }
 
 // The initial-data file of a preset with line `line` (1-based) replaced.

@@ -13,7 +13,7 @@
 
 #include "common/numbers.hpp"
 #include "cli_run.hpp"
-#include "link/geodata_fixture.hpp"
+#include "link/synthetic_geodata.hpp"
 
 #include <sys/stat.h>
 

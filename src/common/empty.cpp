@@ -1,1 +1,0 @@
-// Placeholder so that an empty subsystem folder still forms a library.
