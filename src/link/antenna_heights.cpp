@@ -48,16 +48,20 @@ void checkHeightSearchOptions(const HeightSearchOptions& o) {
     if (!(std::isfinite(o.maxM) && o.maxM >= o.stepM && o.maxM <= kMaxAntennaHeightM))
         throw Error("наибольшая высота " + formatGeneral(o.maxM) + " м: допустимо от шага высоты (" +
                     formatGeneral(o.stepM) + " м) до " + formatGeneral(kMaxAntennaHeightM) + " м");
-    if (o.maxM / o.stepM > 100000)
-        throw Error("сетка высот слишком густая: не больше 100000 шагов до наибольшей высоты");
+    const double steps = std::floor(o.maxM / o.stepM * (1 + 1e-12));
+    if (steps > kMaxHeightSteps)
+        throw Error("сетка высот слишком густая: не больше " + formatGeneral(kMaxHeightSteps) +
+                    " шагов до наибольшей высоты");
+    if (o.criterion == HeightCriterion::margin && o.vary == VariedHeights::both && steps * steps > kMaxHeightPairs)
+        throw Error("сетка высот слишком велика: " + formatGeneral(steps * steps) + " пар высот, не больше " +
+                    formatGeneral(kMaxHeightPairs) + " (увеличьте шаг или уменьшите наибольшую высоту)");
     if (o.criterion == HeightCriterion::margin && !std::isfinite(o.marginDb))
         throw Error("запас " + formatGeneral(o.marginDb) + " дБ: допустимо конечное число");
-    if (o.criterion == HeightCriterion::clearance) {
-        if (!std::isfinite(o.clearancePct))
-            throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
-        if (!(std::isfinite(o.kFactor) && o.kFactor > 0))
-            throw Error("коэффициент k " + formatGeneral(o.kFactor) + ": допустимо положительное число");
-    }
+    if (o.criterion == HeightCriterion::clearance && !std::isfinite(o.clearancePct))
+        throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
+    // The clearance reported with a margin answer takes k as well.
+    if (!(o.kFactor >= kMinKFactor && o.kFactor <= kMaxKFactor))
+        throw Error("Коэффициент k = " + formatGeneral(o.kFactor) + ": " + rangeText(kMinKFactor, kMaxKFactor));
 }
 
 double clearancePctF1(const PathProfile& p, const InitialData& id, double h1, double h2, double kFactor) {
@@ -170,11 +174,45 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
         s.r.heightsM = {s.height(k1), s.height(k2)};
     }
 
-    s.r.found = true;
     const double a = id.availabilityPct;
     s.r.marginDb = {model.margin(kDir12, a, s.r.heightsM[0], s.r.heightsM[1]),
                     model.margin(kDir21, a, s.r.heightsM[0], s.r.heightsM[1])};
     s.r.clearancePctF1 = clearancePctF1(model.profile(), id, s.r.heightsM[0], s.r.heightsM[1], o.kFactor);
+
+    // Upwards from the answer: each varied height j steps higher.
+    const bool vary1 = o.vary != VariedHeights::station2, vary2 = o.vary != VariedHeights::station1;
+    const int base1 = vary1 ? static_cast<int>(std::lround(s.r.heightsM[0] / o.stepM)) : 0;
+    const int base2 = vary2 ? static_cast<int>(std::lround(s.r.heightsM[1] / o.stepM)) : 0;
+    const int room = count - std::max(base1, base2);  // steps up still on the grid
+    auto up = [&](int j) {
+        return std::array<double, 2>{vary1 ? s.height(base1 + j) : s.r.heightsM[0],
+                                     vary2 ? s.height(base2 + j) : s.r.heightsM[1]};
+    };
+    int run = 0;  // steps up over which the criterion holds
+    if (room >= 1) {
+        s.r.stepUpOnGrid = true;
+        s.r.stepUpHeightsM = up(1);
+        s.r.stepUpMarginDb = {model.margin(kDir12, a, s.r.stepUpHeightsM[0], s.r.stepUpHeightsM[1]),
+                              model.margin(kDir21, a, s.r.stepUpHeightsM[0], s.r.stepUpHeightsM[1])};
+        if (clearance) {
+            run = room;
+        } else if (s.r.stepUpMarginDb[kDir12] >= o.marginDb && s.r.stepUpMarginDb[kDir21] >= o.marginDb) {
+            run = 1;
+            s.bound = s.r.evaluations + static_cast<std::size_t>(room - 1);
+            while (run < room) {
+                const auto h = up(run + 1);
+                if (!s.holds(h[0], h[1])) break;
+                ++run;
+            }
+            if (s.r.stopped) {
+                s.r.heightsM = {};
+                return s.r;
+            }
+        }
+    }
+    s.r.holdsUpToM = up(run);
+    s.r.holdsToGridTop = run == room;
+    s.r.found = true;
     return s.r;
 }
 

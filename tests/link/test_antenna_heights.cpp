@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -96,6 +98,56 @@ TEST(AntennaHeights, MinimalOnRealTerrain) {
     }
     if (found.empty()) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
     for (const SearchCase& c : kSearchCases) EXPECT_GE(found[c.name], 1) << c.name << ": found on no link";
+}
+
+// Above an answer: the margins one grid step up are the model's there, and
+// the run reported as holding holds at every step up to its top, and fails
+// one step further unless it reaches the top of the grid.
+TEST(AntennaHeights, StepUpAndTheRunThatHolds) {
+    int answers = 0;
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        const InitialData id = reallinks::initialData(l);
+        const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+        const double a = id.availabilityPct;
+        for (const SearchCase& c : kSearchCases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            HeightSearchOptions o;
+            o.criterion = c.criterion;
+            o.vary = c.vary;
+            o.marginDb = c.marginDb;
+            o.clearancePct = c.clearancePct;
+            o.stepM = c.stepM;
+            o.maxM = 40;
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            if (!r.found) continue;
+            ++answers;
+            const bool vary1 = c.vary != VariedHeights::station2, vary2 = c.vary != VariedHeights::station1;
+            const int count = static_cast<int>(o.maxM / o.stepM);
+            auto up = [&](int j) {
+                return std::array<double, 2>{vary1 ? r.heightsM[0] + j * o.stepM : r.heightsM[0],
+                                             vary2 ? r.heightsM[1] + j * o.stepM : r.heightsM[1]};
+            };
+            const double top = std::max(vary1 ? r.heightsM[0] : 0.0, vary2 ? r.heightsM[1] : 0.0);
+            const int room = count - static_cast<int>(std::lround(top / o.stepM));
+            auto holds = [&](const std::array<double, 2>& h) {
+                if (c.criterion == HeightCriterion::clearance)
+                    return clearancePctF1(model.profile(), id, h[0], h[1], o.kFactor) >= o.clearancePct;
+                return model.margin(kDir12, a, h[0], h[1]) >= o.marginDb && model.margin(kDir21, a, h[0], h[1]) >= o.marginDb;
+            };
+            EXPECT_EQ(r.stepUpOnGrid, room >= 1);
+            if (r.stepUpOnGrid) {
+                EXPECT_EQ(r.stepUpHeightsM, up(1));
+                EXPECT_EQ(r.stepUpMarginDb[kDir12], model.margin(kDir12, a, up(1)[0], up(1)[1]));
+                EXPECT_EQ(r.stepUpMarginDb[kDir21], model.margin(kDir21, a, up(1)[0], up(1)[1]));
+            }
+            int run = 0;
+            while (run < room && holds(up(run + 1))) ++run;
+            EXPECT_EQ(r.holdsUpToM, up(run));
+            EXPECT_EQ(r.holdsToGridTop, run == room);
+        }
+    }
+    if (answers == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
 }
 
 // Both heights varied: the answer is the best grid pair (smallest sum, then
@@ -273,6 +325,17 @@ TEST(AntennaHeights, BadOptionsRefused) {
         {"infinite margin", 1, 100, inf, 60, 4.0 / 3, HeightCriterion::margin},
         {"NaN clearance", 1, 100, 0, std::nan(""), 4.0 / 3, HeightCriterion::clearance},
         {"zero k", 1, 100, 0, 60, 0, HeightCriterion::clearance},
+        // k is checked under the margin criterion too: the clearance reported
+        // with a margin answer takes it.
+        {"zero k, margin", 1, 100, 0, 60, 0, HeightCriterion::margin},
+        {"negative k, margin", 1, 100, 0, 60, -1, HeightCriterion::margin},
+        {"tiny k, margin", 1, 100, 0, 60, 1e-300, HeightCriterion::margin},
+        {"tiny k, clearance", 1, 100, 0, 60, 1e-300, HeightCriterion::clearance},
+        {"huge k", 1, 100, 0, 60, 1e300, HeightCriterion::margin},
+        {"NaN k", 1, 100, 0, 60, std::nan(""), HeightCriterion::margin},
+        // more than a million pairs, each of which the margin search may try
+        {"1001 x 1001 pairs", 0.1, 100.1, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"8000 x 8000 pairs", 1, 8000, 0, 60, 4.0 / 3, HeightCriterion::margin},
     };
     for (const Case& c : cases) {
         HeightSearchOptions o;
@@ -285,6 +348,54 @@ TEST(AntennaHeights, BadOptionsRefused) {
         EXPECT_THROW(checkHeightSearchOptions(o), Error) << c.name;
     }
     EXPECT_NO_THROW(checkHeightSearchOptions(HeightSearchOptions{}));
+
+    // The edges that are taken: k at its bounds, a million pairs, and a
+    // grid as fine as one height or the clearance allows.
+    const struct {
+        const char* name;
+        double stepM, maxM, k;
+        HeightCriterion criterion;
+        VariedHeights vary;
+    } accepted[] = {
+        {"k 0.1", 1, 100, 0.1, HeightCriterion::margin, VariedHeights::both},
+        {"k 100", 1, 100, 100, HeightCriterion::clearance, VariedHeights::both},
+        {"1000 x 1000 pairs", 0.1, 100, 4.0 / 3, HeightCriterion::margin, VariedHeights::both},
+        {"8000 heights of one station", 1, 8000, 4.0 / 3, HeightCriterion::margin, VariedHeights::station1},
+        {"clearance of both on 8000 heights", 1, 8000, 4.0 / 3, HeightCriterion::clearance, VariedHeights::both},
+    };
+    for (const auto& c : accepted) {
+        HeightSearchOptions o;
+        o.stepM = c.stepM;
+        o.maxM = c.maxM;
+        o.kFactor = c.k;
+        o.criterion = c.criterion;
+        o.vary = c.vary;
+        EXPECT_NO_THROW(checkHeightSearchOptions(o)) << c.name;
+    }
+}
+
+// The messages of a k no criterion takes, in the words of the input ranges.
+TEST(AntennaHeights, KFactorMessage) {
+    const struct {
+        double k;
+        HeightCriterion criterion;
+        const char* message;
+    } cases[] = {
+        {0, HeightCriterion::margin, "Коэффициент k = 0: допустимо от 0.1 до 100"},
+        {-1, HeightCriterion::margin, "Коэффициент k = -1: допустимо от 0.1 до 100"},
+        {1e-300, HeightCriterion::clearance, "Коэффициент k = 1E-300: допустимо от 0.1 до 100"},
+    };
+    for (const auto& c : cases) {
+        HeightSearchOptions o;
+        o.kFactor = c.k;
+        o.criterion = c.criterion;
+        try {
+            checkHeightSearchOptions(o);
+            ADD_FAILURE() << "accepted " << c.k;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 }  // namespace

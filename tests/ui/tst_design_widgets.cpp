@@ -96,6 +96,7 @@ private slots:
     void newLinkForgetsTheHeightsFound();
     void viewShowsFiguresAndClears();
     void achievedTexts();
+    void resultTellsWhatLiesAbove();
 };
 
 void TestDesignWidgets::dialogControlsAreNamedAndReachable() {
@@ -213,12 +214,14 @@ void TestDesignWidgets::searchFailureAndNothingFound() {
 }
 
 // "Отмена" of the progress dialog stops a search that would otherwise try
-// every one of 8000 × 8000 pairs.
+// every one of 80 000 heights of station 1.
 void TestDesignWidgets::cancelStopsTheSearch() {
     AntennaHeightsDialog d;
     d.show();
     d.setModelSource([] { return model(); });
     d.marginSpin->setValue(99);
+    d.varyBox->setCurrentIndex(0);
+    d.stepSpin->setValue(0.1);
     d.maxSpin->setValue(8000);
     QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
     d.startSearch();
@@ -303,9 +306,11 @@ void TestDesignWidgets::achievedTexts() {
         const char* text;
     };
     const Case cases[] = {
-        {96.634018, false, 0, "96.6"},  {99.99463418, false, 0, "99.9946"}, {99.999, true, 4.2, "≥99.999"},
-        {0.001, true, -3, "≤0.001"},    {50, false, 0, "50"},                {99.9, false, 0, "99.9"},
-        {99.95, false, 0, "99.95"},     {99.12345, false, 0, "99.12"},       {1.8118, false, 0, "1.8"},
+        {96.634018, false, 0, "96.63"}, {99.99463418, false, 0, "99.99463"}, {99.999, true, 4.2, "≥99.999"},
+        {0.001, true, -3, "≤0.001"},    {50, false, 0, "50"},                 {99.9, false, 0, "99.9"},
+        {99.95, false, 0, "99.95"},     {99.12345, false, 0, "99.123"},       {1.8118, false, 0, "1.8"},
+        // never rounded up to the required value beside it
+        {99.897, false, -0.1, "99.897"}, {99.89999, false, -0.0001, "99.899"}, {99.99996, false, 0, "99.99996"},
     };
     for (const Case& c : cases) {
         AchievedAvailability a;
@@ -313,6 +318,43 @@ void TestDesignWidgets::achievedTexts() {
         a.limited = c.limited;
         a.marginDb = c.marginDb;
         QCOMPARE(achievedAvailabilityText(a), QString::fromUtf8(c.text));
+    }
+}
+
+// The result names the margins one step up and the top of the run that
+// holds, so that a mast on a cliff edge shows.
+void TestDesignWidgets::resultTellsWhatLiesAbove() {
+    HeightSearchResult cliff;
+    cliff.found = true;
+    cliff.heightsM = {4, 4};
+    cliff.marginDb = {1.94, 1.96};
+    cliff.stepUpOnGrid = true;
+    cliff.stepUpHeightsM = {5, 5};
+    cliff.stepUpMarginDb = {-6.64, -6.61};
+    cliff.holdsUpToM = {4, 4};
+    HeightSearchResult rising = cliff;
+    rising.stepUpMarginDb = {2.5, 2.44};
+    rising.holdsUpToM = {100, 100};
+    rising.holdsToGridTop = true;
+    HeightSearchResult atTop = rising;
+    atTop.stepUpOnGrid = false;
+    const struct {
+        const char* name;
+        HeightSearchResult r;
+        const char* above;
+    } cases[] = {
+        {"cliff", cliff,
+         "\nНа шаг выше (ст. 1 — 5 м, ст. 2 — 5 м): запас 1->2: -6.6 дБ, 2->1: -6.6 дБ. "
+         "Критерий выполняется только до ст. 1 — 4 м, ст. 2 — 4 м; выше не выполняется."},
+        {"rising", rising,
+         "\nНа шаг выше (ст. 1 — 5 м, ст. 2 — 5 м): запас 1->2: 2.5 дБ, 2->1: 2.4 дБ. "
+         "Критерий выполняется и выше, до наибольшей высоты сетки."},
+        {"at the top", atTop, " Критерий выполняется и выше, до наибольшей высоты сетки."},
+    };
+    HeightSearchOptions o;
+    for (const auto& c : cases) {
+        QCOMPARE(heightsAboveText(c.r), QString::fromUtf8(c.above));
+        QVERIFY2(heightsResultText(c.r, o).endsWith(QString::fromUtf8(c.above)), c.name);
     }
 }
 
