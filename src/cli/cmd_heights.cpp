@@ -61,7 +61,10 @@ const char* const kHeightsHelp =
     "the criterion holds without a break (each varied height raised by the same\n"
     "number of steps), and holdsToGridTop, whether that run reaches M.\n"
     "Exit status 2 with a one-line message when no grid height up to M meets the\n"
-    "criterion, and on any bad input.\n";
+    "criterion, and on any bad input. Under the margin criterion a search that\n"
+    "cannot succeed stops before any try: when the free-space, gas and rain loss\n"
+    "at the entered availability (a lower bound on the loss of the model at every\n"
+    "grid height) already leave less than T in either direction.\n";
 
 // "1.3333", "4/3".
 double parseKFactor(const std::string& text) {
@@ -140,6 +143,12 @@ int cmdHeights(int argc, char** argv) {
         o.progress = [&](std::size_t done, std::size_t total) { return bar.update("Подбор высот", done, total); };
     const HeightSearchResult r = findAntennaHeights(model, o);
     bar.finish();
+    if (r.cannotMeet)
+        throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м не может дать " + criterionText(o) +
+                    ": при доступности " + formatGeneral(id.availabilityPct) +
+                    " % потери в свободном пространстве, в газах и в дожде оставляют запас не больше " +
+                    formatFixed(r.marginUpperBoundDb[kDir12], 1) + " дБ (1->2) и " +
+                    formatFixed(r.marginUpperBoundDb[kDir21], 1) + " дБ (2->1)");
     if (!r.found)
         throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м с шагом " + formatGeneral(o.stepM) +
                     " м не дает " + criterionText(o));

@@ -55,7 +55,32 @@ struct HeightSearchResult {
     // of the grid.
     std::array<double, 2> holdsUpToM{};
     bool holdsToGridTop = false;
+    // Margin criterion: no grid height can meet it, proved before any try
+    // (see marginUpperBound); found is then false and evaluations 0.
+    bool cannotMeet = false;
+    PerDirection marginUpperBoundDb{};  // over the whole grid, per direction
 };
+
+// An upper bound on the margin of direction `dir` at the entered
+// availability over every pair of antenna heights within lowest … highest
+// (station 1, station 2): the potential less a lower bound on the loss of
+// the same model (ITU-R P.2001 sub-model 1) at any of those heights, made of
+//  - the free-space loss over the path length (the slant distance is longer),
+//  - no diffraction (Ld >= 0),
+//  - the oxygen and water-vapour loss at the highest heights (both fall
+//    with the mean antenna altitude; the rain-vapour term is >= 0),
+//  - a fade no deeper than the one the rain alone gives: the time a fade A
+//    is exceeded, Qtot(A) = (1 - P0) Qca(A) + P0 Qrain(A), is at least
+//    P0 Qrain(A), and Qrain is bounded below by taking, for each rain
+//    height, only the share of the path below the melting layer at the
+//    highest heights (the path-averaged multiplier G is at least that
+//    share, and the share falls as either end rises) and the least
+//    attenuation a rain rate can give over the inclinations the grid spans
+//    (k at its least, α at either end of its range).
+// +infinity when no fade bound holds (rain too rare for the time
+// percentage): then nothing is proved.
+double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<double, 2>& lowestM,
+                        const std::array<double, 2>& highestM);
 
 // Checks the options (step and maximum positive and finite, maximum within the
 // antenna height range and at least one step, the grid within kMaxHeightSteps
@@ -85,7 +110,9 @@ double clearancePctF1(const PathProfile& profile, const InitialData& id, double 
 // heights above it that holds: for the margin tried upwards until it first
 // fails (each try counted in evaluations), for the clearance the rest of the
 // grid (it grows with height). Throws lks::Error on bad options or a profile
-// without inner samples.
+// without inner samples. Under the margin criterion the search first
+// checks marginUpperBound over the grid: where it is below the threshold in
+// either direction, no height can succeed and the search stops at once.
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
 
 }  // namespace lks

@@ -150,6 +150,62 @@ TEST(AntennaHeights, StepUpAndTheRunThatHolds) {
     if (answers == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
 }
 
+// The margin bound is above the model's margin at every height of the grid
+// (sampled at its corners and inside), and a margin above it stops the
+// search before any try; a rain-limited link gives a bound with rain in it.
+TEST(AntennaHeights, MarginBoundHoldsAndStopsAHopelessSearch) {
+    int links = 0;
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        ++links;
+        const struct {
+            double freqGHz;  // 0: as entered
+            double availabilityPct;
+            double maxM;
+        } cases[] = {{0, 99.9, 100}, {0, 99.999, 8000}, {38, 99.99, 100}, {38, 99.999, 8000}, {11, 80, 300}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(c.freqGHz) + " GHz " +
+                         std::to_string(c.availabilityPct) + " % " + std::to_string(c.maxM) + " m");
+            InitialData id = reallinks::initialData(l);
+            if (c.freqGHz > 0) id.station[1].freqGHz = id.station[2].freqGHz = c.freqGHz;
+            id.availabilityPct = c.availabilityPct;
+            const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+            const double step = c.maxM / 40;
+            const std::array<double, 2> lowest{step, step}, highest{c.maxM, c.maxM};
+            const PerDirection bound = {marginUpperBound(model, kDir12, lowest, highest),
+                                        marginUpperBound(model, kDir21, lowest, highest)};
+            const double h = c.maxM;
+            for (const auto& [h1, h2] : std::initializer_list<std::pair<double, double>>{
+                     {step, step}, {step, h}, {h, step}, {h, h}, {h / 2, h / 3}, {h / 10, h / 7}, {3 * step, 2 * step}})
+                for (int dir : {kDir12, kDir21})
+                    EXPECT_LE(model.margin(dir, c.availabilityPct, h1, h2), bound[dir]) << h1 << " " << h2;
+            // Masts of 100 m leave the path in rain; at 8000 m it may clear
+            // the rain, and nothing is proved.
+            if (c.freqGHz == 38 && c.maxM == 100)
+                EXPECT_TRUE(std::isfinite(bound[kDir12]) && std::isfinite(bound[kDir21]));
+            if (!std::isfinite(bound[kDir12]) || !std::isfinite(bound[kDir21])) continue;
+
+            HeightSearchOptions o;
+            o.vary = VariedHeights::both;
+            o.stepM = step;
+            o.maxM = c.maxM;
+            o.marginDb = std::min(bound[kDir12], bound[kDir21]) + 0.5;
+            std::size_t calls = 0;
+            o.progress = [&](std::size_t, std::size_t) { return ++calls > 0; };
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_TRUE(r.cannotMeet);
+            EXPECT_FALSE(r.found);
+            EXPECT_EQ(r.evaluations, 0u);
+            EXPECT_EQ(calls, 0u);
+            EXPECT_EQ(r.marginUpperBoundDb[kDir12], bound[kDir12]);
+            // A threshold the bound allows is searched as before.
+            o.marginDb = std::min(bound[kDir12], bound[kDir21]) - 0.5;
+            EXPECT_FALSE(findAntennaHeights(model, o).cannotMeet);
+        }
+    }
+    if (links == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
+}
+
 // Both heights varied: the answer is the best grid pair (smallest sum, then
 // smaller higher mast, then lower antenna 1) among all pairs that hold,
 // checked against every pair of the grid.
@@ -210,11 +266,20 @@ TEST(AntennaHeights, NothingUpToTheMaximum) {
             HeightSearchOptions o;
             o.vary = v;
             o.criterion = c;
-            o.marginDb = 200;
             o.clearancePct = 5000;
             o.maxM = 12;
             o.stepM = 2;
+            // 200 dB is beyond the margin bound and stops at once; just under
+            // the bound every pair is tried.
+            o.marginDb = 200;
+            if (c == HeightCriterion::margin) {
+                const HeightSearchResult hopeless = findAntennaHeights(model, o);
+                EXPECT_TRUE(hopeless.cannotMeet);
+                EXPECT_EQ(hopeless.evaluations, 0u);
+                o.marginDb = std::min(hopeless.marginUpperBoundDb[kDir12], hopeless.marginUpperBoundDb[kDir21]) - 1e-3;
+            }
             const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_FALSE(r.cannotMeet);
             EXPECT_FALSE(r.found);
             EXPECT_FALSE(r.stopped);
             EXPECT_GT(r.evaluations, 0u);

@@ -207,9 +207,24 @@ void TestDesignWidgets::searchFailureAndNothingFound() {
     d.maxSpin->setValue(10);
     d.startSearch();
     QVERIFY(finished.wait(20000) || finished.count() == 2);
-    QCOMPARE(d.resultText(),
-             QStringLiteral("Ни одна высота антенн до 10 м с шагом 1 м не дает запаса не меньше 90 дБ в обоих направлениях."));
+    // 90 dB is beyond what the free-space, gas and rain loss leave: told at once.
+    QVERIFY2(d.resultText().startsWith(QStringLiteral(
+                 "Ни одна высота антенн до 10 м не может дать запаса не меньше 90 дБ: потери в свободном пространстве")),
+             qPrintable(d.resultText()));
+    QVERIFY(d.lastResult().cannotMeet);
+    QCOMPARE(d.lastResult().evaluations, std::size_t{0});
     QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.applyButton->isEnabled());
+
+    // A clearance no height up to the maximum gives, after trying them.
+    d.criterionBox->setCurrentIndex(1);
+    d.clearanceSpin->setValue(900);
+    d.startSearch();
+    QVERIFY(finished.wait(20000) || finished.count() == 3);
+    QCOMPARE(d.resultText(), QStringLiteral("Ни одна высота антенн до 10 м с шагом 1 м не дает просвета не меньше 900 % "
+                                            "первой зоны Френеля."));
+    QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.lastResult().cannotMeet);
     QVERIFY(!d.applyButton->isEnabled());
 }
 
@@ -219,7 +234,12 @@ void TestDesignWidgets::cancelStopsTheSearch() {
     AntennaHeightsDialog d;
     d.show();
     d.setModelSource([] { return model(); });
-    d.marginSpin->setValue(99);
+    // A margin the bound does not rule out, so that every height is tried.
+    const LinkMarginModel m = model();
+    const double h2 = m.initialData().station[2].antHeightM;
+    const double cap = std::min(marginUpperBound(m, kDir12, {0.1, h2}, {8000, h2}),
+                                marginUpperBound(m, kDir21, {0.1, h2}, {8000, h2}));
+    d.marginSpin->setValue(std::isfinite(cap) ? std::min(cap - 0.1, 99.0) : 99.0);
     d.varyBox->setCurrentIndex(0);
     d.stepSpin->setValue(0.1);
     d.maxSpin->setValue(8000);
