@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "terrain/view_area.hpp"
 
 namespace lks::cli {
 
@@ -40,6 +41,13 @@ VisibleArea parseArea(const std::string& text) {
     checkAreaNotAcross180(wrapped);
     if (a.visibleEast == 180) a.visibleEast = std::nextafter(180.0, 0.0);
     return a;
+}
+
+VisibleArea fileMapView(const InitialData& id) {
+    if (const std::string warning = mapZoomWarning(id.mapZoom); !warning.empty())
+        std::cerr << "lks-calc: warning: " << warning << "\n";
+    return visibleArea(clampMapZoom(id.mapZoom), (id.station[1].lat + id.station[2].lat) / 2,
+                       (id.station[1].lon + id.station[2].lon) / 2);
 }
 
 std::string geoDataOption(const Args& args) {

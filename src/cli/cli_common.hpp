@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/args.hpp"
+#include "link/initial_data.hpp"
 #include "terrain/height_grid.hpp"
 #include "terrain/hgt_map.hpp"
 
@@ -13,6 +14,11 @@ namespace lks::cli {
 // within ±90°; an area with an edge beyond ±180° is refused with the loader's
 // message for an area across the 180th meridian.
 VisibleArea parseArea(const std::string& text);
+
+// The map view of a file as the window shows it: centred between the
+// stations at the file's zoom, a zoom outside the map's levels clamped with a
+// warning on stderr.
+VisibleArea fileMapView(const InitialData& id);
 
 // --geodata with its final separator.
 std::string geoDataOption(const Args& args);

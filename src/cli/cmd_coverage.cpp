@@ -19,6 +19,7 @@
 #include "files/initial_data_file.hpp"
 #include "link/run.hpp"
 #include "link/coverage.hpp"
+#include "link/link_checks.hpp"
 #include "terrain/hgt_map.hpp"
 
 namespace lks::cli {
@@ -37,7 +38,10 @@ const char* const kCoverageHelp =
     "station's gain, sensitivity and antenna height, the geoclimatic values are the\n"
     "link's, 10 dB within 1 km. Pixels outside the circle are nodata (-9999).\n"
     "Writes a Float32 DEFLATE GeoTIFF with the parameters in its metadata and prints\n"
-    "a JSON summary.\n\n"
+    "a JSON summary. Tiles whose archives are missing (terrain taken as sea level,\n"
+    "land cover as water) are named in the GeoTIFF metadata (LKS_MISSING_TILES,\n"
+    "LKS_MISSING_LANDCOVER_TILES), in the KMZ description and in the summary's\n"
+    "\"warnings\" (the texts 'lks-calc link' warns with), besides a line on stderr.\n\n"
     "  --station 1|2           the transmitting station\n"
     "  --geodata DIR           the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  -o, --output OUT.tif    the GeoTIFF\n"
@@ -132,8 +136,13 @@ int cmdCoverage(int argc, char** argv) {
     bar.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
-    const MetadataList meta = coverageMetadata(raster, id);
-    writeCoverageFiles(output, kmz ? std::optional<std::filesystem::path>(*kmz) : std::nullopt, raster, id, meta);
+    // Tiles taken as sea level or water: in the files and the summary, in the
+    // words of the link's warnings.
+    const MetadataList meta = coverageMetadata(raster, id, grid);
+    std::vector<std::string> warnings;
+    for (const LinkWarning& w : missingTileWarnings(grid)) warnings.push_back(w.text);
+    writeCoverageFiles(output, kmz ? std::optional<std::filesystem::path>(*kmz) : std::nullopt, raster, id, meta,
+                       warnings);
 
     JsonWriter w;
     w.beginObject();
@@ -144,6 +153,9 @@ int cmdCoverage(int argc, char** argv) {
     w.field("west", raster.west()).field("north", raster.north()).field("east", raster.east()).field("south", raster.south());
     w.field("pixelsInCircle", static_cast<std::int64_t>(raster.pixelsInCircle));
     w.field("computeSeconds", seconds);
+    w.key("warnings").beginArray();
+    for (const std::string& text : warnings) w.value(std::string_view(text));
+    w.endArray();
     w.endObject();
     std::cout << w.str() << "\n";
     return 0;

@@ -213,9 +213,7 @@ int runCheck(const Args& a) {
     if (a.has("--dat")) {
         InitialData id;
         readInitialDataFile(*a.get("--dat"), id);
-        const StationParams& s1 = id.station[1];
-        const StationParams& s2 = id.station[2];
-        tiles = tilesOfArea(visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2));
+        tiles = tilesOfArea(fileMapView(id));
     }
     const CheckReport r = checkGeoData(dir, tiles, progressOption(a, "checked"));
     std::size_t missing = 0, broken = 0;

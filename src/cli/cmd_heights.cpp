@@ -40,19 +40,31 @@ const char* const kHeightsHelp =
     "  --margin-db T          default 0\n"
     "  --clearance-pct X      default 60\n"
     "  --k-factor K           effective Earth radius factor, a number or a fraction\n"
-    "                         such as 4/3 (default 4/3)\n"
+    "                         such as 4/3, from 0.1 to 100 under either criterion\n"
+    "                         (the clearance reported takes it; default 4/3)\n"
     "  --vary 1|2|both        station 1's height, station 2's height (the other as\n"
     "                         entered), or both: the pair with the smallest sum, ties\n"
     "                         to the smaller higher mast, then the lower antenna 1\n"
     "                         (default both)\n"
-    "  --step-m S             grid step, m (default 1)\n"
+    "  --step-m S             grid step, m (default 1); M/S at most 100000 steps,\n"
+    "                         and with both heights under the margin criterion at\n"
+    "                         most 1000000 height pairs ((M/S)^2, i.e. 1000 steps)\n"
     "  --max-m M              highest grid height, m (default 100, at most 8000)\n"
     "  --progress             progress bars on stderr\n"
     "  --allow-long           paths longer than 1000 km\n\n"
     "Prints JSON: heightsM (station 1, station 2), criterion, vary, marginDb12,\n"
     "marginDb21 and clearancePctF1 (smallest clearance, % of F1) at those heights,\n"
-    "and evaluations (height pairs tried). Exit status 2 with a one-line message\n"
-    "when no grid height up to M meets the criterion, and on any bad input.\n";
+    "evaluations (height pairs tried), and what lies above the answer, since the\n"
+    "margin need not grow with height (the horizon can jump): stepUpHeightsM,\n"
+    "stepUpMarginDb12 and stepUpMarginDb21 one grid step up (each varied height;\n"
+    "absent at the top of the grid), holdsUpToM, the highest heights up to which\n"
+    "the criterion holds without a break (each varied height raised by the same\n"
+    "number of steps), and holdsToGridTop, whether that run reaches M.\n"
+    "Exit status 2 with a one-line message when no grid height up to M meets the\n"
+    "criterion, and on any bad input. Under the margin criterion a search that\n"
+    "cannot succeed stops before any try: when the free-space, gas and rain loss\n"
+    "at the entered availability (a lower bound on the loss of the model at every\n"
+    "grid height) already leave less than T in either direction.\n";
 
 // "1.3333", "4/3".
 double parseKFactor(const std::string& text) {
@@ -111,8 +123,7 @@ int cmdHeights(int argc, char** argv) {
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
-                                 : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
-                                               (id.station[1].lon + id.station[2].lon) / 2);
+                                 : fileMapView(id);
     StderrProgress bar(args.has("--progress"));
     const HeightGrid grid = loadHeightGrid(
         area, geoDataPath,
@@ -126,6 +137,12 @@ int cmdHeights(int argc, char** argv) {
         o.progress = [&](std::size_t done, std::size_t total) { return bar.update("Подбор высот", done, total); };
     const HeightSearchResult r = findAntennaHeights(model, o);
     bar.finish();
+    if (r.cannotMeet)
+        throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м не может дать " + criterionText(o) +
+                    ": при доступности " + formatGeneral(id.availabilityPct) +
+                    " % потери в свободном пространстве, в газах и в дожде оставляют запас не больше " +
+                    formatFixed(r.marginUpperBoundDb[kDir12], 1) + " дБ (1->2) и " +
+                    formatFixed(r.marginUpperBoundDb[kDir21], 1) + " дБ (2->1)");
     if (!r.found)
         throw Error(heightsNotFoundText(o));
 
@@ -138,6 +155,13 @@ int cmdHeights(int argc, char** argv) {
     w.field("marginDb21", r.marginDb[kDir21]);
     w.field("clearancePctF1", r.clearancePctF1);
     w.field("evaluations", static_cast<std::int64_t>(r.evaluations));
+    if (r.stepUpOnGrid) {
+        w.key("stepUpHeightsM").beginArray().value(r.stepUpHeightsM[0]).value(r.stepUpHeightsM[1]).endArray();
+        w.field("stepUpMarginDb12", r.stepUpMarginDb[kDir12]);
+        w.field("stepUpMarginDb21", r.stepUpMarginDb[kDir21]);
+    }
+    w.key("holdsUpToM").beginArray().value(r.holdsUpToM[0]).value(r.holdsUpToM[1]).endArray();
+    w.field("holdsToGridTop", r.holdsToGridTop);
     w.endObject();
     if (w.nonFiniteCount() > 0)
         throw Error("подбор дал " + std::to_string(w.nonFiniteCount()) +

@@ -147,8 +147,7 @@ int cmdLink(int argc, char** argv) {
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
-                                 : visibleArea(id.mapZoom, (id.station[1].lat + id.station[2].lat) / 2,
-                                               (id.station[1].lon + id.station[2].lon) / 2);
+                                 : fileMapView(id);
 
     StderrProgress bar(args.has("--progress"));
     HeightGrid grid = loadHeightGrid(

@@ -87,7 +87,7 @@ int cmdProfile(int argc, char** argv) {
     // Without --area: the view as "Очистить всё" centres it, between the stations.
     const VisibleArea area = a.has("--area")
                                  ? parseArea(*a.get("--area"))
-                                 : visibleArea(id.mapZoom, (s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+                                 : fileMapView(id);
     LoadReport report;
     const HeightGrid grid = loadHeightGrid(area, geoDataPath, {}, &report);
     warnMissingTiles(report);

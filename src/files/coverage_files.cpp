@@ -212,6 +212,18 @@ MetadataList coverageMetadata(const CoverageRaster& r, const InitialData& id) {
     return m;
 }
 
+MetadataList coverageMetadata(const CoverageRaster& r, const InitialData& id, const HeightGrid& grid) {
+    MetadataList m = coverageMetadata(r, id);
+    auto list = [](const std::vector<std::string>& tiles) {
+        std::string s;
+        for (const std::string& t : tiles) s += (s.empty() ? "" : ",") + t;
+        return s;
+    };
+    if (!grid.missingTerrain.empty()) m.emplace_back("LKS_MISSING_TILES", list(grid.missingTerrain));
+    if (!grid.missingLandCover.empty()) m.emplace_back("LKS_MISSING_LANDCOVER_TILES", list(grid.missingLandCover));
+    return m;
+}
+
 std::string coverageGeoTiff(const CoverageRaster& r, const MetadataList& metadata) {
     gdalInit();
     GDALDriverH drv = GDALGetDriverByName("GTiff");
@@ -300,10 +312,13 @@ std::string coverageLegendPng() {
     return rgbaPng(width, height, rgba);
 }
 
-std::string coverageKml(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
+std::string coverageKml(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata,
+                        const std::vector<std::string>& warnings) {
     const std::string title = "Зона связи " + std::to_string(r.station) + "-й ст.";
     std::string desc = "<p>Запас, дБ (ITU-R P.2001): прозрачно, где запас не больше 0 дБ или вне круга " +
-                       number(r.radiusKm) + " км.</p><table>";
+                       number(r.radiusKm) + " км.</p>";
+    for (const std::string& w : warnings) desc += "<p>Внимание: " + xmlEscape(w) + "</p>";
+    desc += "<table>";
     for (const auto& [k, v] : metadata) desc += "<tr><td>" + xmlEscape(k) + "</td><td>" + xmlEscape(v) + "</td></tr>";
     desc += "</table>";
     const StationParams& s = id.station[r.station];
@@ -331,8 +346,9 @@ std::string coverageKml(const CoverageRaster& r, const InitialData& id, const Me
     return k;
 }
 
-std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
-    const std::string kml = coverageKml(r, id, metadata);
+std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const MetadataList& metadata,
+                        const std::vector<std::string>& warnings) {
+    const std::string kml = coverageKml(r, id, metadata, warnings);
     const std::string png = coveragePng(r);
     const std::string legend = coverageLegendPng();
 
@@ -379,14 +395,15 @@ std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const Me
 }
 
 void writeCoverageKmz(const std::filesystem::path& path, const CoverageRaster& r, const InitialData& id,
-                      const MetadataList& metadata) {
-    writeFileAtomic(path, coverageKmz(r, id, metadata));
+                      const MetadataList& metadata, const std::vector<std::string>& warnings) {
+    writeFileAtomic(path, coverageKmz(r, id, metadata, warnings));
 }
 
 void writeCoverageFiles(const std::filesystem::path& geoTiff, const std::optional<std::filesystem::path>& kmz,
-                        const CoverageRaster& r, const InitialData& id, const MetadataList& metadata) {
+                        const CoverageRaster& r, const InitialData& id, const MetadataList& metadata,
+                        const std::vector<std::string>& warnings) {
     const std::string tif = coverageGeoTiff(r, metadata);
-    const std::string kmzBytes = kmz ? coverageKmz(r, id, metadata) : std::string();
+    const std::string kmzBytes = kmz ? coverageKmz(r, id, metadata, warnings) : std::string();
     std::vector<FileToWrite> files = {{geoTiff, tif}};
     if (kmz) files.push_back({*kmz, kmzBytes});
     writeFilesAtomic(files);

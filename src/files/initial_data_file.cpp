@@ -14,7 +14,6 @@
 #include "common/numbers.hpp"
 #include "common/text.hpp"
 #include "files/atomic_write.hpp"
-#include "terrain/view_area.hpp"
 
 namespace lks {
 
@@ -133,12 +132,9 @@ public:
         }
         std::int64_t v = 0;
         if (!parseInteger(tok, true, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
-        const auto zoom = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));  // lowest 32 bits
-        if (zoom < kMinMapZoom || zoom > kMaxMapZoom)
-            refuse("Масштаб карты = " + std::to_string(zoom) + ": допустимо от " + std::to_string(kMinMapZoom) +
-                   " до " + std::to_string(kMaxMapZoom));
-        else
-            out = zoom;
+        // Kept as stored, the lowest 32 bits signed: a zoom outside the map's
+        // levels is clamped where the map is set, never refused here.
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
         skipLine();
     }
 

@@ -43,7 +43,7 @@ private:
 };
 
 // Numbers that cannot be the values of their fields: not finite, outside the
-// range table (or the map's zoom levels for mapZoom). The message names each
+// range table (mapZoom is kept as stored: any integer). The message names each
 // field: "Файл "x.dat", строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83";
 // line() is the first one's.
 class RefusedValueError : public InvalidNumberError {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 #include "common/root_finding.hpp"
+#include "propagation/gas.hpp"
+#include "propagation/path_geometry.hpp"
+#include "propagation/rain.hpp"
 
 namespace lks {
 
@@ -49,16 +53,20 @@ void checkHeightSearchOptions(const HeightSearchOptions& o) {
     if (!(std::isfinite(o.maxM) && o.maxM >= o.stepM && o.maxM <= maxAntennaHeightM))
         throw Error("наибольшая высота " + formatGeneral(o.maxM) + " м: допустимо от шага высоты (" +
                     formatGeneral(o.stepM) + " м) до " + formatGeneral(maxAntennaHeightM) + " м");
-    if (o.maxM / o.stepM > 100000)
-        throw Error("сетка высот слишком густая: не больше 100000 шагов до наибольшей высоты");
+    const double steps = std::floor(o.maxM / o.stepM * (1 + 1e-12));
+    if (steps > kMaxHeightSteps)
+        throw Error("сетка высот слишком густая: не больше " + formatGeneral(kMaxHeightSteps) +
+                    " шагов до наибольшей высоты");
+    if (o.criterion == HeightCriterion::margin && o.vary == VariedHeights::both && steps * steps > kMaxHeightPairs)
+        throw Error("сетка высот слишком велика: " + formatGeneral(steps * steps) + " пар высот, не больше " +
+                    formatGeneral(kMaxHeightPairs) + " (увеличьте шаг или уменьшите наибольшую высоту)");
     if (o.criterion == HeightCriterion::margin && !std::isfinite(o.marginDb))
         throw Error("запас " + formatGeneral(o.marginDb) + " дБ: допустимо конечное число");
-    if (o.criterion == HeightCriterion::clearance) {
-        if (!std::isfinite(o.clearancePct))
-            throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
-        if (!(std::isfinite(o.kFactor) && o.kFactor > 0))
-            throw Error("коэффициент k " + formatGeneral(o.kFactor) + ": допустимо положительное число");
-    }
+    if (o.criterion == HeightCriterion::clearance && !std::isfinite(o.clearancePct))
+        throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
+    // The clearance reported with a margin answer takes k as well.
+    if (!(o.kFactor >= kMinKFactor && o.kFactor <= kMaxKFactor))
+        throw Error("Коэффициент k = " + formatGeneral(o.kFactor) + ": " + rangeText(kMinKFactor, kMaxKFactor));
 }
 
 double clearancePctF1(const PathProfile& p, const InitialData& id, double h1, double h2, double kFactor) {
@@ -83,6 +91,87 @@ double clearancePctF1(const PathProfile& p, const InitialData& id, double h1, do
     return smallest;
 }
 
+double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<double, 2>& lowestM,
+                        const std::array<double, 2>& highestM) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const InitialData& id = model.initialData();
+    const PathProfile& p = model.profile();
+    const int n = p.intervals;
+    if (n < 2 || !(p.lengthKm > 0)) return inf;
+    const bool forward = dir == kDir12;
+    const int tx = forward ? 1 : 2, rx = forward ? 2 : 1;
+    const double f = id.station[tx].freqGHz;
+    const GeoClimate gc = model.geoClimate(id.availabilityPct);
+    std::vector<double> x(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) x[static_cast<std::size_t>(i)] = i * p.lengthKm / n;
+    const std::vector<double>& heights = forward ? p.height12 : p.height21;
+    const auto& zones = forward ? p.zone12 : p.zone21;
+    // The highest antennas: the least gas loss, the least path in rain.
+    const PathGeometry top = pathGeometry(x, heights, zones, f, highestM[tx - 1], highestM[rx - 1], id.polarization,
+                                          gc.earthRadiusKm);
+    const GasLoss gas = gasLoss(top, gc);
+    const double freeSpace = 92.44 + 20 * std::log10(f) + 20 * std::log10(top.pathKm);
+
+    // The fade: P0 Qrain_lb(A) >= q holds up to A_lb, so Qtot(A_lb) >= q and
+    // the model's fade, the root of Qtot(A) = q, is at least A_lb.
+    const RainConstants rc = rainConstants(f, gc);
+    if (!rc.possible || gc.rainPr6 == 0) return inf;
+    const double d = top.pathKm;
+    const double g0 = heights.front(), g1 = heights.back();
+    const double txLow = g0 + lowestM[tx - 1], rxLow = g1 + lowestM[rx - 1];
+    const double hi = std::max(top.txAltM, top.rxAltM), lo = std::min(top.txAltM, top.rxAltM);
+    const double thetaMax = std::min((hi - std::min(txLow, rxLow)) * 0.001 / d, std::numbers::pi / 2);
+    const double tau = id.vertical() ? std::numbers::pi / 2 : 0;
+    const RainCoefficients flat = rainCoefficients(rc.ofFrequency, f, tau, 0);
+    const RainCoefficients steep = rainCoefficients(rc.ofFrequency, f, tau, std::max(thetaMax, 0.0));
+    const double kLeast = std::min(flat.k, steep.k);
+    const double alphaLo = std::min(flat.alpha, steep.alpha), alphaHi = std::max(flat.alpha, steep.alpha);
+    // keff grows with k and α; a rate R gives keff R^αeff, whose least over
+    // α is at αlo for R >= 1 and at αhi below.
+    const RainEffective effLo = rainEffective(kLeast, alphaLo, d);
+    const RainEffective effHi = rainEffective(kLeast, alphaHi, d);
+    std::vector<std::array<RainExceedance, 2>> classes;
+    for (int m = 0; m < kRainHeights; ++m) {
+        const double below = rc.rainHeightM + 100.0 * (m - 24) - 1200;  // the melting layer's foot
+        const double share = below >= hi ? 1 : below <= lo ? 0 : (below - lo) / (hi - lo);
+        if (!(share > 0)) continue;
+        RainState rs;
+        rs.rainPossible = true;
+        rs.rainProbPct = rc.rainProbPct;
+        rs.rateB1 = rc.rateB1;
+        rs.rateC1 = rc.rateC1;
+        rs.rainPathKm = std::min(d, 300.0);
+        rs.rainPathMinKm = std::max(rs.rainPathKm, 1.0);
+        rs.effK = effLo.k;
+        rs.classCount = 1;
+        rs.classG[0] = share;
+        rs.classP[0] = rainHeightProbability(m);
+        rs.effAlpha = effLo.alpha;
+        const RainExceedance a = rainCurve(rs);
+        rs.effAlpha = effHi.alpha;
+        classes.push_back({a, rainCurve(rs)});
+    }
+    const double q = gc.pctExceeded;
+    auto exceeded = [&](double fadeDb) {  // P0 Qrain_lb(A), %
+        double s = 0;
+        for (const auto& c : classes) s += std::min(rainExceedance(c[0], fadeDb), rainExceedance(c[1], fadeDb));
+        return rc.rainProbPct / 100 * s;
+    };
+    double holds = 1e-6, fails = 1;
+    if (!(exceeded(holds) >= q)) return inf;
+    while (exceeded(fails) >= q && fails < 1e4) {
+        holds = fails;
+        fails *= 2;
+    }
+    for (int k = 0; k < 60 && exceeded(fails) < q; ++k) {
+        const double mid = 0.5 * (holds + fails);
+        (exceeded(mid) >= q ? holds : fails) = mid;
+    }
+    // A hundredth of a dB for the model's own root finding and rounding.
+    const double lossDb = freeSpace + gas.oxygenDb + gas.vapourDb + holds - 0.01;
+    return (forward ? potential12(id) : potential21(id)) - lossDb;
+}
+
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& o) {
     checkHeightSearchOptions(o);
     if (model.profile().intervals < 2 || !(model.profile().lengthKm > 0))
@@ -93,6 +182,21 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
     Search s{model, o, 0, {}};
     const InitialData& id = model.initialData();
     int k1 = 0, k2 = 0;  // grid indexes of the pair found (both varied)
+
+    // A margin no height can reach: told at once rather than after every try.
+    if (!clearance) {
+        const bool v1 = o.vary != VariedHeights::station2, v2 = o.vary != VariedHeights::station1;
+        const std::array<double, 2> lowest{v1 ? s.height(1) : id.station[1].antHeightM,
+                                           v2 ? s.height(1) : id.station[2].antHeightM};
+        const std::array<double, 2> highest{v1 ? s.height(count) : id.station[1].antHeightM,
+                                            v2 ? s.height(count) : id.station[2].antHeightM};
+        s.r.marginUpperBoundDb = {marginUpperBound(model, kDir12, lowest, highest),
+                                  marginUpperBound(model, kDir21, lowest, highest)};
+        if (s.r.marginUpperBoundDb[kDir12] < o.marginDb || s.r.marginUpperBoundDb[kDir21] < o.marginDb) {
+            s.r.cannotMeet = true;
+            return s.r;
+        }
+    }
 
     if (o.vary != VariedHeights::both) {
         const bool first = o.vary == VariedHeights::station1;
@@ -164,11 +268,45 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
         s.r.heightsM = {s.height(k1), s.height(k2)};
     }
 
-    s.r.found = true;
     const double a = id.availabilityPct;
     s.r.marginDb = {model.margin(kDir12, a, s.r.heightsM[0], s.r.heightsM[1]),
                     model.margin(kDir21, a, s.r.heightsM[0], s.r.heightsM[1])};
     s.r.clearancePctF1 = clearancePctF1(model.profile(), id, s.r.heightsM[0], s.r.heightsM[1], o.kFactor);
+
+    // Upwards from the answer: each varied height j steps higher.
+    const bool vary1 = o.vary != VariedHeights::station2, vary2 = o.vary != VariedHeights::station1;
+    const int base1 = vary1 ? static_cast<int>(std::lround(s.r.heightsM[0] / o.stepM)) : 0;
+    const int base2 = vary2 ? static_cast<int>(std::lround(s.r.heightsM[1] / o.stepM)) : 0;
+    const int room = count - std::max(base1, base2);  // steps up still on the grid
+    auto up = [&](int j) {
+        return std::array<double, 2>{vary1 ? s.height(base1 + j) : s.r.heightsM[0],
+                                     vary2 ? s.height(base2 + j) : s.r.heightsM[1]};
+    };
+    int run = 0;  // steps up over which the criterion holds
+    if (room >= 1) {
+        s.r.stepUpOnGrid = true;
+        s.r.stepUpHeightsM = up(1);
+        s.r.stepUpMarginDb = {model.margin(kDir12, a, s.r.stepUpHeightsM[0], s.r.stepUpHeightsM[1]),
+                              model.margin(kDir21, a, s.r.stepUpHeightsM[0], s.r.stepUpHeightsM[1])};
+        if (clearance) {
+            run = room;
+        } else if (s.r.stepUpMarginDb[kDir12] >= o.marginDb && s.r.stepUpMarginDb[kDir21] >= o.marginDb) {
+            run = 1;
+            s.bound = s.r.evaluations + static_cast<std::size_t>(room - 1);
+            while (run < room) {
+                const auto h = up(run + 1);
+                if (!s.holds(h[0], h[1])) break;
+                ++run;
+            }
+            if (s.r.stopped) {
+                s.r.heightsM = {};
+                return s.r;
+            }
+        }
+    }
+    s.r.holdsUpToM = up(run);
+    s.r.holdsToGridTop = run == room;
+    s.r.found = true;
     return s.r;
 }
 

@@ -13,6 +13,16 @@
 namespace lks {
 
 enum class HeightCriterion { margin, clearance };
+
+// The effective Earth radius factor k the clearance takes (both criteria
+// report the clearance at the heights found).
+inline constexpr double kMinKFactor = 0.1;
+inline constexpr double kMaxKFactor = 100;
+// The grid: at most this many steps up to the highest height, and at most
+// this many height pairs for a search that may try every pair (the margin
+// with both heights varied).
+inline constexpr double kMaxHeightSteps = 100000;
+inline constexpr double kMaxHeightPairs = 1000000;
 enum class VariedHeights { station1, station2, both };
 
 struct HeightSearchOptions {
@@ -33,11 +43,49 @@ struct HeightSearchResult {
     PerDirection marginDb{};           // at the heights found, at the entered availability
     double clearancePctF1 = 0;         // smallest clearance there, % of F1
     std::size_t evaluations = 0;       // height pairs tried
+    // One grid step up: each varied height one step higher, when that is
+    // still on the grid. A margin answer can sit on a cliff (the horizon
+    // moves with the masts), so a taller mast may fail.
+    bool stepUpOnGrid = false;
+    std::array<double, 2> stepUpHeightsM{};
+    PerDirection stepUpMarginDb{};
+    // The run of grid heights from the answer upwards (each varied height
+    // raised by the same number of steps) over which the criterion holds
+    // without a break: its highest heights, and whether it reaches the top
+    // of the grid.
+    std::array<double, 2> holdsUpToM{};
+    bool holdsToGridTop = false;
+    // Margin criterion: no grid height can meet it, proved before any try
+    // (see marginUpperBound); found is then false and evaluations 0.
+    bool cannotMeet = false;
+    PerDirection marginUpperBoundDb{};  // over the whole grid, per direction
 };
 
+// An upper bound on the margin of direction `dir` at the entered
+// availability over every pair of antenna heights within lowest … highest
+// (station 1, station 2): the potential less a lower bound on the loss of
+// the same model (ITU-R P.2001 sub-model 1) at any of those heights, made of
+//  - the free-space loss over the path length (the slant distance is longer),
+//  - no diffraction (Ld >= 0),
+//  - the oxygen and water-vapour loss at the highest heights (both fall
+//    with the mean antenna altitude; the rain-vapour term is >= 0),
+//  - a fade no deeper than the one the rain alone gives: the time a fade A
+//    is exceeded, Qtot(A) = (1 - P0) Qca(A) + P0 Qrain(A), is at least
+//    P0 Qrain(A), and Qrain is bounded below by taking, for each rain
+//    height, only the share of the path below the melting layer at the
+//    highest heights (the path-averaged multiplier G is at least that
+//    share, and the share falls as either end rises) and the least
+//    attenuation a rain rate can give over the inclinations the grid spans
+//    (k at its least, α at either end of its range).
+// +infinity when no fade bound holds (rain too rare for the time
+// percentage): then nothing is proved.
+double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<double, 2>& lowestM,
+                        const std::array<double, 2>& highestM);
+
 // Checks the options (step and maximum positive and finite, maximum within the
-// antenna height range and at least one step, k positive, the thresholds
-// finite). Throws lks::Error with a one-line message.
+// antenna height range and at least one step, the grid within kMaxHeightSteps
+// and kMaxHeightPairs, k within kMinKFactor … kMaxKFactor under either
+// criterion, the thresholds finite). Throws lks::Error with a one-line message.
 void checkHeightSearchOptions(const HeightSearchOptions& options);
 
 // The smallest clearance over the inner samples of the profile, in per cent
@@ -58,7 +106,13 @@ double clearancePctF1(const PathProfile& profile, const InitialData& id, double 
 // that holds is the answer. The clearance does grow with either height, which
 // lets the search skip pairs: every pair it skips provably fails or is not
 // better. Either way every grid pair with a smaller sum (or lower, for one
-// height) fails. Throws lks::Error on bad options or a profile without inner samples.
+// height) fails. With an answer come the margins one step up and the run of
+// heights above it that holds: for the margin tried upwards until it first
+// fails (each try counted in evaluations), for the clearance the rest of the
+// grid (it grows with height). Throws lks::Error on bad options or a profile
+// without inner samples. Under the margin criterion the search first
+// checks marginUpperBound over the grid: where it is below the threshold in
+// either direction, no height can succeed and the search stops at once.
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
 
 // "ни одна высота антенн до 100 м с шагом 1 м не дает …": what the user is

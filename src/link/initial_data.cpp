@@ -55,11 +55,13 @@ std::string fieldDescription(const FieldRange& r) {
     return name;
 }
 
-std::string rangeText(const FieldRange& r) {
-    std::string s = "допустимо от " + formatGeneral(r.lo);
-    if (r.loOpen) s += " (не включая)";
-    s += " до " + formatGeneral(r.hi);
-    if (r.hiOpen) s += " (не включая)";
+std::string rangeText(const FieldRange& r) { return rangeText(r.lo, r.hi, r.loOpen, r.hiOpen); }
+
+std::string rangeText(double lo, double hi, bool loOpen, bool hiOpen) {
+    std::string s = "допустимо от " + formatGeneral(lo);
+    if (loOpen) s += " (не включая)";
+    s += " до " + formatGeneral(hi);
+    if (hiOpen) s += " (не включая)";
     return s;
 }
 

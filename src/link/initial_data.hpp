@@ -88,6 +88,8 @@ std::optional<FieldId> fieldByControl(std::string_view control);
 std::string fieldDescription(const FieldRange& r);
 // "допустимо от -180 до 180 (не включая)".
 std::string rangeText(const FieldRange& r);
+// The same words for a value outside the input group (a search option).
+std::string rangeText(double lo, double hi, bool loOpen = false, bool hiOpen = false);
 // "Широта (ст. 1) = NaN: допустимо от -72 до 83": a refused value.
 std::string outOfRangeText(const FieldRange& r, double v);
 

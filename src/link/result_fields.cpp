@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "common/numbers.hpp"
 #include "link/availability.hpp"
@@ -102,13 +103,24 @@ std::string formatValue(double v, ValueFormat format) {
         case F::fixedWhole: return formatFixed(v, 0);
         case F::whole: return formatFixed(roundHalfEven(v), 0);
         case F::availability: {
-            // Two significant digits of v and of the outage 100 − v: 96.6, 99.9946, 0.001.
+            // Never rounded up: an availability shown above the one reached
+            // would promise a link that fails. Rounded down to three
+            // significant digits of the outage 100 − v (and two of v): 96.63,
+            // 99.897, 99.99463, 0.001. A required value whose outage has at
+            // most three significant digits is then never shown reached when
+            // it is not, nor missed when it is.
             int decimals = 1;
-            for (double part : {100 - v, v})
+            const std::pair<double, int> parts[] = {{100 - v, 2}, {v, 1}};
+            for (const auto& [part, extra] : parts)
                 if (part > 0 && std::isfinite(part))
-                    decimals = std::max(decimals, std::clamp(static_cast<int>(std::ceil(-std::log10(part))) + 1, 1, 6));
+                    decimals =
+                        std::max(decimals, std::clamp(static_cast<int>(std::ceil(-std::log10(part))) + extra, 1, 6));
             const double scale = std::pow(10.0, decimals);
-            return formatGeneral(std::nearbyint(v * scale) / scale);
+            const double scaled = v * scale;
+            // A value on a decimal (99.999 held as 99.998999…) stays on it.
+            const double nearest = std::nearbyint(scaled);
+            const bool onDecimal = std::fabs(scaled - nearest) <= 1e-12 * std::max(1.0, std::fabs(scaled));
+            return formatGeneral((onDecimal ? nearest : std::floor(scaled)) / scale);
         }
     }
     return {};

@@ -28,7 +28,7 @@ enum class ValueFormat {
     fixedOne,    // rounded to 0.1, one decimal: 120.3, 0.0
     fixedWhole,  // no decimals: 143
     whole,       // rounded half to even, no decimals: 50
-    availability,  // v and the outage 100 − v to two significant digits: 96.6, 99.9946, 0.001
+    availability,  // rounded down, three significant digits of the outage 100 − v: 96.63, 99.897, 99.99463
 };
 
 // The report's table row: a value in both cells, one cell across both, the

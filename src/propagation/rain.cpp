@@ -167,6 +167,16 @@ RainConstants rainConstants(double f, const GeoClimate& gc) {
     return k;
 }
 
+double rainHeightProbability(int m) { return rainHeightProb(m); }
+
+RainEffective rainEffective(double k, double alpha, double pathKm) {
+    const double drmin = std::max(std::min(pathKm, 300.0), 1.0);
+    simd::V4d e = {-0.009516 * drmin, -0.001182 * drmin, -0.02268 * drmin, -0.0003617 * drmin};
+    simd::exp4(e);
+    return {k * std::pow(1.763, alpha) * (0.6546 * e[0] + 0.3499 * e[1]),
+            0.1572 * e[2] + (0.753 + 0.197 / drmin) * alpha - 0.1594 * e[3]};
+}
+
 RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* given) {
     RainState rs;
     const RainConstants k = given ? *given : rainConstants(g.freqGHz, gc);
@@ -192,11 +202,9 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     // C.2: effective path coefficients
     rs.rainPathKm = std::min(d, 300.0);
     rs.rainPathMinKm = std::max(rs.rainPathKm, 1.0);
-    const double drmin = rs.rainPathMinKm;
-    simd::V4d e = {-0.009516 * drmin, -0.001182 * drmin, -0.02268 * drmin, -0.0003617 * drmin};
-    simd::exp4(e);
-    rs.effK = c.k * std::pow(1.763, c.alpha) * (0.6546 * e[0] + 0.3499 * e[1]);
-    rs.effAlpha = 0.1572 * e[2] + (0.753 + 0.197 / drmin) * c.alpha - 0.1594 * e[3];
+    const RainEffective eff = rainEffective(c.k, c.alpha, d);
+    rs.effK = eff.k;
+    rs.effAlpha = eff.alpha;
 
     // C.2: rain classes over the 49 rain heights. The melting-layer
     // multipliers the paths through the layer need come first, all at once.

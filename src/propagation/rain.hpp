@@ -58,6 +58,15 @@ struct RainConstants {
 };
 RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
 
+// P.2001 C.2: probability of the rain height hR + 100 (m - 24) m, m = 0 … 48.
+double rainHeightProbability(int m);
+
+// P.2001 C.2: keff and αeff of a path of pathKm from P.838-3's k and α.
+struct RainEffective {
+    double k = 0, alpha = 0;
+};
+RainEffective rainEffective(double k, double alpha, double pathKm);
+
 // P.2001 C.2: rain parameters, rain classes and Fwvr of one path; `rc`, when
 // given, holds rainConstants of the path's frequency and `gc`.
 RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainConstants* rc = nullptr);

@@ -9,6 +9,16 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
+int clampMapZoom(std::int64_t zoom) {
+    return static_cast<int>(std::clamp<std::int64_t>(zoom, kMinMapZoom, kMaxMapZoom));
+}
+
+std::string mapZoomWarning(std::int64_t zoom) {
+    if (zoom >= kMinMapZoom && zoom <= kMaxMapZoom) return {};
+    return "Масштаб карты = " + std::to_string(zoom) + ": допустимо от " + std::to_string(kMinMapZoom) + " до " +
+           std::to_string(kMaxMapZoom) + ", карта показана в масштабе " + std::to_string(clampMapZoom(zoom)) + ".";
+}
+
 double worldPixels(int zoom) { return 256.0 * std::ldexp(1.0, zoom); }
 
 WorldPixel toWorldPixel(int zoom, double latDeg, double lonDeg) {

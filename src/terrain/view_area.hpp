@@ -2,6 +2,9 @@
 // The map widget and the core use these same functions for every
 // pixel/position conversion.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "terrain/height_grid.hpp"
 
 namespace lks {
@@ -10,6 +13,13 @@ constexpr int kViewPixels = 512;
 // Zoom levels of the map.
 constexpr int kMinMapZoom = 1;
 constexpr int kMaxMapZoom = 19;
+// A stored zoom (a file keeps any integer) brought within the map's levels,
+// as the map view takes it.
+int clampMapZoom(std::int64_t zoom);
+// One line for a stored zoom outside the levels, naming the level taken;
+// empty within them.
+std::string mapZoomWarning(std::int64_t zoom);
+
 // Latitude of the top and bottom edges of the web-mercator world.
 constexpr double kMercatorMaxLatDeg = 85.05112877980659;
 

@@ -448,6 +448,7 @@ void MainWindow::clearAll() {
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     mapView->setZoom(initialData.mapZoom);
+    initialData.mapZoom = mapView->zoom();  // a stored zoom outside the levels, clamped
     mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
     // Markers.
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));

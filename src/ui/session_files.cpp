@@ -22,6 +22,7 @@
 #include <memory>
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "terrain/view_area.hpp"
 #include "ui/main_window.hpp"
 #include "ui/dialogs/settings_dialog.hpp"
 #include "ui/map/map_view.hpp"
@@ -69,8 +70,10 @@ void MainWindow::startUp() {
     mapView->setCachePath(qs(geoDataPath) + QStringLiteral("Cache/"));
     // The last initial data. An unreadable number is reported and start-up
     // goes on with the values read before it.
+    std::string zoomWarning;
     try {
         readConfigFile(kConfigFileName, initialData);
+        zoomWarning = mapZoomWarning(initialData.mapZoom);  // told once the map has taken it
     } catch (const FileOpenError&) {
         prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
     } catch (const std::exception& e) {
@@ -96,6 +99,7 @@ void MainWindow::startUp() {
     drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
     mapView->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));
+    if (!zoomWarning.empty()) prompts().information(this, qs(zoomWarning));
 }
 
 void MainWindow::saveLastInitialData() { writeConfigFile(kConfigFileName, initialData); }
@@ -140,6 +144,7 @@ void MainWindow::openInitialDataPath(const QString& path) {
         clearAll();
     };
     const QFileInfo info(path);
+    std::string zoomWarning;
     try {
         if (!path.isEmpty() && !info.exists())
             prompts().information(this, QStringLiteral("Файл \"%1\" не найден").arg(QDir::toNativeSeparators(path)));
@@ -148,6 +153,8 @@ void MainWindow::openInitialDataPath(const QString& path) {
                                   QStringLiteral("\"%1\" - это папка, а не файл ИД").arg(QDir::toNativeSeparators(path)));
         else if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
             prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
+        else if (!path.isEmpty())
+            zoomWarning = mapZoomWarning(initialData.mapZoom);  // told once the map has taken it
     } catch (const RefusedValueError&) {
         // Every value but the refused ones was read: shown before the message.
         refresh();
@@ -156,6 +163,7 @@ void MainWindow::openInitialDataPath(const QString& path) {
     // An invalid number has thrown above: the fields before it keep their new
     // values and the window is not refreshed.
     refresh();
+    if (!zoomWarning.empty()) prompts().information(this, qs(zoomWarning));
 }
 
 void MainWindow::onOpenFile() {

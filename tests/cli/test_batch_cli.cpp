@@ -263,6 +263,56 @@ TEST_F(BatchCli, CoverageWritesGeoTiffAndKmzOrRefuses) {
     EXPECT_EQ(readFile(tif), before);
 }
 
+// A circle reaching tiles without archives: the coverage is computed, and the
+// missing tiles are named in the GeoTIFF's metadata and, with the texts of
+// the link's warnings, in the summary's "warnings".
+TEST_F(BatchCli, CoverageNamesMissingTiles) {
+    fs::remove(geo.root() / "LCV" / "N55E038.lcv.zip");
+    auto text = lines(readFile(work / "МВ.dat"));
+    const struct {
+        const char* name;
+        double lat, lon, radiusKm;
+        const char* terrain;    // LKS_MISSING_TILES, nullptr: none
+        const char* landCover;  // LKS_MISSING_LANDCOVER_TILES
+    } cases[] = {
+        {"inside the tiles", 55.55, 37.7, 2, nullptr, nullptr},
+        {"north of the tiles", 55.95, 37.7, 12, "N56E037", "N56E037"},
+        {"land cover missing", 55.5, 37.97, 3, nullptr, "N55E038"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        text[2] = lks::formatDatNumber(c.lat) + "\r";
+        text[3] = lks::formatDatNumber(c.lon) + "\r";
+        std::string joined;
+        for (const auto& l : text) joined += l + "\n";
+        writeFile(work / "m.dat", joined);
+        const fs::path tif = work / "m.tif";
+        const Result r = run("coverage " + q(work / "m.dat") + " --geodata " + q(geo.root()) +
+                             " --station 1 --resolution-arcsec 30 --radius-km " + lks::formatGeneral(c.radiusKm) +
+                             " -o " + q(tif));
+        ASSERT_EQ(r.status, 0);
+        // GDAL keeps its metadata items as XML in a TIFF tag of its own.
+        const std::string bytes = readFile(tif);
+        const auto item = [&](const char* name) -> std::string {
+            const std::string open = std::string("<Item name=\"") + name + "\">";
+            const std::size_t at = bytes.find(open);
+            if (at == std::string::npos) return "-";
+            return bytes.substr(at + open.size(), bytes.find('<', at + open.size()) - at - open.size());
+        };
+        EXPECT_EQ(item("LKS_MISSING_TILES"), c.terrain ? c.terrain : "-");
+        EXPECT_EQ(item("LKS_MISSING_LANDCOVER_TILES"), c.landCover ? c.landCover : "-");
+        std::string warnings = "\"warnings\":[";
+        if (c.terrain)
+            warnings += std::string("\"Нет архивов рельефа SRTM3 для листов: ") + c.terrain +
+                        "; высоты этих листов приняты равными 0 м (уровень моря).\"";
+        if (c.terrain && c.landCover) warnings += ",";
+        if (c.landCover)
+            warnings += std::string("\"Нет архивов подстилающей поверхности LCV для листов: ") + c.landCover +
+                        "; эти листы приняты водной поверхностью.\"";
+        warnings += "]}";
+        EXPECT_NE(r.out.find(warnings), std::string::npos) << r.out;
+    }
+}
 
 // Every file of a folder with its bytes, to see that a refused run changed none.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

@@ -126,3 +126,36 @@ TEST(CliFiles, BatchHelpListsEveryResultsColumn) {
         EXPECT_NE(help.out.find("\n  " + listed + " "), std::string::npos) << listed;
     }
 }
+
+// A stored zoom outside the map's levels opens: `show` prints it as stored,
+// and a command that takes the file's map view warns that it clamps it.
+TEST(CliFiles, ZoomOutsideTheLevelsOpensAndIsClamped) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "GeoData");
+    const struct {
+        int zoom;
+        const char* warning;  // empty: none
+    } cases[] = {
+        {-3, "lks-calc: warning: Масштаб карты = -3: допустимо от 1 до 19, карта показана в масштабе 1.\n"},
+        {0, "lks-calc: warning: Масштаб карты = 0: допустимо от 1 до 19, карта показана в масштабе 1.\n"},
+        {23, "lks-calc: warning: Масштаб карты = 23: допустимо от 1 до 19, карта показана в масштабе 19.\n"},
+        {19, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        lks::InitialData d;
+        lks::applyPreset(d, 2);
+        d.mapZoom = c.zoom;
+        const auto dat = (dir.path() / "z.dat").string();
+        lks::writeInitialDataFile(dat, d);
+        const CalcRun shown = runCalc("show '" + dat + "' 2>&1");
+        EXPECT_EQ(shown.status, 0) << shown.out;
+        EXPECT_NE(shown.out.find("\"mapZoom\":" + std::to_string(c.zoom) + ","), std::string::npos) << shown.out;
+        // stderr only: the profile over the view (no tiles: sea level, or an area too large)
+        const CalcRun terrain = runCalc("profile '" + dat + "' --geodata '" + (dir.path() / "GeoData").string() +
+                                        "' 2>&1 >/dev/null");
+        EXPECT_EQ(terrain.out.rfind(c.warning, 0), 0u) << terrain.out;
+        EXPECT_EQ(terrain.out.find("Масштаб карты", std::string(c.warning).size()), std::string::npos) << terrain.out;
+        if (c.zoom == 19) EXPECT_EQ(terrain.status, 0) << terrain.out;
+    }
+}

@@ -193,6 +193,11 @@ TEST(HeightsCommand, RefusalsAreOneLine) {
                          Case{"--step-m 0", "шаг высоты 0 м"},
                          Case{"--max-m 9000", "наибольшая высота 9000 м"},
                          Case{"--k-factor 4/0", "--k-factor"},
+                         Case{"--k-factor 0", "Коэффициент k = 0: допустимо от 0.1 до 100"},
+                         Case{"--k-factor -1", "Коэффициент k = -1: допустимо от 0.1 до 100"},
+                         Case{"--k-factor 1e-300", "Коэффициент k = 1E-300: допустимо от 0.1 до 100"},
+                         Case{"--criterion clearance --k-factor 0", "Коэффициент k = 0: допустимо от 0.1 до 100"},
+                         Case{"--step-m 0.05 --max-m 100", "сетка высот слишком велика: 4000000 пар высот"},
                          Case{"--margin-db x", "--margin-db"}}) {
         const auto r = lks::testcli::runCalcCaptured("heights " + args + " " + c.options,
                                                      (fs::temp_directory_path() / ("lks-design-" + std::to_string(::getpid()))).string());

@@ -36,7 +36,7 @@ TEST(Config, LksCfgRefusesValuesNoFieldCanTake) {
     } cases[] = {
         {[](InitialData& d) { d.station[2].lat = std::numeric_limits<double>::quiet_NaN(); }, "Широта (ст. 2) = NaN"},
         {[](InitialData& d) { d.station[1].lat = 1e300; }, "Широта (ст. 1) = 1E300"},
-        {[](InitialData& d) { d.mapZoom = 99; }, "Масштаб карты = 99"},
+        {[](InitialData& d) { d.availabilityPct = 100; }, "Доступн., % времени = 100"},
         {[](InitialData& d) { d.obstacles.end[3] = -std::numeric_limits<double>::infinity(); },
          "Препятствие 4, конец, км = -Inf"},
     };

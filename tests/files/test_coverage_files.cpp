@@ -17,6 +17,7 @@
 #include "files/files_test_util.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/presets.hpp"
+#include "link/link_checks.hpp"
 
 namespace lks {
 namespace {
@@ -112,6 +113,55 @@ TEST(CoverageGeoTiff, ReadsBackWithGridNodataAndMetadata) {
     EXPECT_EQ(back, r.marginDb);
     GDALClose(ds);
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{"cov.tif"});  // no temporary or sidecar left
+}
+
+// Tiles the loading did not find are named in the GeoTIFF's metadata and in
+// the KMZ's description, with the link's warning texts; a complete grid adds
+// nothing, so its files stay as they were.
+TEST(CoverageFiles, MissingTilesNamedInMetadataAndDescription) {
+    const InitialData id = linkData();
+    const CoverageRaster r = sampleRaster(id);
+    const struct {
+        const char* name;
+        std::vector<std::string> terrain, landCover;
+        const char* terrainItem;    // nullptr: no item
+        const char* landCoverItem;
+    } cases[] = {
+        {"complete", {}, {}, nullptr, nullptr},
+        {"terrain and land cover", {"N55E037", "N56E037"}, {"N56E037"}, "N55E037,N56E037", "N56E037"},
+        {"land cover only", {}, {"N55E038"}, nullptr, "N55E038"},
+    };
+    GDALAllRegister();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeightGrid grid;
+        grid.missingTerrain = c.terrain;
+        grid.missingLandCover = c.landCover;
+        const MetadataList meta = coverageMetadata(r, id, grid);
+        MetadataList expected = coverageMetadata(r, id);
+        if (c.terrainItem) expected.emplace_back("LKS_MISSING_TILES", c.terrainItem);
+        if (c.landCoverItem) expected.emplace_back("LKS_MISSING_LANDCOVER_TILES", c.landCoverItem);
+        EXPECT_EQ(meta, expected);
+
+        test::TempDir tmp;
+        writeCoverageGeoTiff(tmp.path() / "cov.tif", r, meta);
+        GDALDatasetH ds = GDALOpen((tmp.path() / "cov.tif").c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        const char* terrainItem = GDALGetMetadataItem(ds, "LKS_MISSING_TILES", nullptr);
+        const char* landCoverItem = GDALGetMetadataItem(ds, "LKS_MISSING_LANDCOVER_TILES", nullptr);
+        EXPECT_EQ(terrainItem ? std::string(terrainItem) : "-", c.terrainItem ? c.terrainItem : "-");
+        EXPECT_EQ(landCoverItem ? std::string(landCoverItem) : "-", c.landCoverItem ? c.landCoverItem : "-");
+        GDALClose(ds);
+
+        std::vector<std::string> warnings;
+        for (const LinkWarning& w : missingTileWarnings(grid)) warnings.push_back(w.text);
+        EXPECT_EQ(warnings.size(), (c.terrain.empty() ? 0u : 1u) + (c.landCover.empty() ? 0u : 1u));
+        const std::string kml = coverageKml(r, id, meta, warnings);
+        for (const std::string& w : warnings) EXPECT_NE(kml.find("<p>Внимание: " + w + "</p>"), std::string::npos) << w;
+        if (c.terrainItem)
+            EXPECT_NE(kml.find(std::string("<tr><td>LKS_MISSING_TILES</td><td>") + c.terrainItem), std::string::npos);
+        if (warnings.empty()) EXPECT_EQ(kml, coverageKml(r, id, coverageMetadata(r, id)));
+    }
 }
 
 TEST(CoverageKmz, ZipWithKmlOverlayAndPngs) {

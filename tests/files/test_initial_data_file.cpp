@@ -178,9 +178,19 @@ TEST(InitialDataFile, ReadingRules) {
     d = readText(join(v));
     EXPECT_EQ(d.mapZoom, 15);
     EXPECT_EQ(d.season, 2);
-    for (const char* zoom : {"1", "19"}) {
-        v[1] = zoom;
-        EXPECT_EQ(readText(join(v)).mapZoom, std::stoi(zoom));
+    // Any integer is kept as stored, inside the map's levels or not (the map
+    // clamps it where it is set); -2147483648 is 2^31 read back signed.
+    const struct { const char* text; std::int32_t zoom; } zooms[] = {
+        {"1", 1}, {"19", 19}, {"0", 0}, {"-3", -3}, {"99", 99}, {"2147483648", -2147483647 - 1},
+    };
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.text);
+        v[1] = z.text;
+        const InitialData read = readText(join(v));
+        EXPECT_EQ(read.mapZoom, z.zoom);
+        // written back as the format writes it
+        EXPECT_EQ(lines(read)[1], std::to_string(z.zoom));
+        EXPECT_EQ(lines(read)[2], v[2]);
     }
 }
 
@@ -195,9 +205,6 @@ TEST(InitialDataFile, NonFiniteAndOutOfRangeValuesAreRefusedByName) {
         const char* text;
         const char* message;
     } cases[] = {
-        {2, "99", "строка 2: Масштаб карты = 99: допустимо от 1 до 19"},
-        {2, "0", "строка 2: Масштаб карты = 0: допустимо от 1 до 19"},
-        {2, "-2", "строка 2: Масштаб карты = -2"},
         {3, "nan", "строка 3: Широта (ст. 1) = NaN: допустимо от -72 до 83"},
         {3, "1e300", "строка 3: Широта (ст. 1) = 1E300: допустимо от -72 до 83"},
         {4, "-INF", "строка 4: Долгота (ст. 1) = -Inf: допустимо от -180 до 180 (не включая)"},
@@ -319,11 +326,11 @@ TEST(InitialDataFile, EndOfFileAndInvalidNumbers) {
         v[8] = bad;
         EXPECT_THROW(readText(join(v)), InvalidNumberError) << bad;
     }
-    // An integer that is not one.
-    {
+    // A zoom that is not an integer.
+    for (const char* bad : {"9.5", "abc", "1e1"}) {
         auto v = ls;
-        v[1] = "9.5";
-        EXPECT_THROW(readText(join(v)), InvalidNumberError);
+        v[1] = bad;
+        EXPECT_THROW(readText(join(v)), InvalidNumberError) << bad;
     }
     // Ctrl-Z ends the file: the texts after it read empty.
     {

@@ -2,6 +2,7 @@
 // and the report take their names, order and values from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -160,6 +161,38 @@ TEST(ResultFields, PanelRowsAndTheirTexts) {
         EXPECT_EQ(resultField(key)->reportCaption, nullptr) << key;
     }
     EXPECT_EQ(resultField("Label30"), nullptr);
+}
+
+}  // namespace
+}  // namespace lks
+
+namespace lks {
+namespace {
+
+// An achieved availability is shown rounded down, never up, with the digits
+// that tell it from a required value beside it: below the required value it
+// reads below it, at or above it reads at or above it.
+TEST(ResultFields, AchievedAvailabilityNeverRoundedUp) {
+    const struct {
+        double achieved;
+        const char* text;
+    } shown[] = {
+        {99.897, "99.897"},     {99.89999, "99.899"},  {99.9, "99.9"},         {99.90004, "99.9"},
+        {99.999, "99.999"},     {99.99, "99.99"},      {99.9899999, "99.9899"}, {96.634018, "96.63"},
+        {0.001, "0.001"},       {50, "50"},            {12.3456, "12.3"},     {99.994999, "99.99499"},
+    };
+    for (const auto& c : shown) EXPECT_EQ(formatValue(c.achieved, ValueFormat::availability), c.text) << c.achieved;
+
+    const double required[] = {50, 80, 90, 95, 99, 99.5, 99.9, 99.95, 99.99, 99.995, 99.999, 99.975, 99.123};
+    for (double req : required)
+        for (double delta : {-1e-3, -1e-4, -1e-5, -1e-7, 0.0, 1e-9, 1e-6, 1e-4}) {
+            const double achieved = std::min(req + delta, 99.999);
+            const double read = *parseStrict(formatValue(achieved, ValueFormat::availability));
+            // at most the achieved value, short of the last bits of a double
+            // that stands for a decimal (99.99 − 0.001 is 99.98899999999999)
+            EXPECT_LE(read, achieved * (1 + 1e-12)) << achieved;
+            EXPECT_EQ(read < req, achieved < req) << "achieved " << formatRoundTrip(achieved) << ", required " << req;
+        }
 }
 
 }  // namespace

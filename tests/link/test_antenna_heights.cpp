@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -98,6 +100,112 @@ TEST(AntennaHeights, MinimalOnRealTerrain) {
     for (const SearchCase& c : kSearchCases) EXPECT_GE(found[c.name], 1) << c.name << ": found on no link";
 }
 
+// Above an answer: the margins one grid step up are the model's there, and
+// the run reported as holding holds at every step up to its top, and fails
+// one step further unless it reaches the top of the grid.
+TEST(AntennaHeights, StepUpAndTheRunThatHolds) {
+    int answers = 0;
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        const InitialData id = reallinks::initialData(l);
+        const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+        const double a = id.availabilityPct;
+        for (const SearchCase& c : kSearchCases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            HeightSearchOptions o;
+            o.criterion = c.criterion;
+            o.vary = c.vary;
+            o.marginDb = c.marginDb;
+            o.clearancePct = c.clearancePct;
+            o.stepM = c.stepM;
+            o.maxM = 40;
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            if (!r.found) continue;
+            ++answers;
+            const bool vary1 = c.vary != VariedHeights::station2, vary2 = c.vary != VariedHeights::station1;
+            const int count = static_cast<int>(o.maxM / o.stepM);
+            auto up = [&](int j) {
+                return std::array<double, 2>{vary1 ? r.heightsM[0] + j * o.stepM : r.heightsM[0],
+                                             vary2 ? r.heightsM[1] + j * o.stepM : r.heightsM[1]};
+            };
+            const double top = std::max(vary1 ? r.heightsM[0] : 0.0, vary2 ? r.heightsM[1] : 0.0);
+            const int room = count - static_cast<int>(std::lround(top / o.stepM));
+            auto holds = [&](const std::array<double, 2>& h) {
+                if (c.criterion == HeightCriterion::clearance)
+                    return clearancePctF1(model.profile(), id, h[0], h[1], o.kFactor) >= o.clearancePct;
+                return model.margin(kDir12, a, h[0], h[1]) >= o.marginDb && model.margin(kDir21, a, h[0], h[1]) >= o.marginDb;
+            };
+            EXPECT_EQ(r.stepUpOnGrid, room >= 1);
+            if (r.stepUpOnGrid) {
+                EXPECT_EQ(r.stepUpHeightsM, up(1));
+                EXPECT_EQ(r.stepUpMarginDb[kDir12], model.margin(kDir12, a, up(1)[0], up(1)[1]));
+                EXPECT_EQ(r.stepUpMarginDb[kDir21], model.margin(kDir21, a, up(1)[0], up(1)[1]));
+            }
+            int run = 0;
+            while (run < room && holds(up(run + 1))) ++run;
+            EXPECT_EQ(r.holdsUpToM, up(run));
+            EXPECT_EQ(r.holdsToGridTop, run == room);
+        }
+    }
+    if (answers == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
+}
+
+// The margin bound is above the model's margin at every height of the grid
+// (sampled at its corners and inside), and a margin above it stops the
+// search before any try; a rain-limited link gives a bound with rain in it.
+TEST(AntennaHeights, MarginBoundHoldsAndStopsAHopelessSearch) {
+    int links = 0;
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        ++links;
+        const struct {
+            double freqGHz;  // 0: as entered
+            double availabilityPct;
+            double maxM;
+        } cases[] = {{0, 99.9, 100}, {0, 99.999, 8000}, {38, 99.99, 100}, {38, 99.999, 8000}, {11, 80, 300}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + std::to_string(c.freqGHz) + " GHz " +
+                         std::to_string(c.availabilityPct) + " % " + std::to_string(c.maxM) + " m");
+            InitialData id = reallinks::initialData(l);
+            if (c.freqGHz > 0) id.station[1].freqGHz = id.station[2].freqGHz = c.freqGHz;
+            id.availabilityPct = c.availabilityPct;
+            const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+            const double step = c.maxM / 40;
+            const std::array<double, 2> lowest{step, step}, highest{c.maxM, c.maxM};
+            const PerDirection bound = {marginUpperBound(model, kDir12, lowest, highest),
+                                        marginUpperBound(model, kDir21, lowest, highest)};
+            const double h = c.maxM;
+            for (const auto& [h1, h2] : std::initializer_list<std::pair<double, double>>{
+                     {step, step}, {step, h}, {h, step}, {h, h}, {h / 2, h / 3}, {h / 10, h / 7}, {3 * step, 2 * step}})
+                for (int dir : {kDir12, kDir21})
+                    EXPECT_LE(model.margin(dir, c.availabilityPct, h1, h2), bound[dir]) << h1 << " " << h2;
+            // Masts of 100 m leave the path in rain; at 8000 m it may clear
+            // the rain, and nothing is proved.
+            if (c.freqGHz == 38 && c.maxM == 100)
+                EXPECT_TRUE(std::isfinite(bound[kDir12]) && std::isfinite(bound[kDir21]));
+            if (!std::isfinite(bound[kDir12]) || !std::isfinite(bound[kDir21])) continue;
+
+            HeightSearchOptions o;
+            o.vary = VariedHeights::both;
+            o.stepM = step;
+            o.maxM = c.maxM;
+            o.marginDb = std::min(bound[kDir12], bound[kDir21]) + 0.5;
+            std::size_t calls = 0;
+            o.progress = [&](std::size_t, std::size_t) { return ++calls > 0; };
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_TRUE(r.cannotMeet);
+            EXPECT_FALSE(r.found);
+            EXPECT_EQ(r.evaluations, 0u);
+            EXPECT_EQ(calls, 0u);
+            EXPECT_EQ(r.marginUpperBoundDb[kDir12], bound[kDir12]);
+            // A threshold the bound allows is searched as before.
+            o.marginDb = std::min(bound[kDir12], bound[kDir21]) - 0.5;
+            EXPECT_FALSE(findAntennaHeights(model, o).cannotMeet);
+        }
+    }
+    if (links == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
+}
+
 // Both heights varied: the answer is the best grid pair (smallest sum, then
 // smaller higher mast, then lower antenna 1) among all pairs that hold,
 // checked against every pair of the grid.
@@ -158,11 +266,20 @@ TEST(AntennaHeights, NothingUpToTheMaximum) {
             HeightSearchOptions o;
             o.vary = v;
             o.criterion = c;
-            o.marginDb = 200;
             o.clearancePct = 5000;
             o.maxM = 12;
             o.stepM = 2;
+            // 200 dB is beyond the margin bound and stops at once; just under
+            // the bound every pair is tried.
+            o.marginDb = 200;
+            if (c == HeightCriterion::margin) {
+                const HeightSearchResult hopeless = findAntennaHeights(model, o);
+                EXPECT_TRUE(hopeless.cannotMeet);
+                EXPECT_EQ(hopeless.evaluations, 0u);
+                o.marginDb = std::min(hopeless.marginUpperBoundDb[kDir12], hopeless.marginUpperBoundDb[kDir21]) - 1e-3;
+            }
             const HeightSearchResult r = findAntennaHeights(model, o);
+            EXPECT_FALSE(r.cannotMeet);
             EXPECT_FALSE(r.found);
             EXPECT_FALSE(r.stopped);
             EXPECT_GT(r.evaluations, 0u);
@@ -273,6 +390,17 @@ TEST(AntennaHeights, BadOptionsRefused) {
         {"infinite margin", 1, 100, inf, 60, 4.0 / 3, HeightCriterion::margin},
         {"NaN clearance", 1, 100, 0, std::nan(""), 4.0 / 3, HeightCriterion::clearance},
         {"zero k", 1, 100, 0, 60, 0, HeightCriterion::clearance},
+        // k is checked under the margin criterion too: the clearance reported
+        // with a margin answer takes it.
+        {"zero k, margin", 1, 100, 0, 60, 0, HeightCriterion::margin},
+        {"negative k, margin", 1, 100, 0, 60, -1, HeightCriterion::margin},
+        {"tiny k, margin", 1, 100, 0, 60, 1e-300, HeightCriterion::margin},
+        {"tiny k, clearance", 1, 100, 0, 60, 1e-300, HeightCriterion::clearance},
+        {"huge k", 1, 100, 0, 60, 1e300, HeightCriterion::margin},
+        {"NaN k", 1, 100, 0, 60, std::nan(""), HeightCriterion::margin},
+        // more than a million pairs, each of which the margin search may try
+        {"1001 x 1001 pairs", 0.1, 100.1, 0, 60, 4.0 / 3, HeightCriterion::margin},
+        {"8000 x 8000 pairs", 1, 8000, 0, 60, 4.0 / 3, HeightCriterion::margin},
     };
     for (const Case& c : cases) {
         HeightSearchOptions o;
@@ -285,6 +413,54 @@ TEST(AntennaHeights, BadOptionsRefused) {
         EXPECT_THROW(checkHeightSearchOptions(o), Error) << c.name;
     }
     EXPECT_NO_THROW(checkHeightSearchOptions(HeightSearchOptions{}));
+
+    // The edges that are taken: k at its bounds, a million pairs, and a
+    // grid as fine as one height or the clearance allows.
+    const struct {
+        const char* name;
+        double stepM, maxM, k;
+        HeightCriterion criterion;
+        VariedHeights vary;
+    } accepted[] = {
+        {"k 0.1", 1, 100, 0.1, HeightCriterion::margin, VariedHeights::both},
+        {"k 100", 1, 100, 100, HeightCriterion::clearance, VariedHeights::both},
+        {"1000 x 1000 pairs", 0.1, 100, 4.0 / 3, HeightCriterion::margin, VariedHeights::both},
+        {"8000 heights of one station", 1, 8000, 4.0 / 3, HeightCriterion::margin, VariedHeights::station1},
+        {"clearance of both on 8000 heights", 1, 8000, 4.0 / 3, HeightCriterion::clearance, VariedHeights::both},
+    };
+    for (const auto& c : accepted) {
+        HeightSearchOptions o;
+        o.stepM = c.stepM;
+        o.maxM = c.maxM;
+        o.kFactor = c.k;
+        o.criterion = c.criterion;
+        o.vary = c.vary;
+        EXPECT_NO_THROW(checkHeightSearchOptions(o)) << c.name;
+    }
+}
+
+// The messages of a k no criterion takes, in the words of the input ranges.
+TEST(AntennaHeights, KFactorMessage) {
+    const struct {
+        double k;
+        HeightCriterion criterion;
+        const char* message;
+    } cases[] = {
+        {0, HeightCriterion::margin, "Коэффициент k = 0: допустимо от 0.1 до 100"},
+        {-1, HeightCriterion::margin, "Коэффициент k = -1: допустимо от 0.1 до 100"},
+        {1e-300, HeightCriterion::clearance, "Коэффициент k = 1E-300: допустимо от 0.1 до 100"},
+    };
+    for (const auto& c : cases) {
+        HeightSearchOptions o;
+        o.kFactor = c.k;
+        o.criterion = c.criterion;
+        try {
+            checkHeightSearchOptions(o);
+            ADD_FAILURE() << "accepted " << c.k;
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 }  // namespace

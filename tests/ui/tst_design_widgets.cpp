@@ -96,6 +96,7 @@ private slots:
     void newLinkForgetsTheHeightsFound();
     void viewShowsFiguresAndClears();
     void achievedTexts();
+    void resultTellsWhatLiesAbove();
 };
 
 void TestDesignWidgets::dialogControlsAreNamedAndReachable() {
@@ -206,19 +207,41 @@ void TestDesignWidgets::searchFailureAndNothingFound() {
     d.maxSpin->setValue(10);
     d.startSearch();
     QVERIFY(finished.wait(20000) || finished.count() == 2);
-    QCOMPARE(d.resultText(),
-             QStringLiteral("Ни одна высота антенн до 10 м с шагом 1 м не дает запаса не меньше 90 дБ в обоих направлениях."));
+    // 90 dB is beyond what the free-space, gas and rain loss leave: told at once.
+    QVERIFY2(d.resultText().startsWith(QStringLiteral(
+                 "Ни одна высота антенн до 10 м не может дать запаса не меньше 90 дБ: потери в свободном пространстве")),
+             qPrintable(d.resultText()));
+    QVERIFY(d.lastResult().cannotMeet);
+    QCOMPARE(d.lastResult().evaluations, std::size_t{0});
     QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.applyButton->isEnabled());
+
+    // A clearance no height up to the maximum gives, after trying them.
+    d.criterionBox->setCurrentIndex(1);
+    d.clearanceSpin->setValue(900);
+    d.startSearch();
+    QVERIFY(finished.wait(20000) || finished.count() == 3);
+    QCOMPARE(d.resultText(), QStringLiteral("Ни одна высота антенн до 10 м с шагом 1 м не дает просвета не меньше 900 % "
+                                            "первой зоны Френеля."));
+    QVERIFY(!d.lastResult().found);
+    QVERIFY(!d.lastResult().cannotMeet);
     QVERIFY(!d.applyButton->isEnabled());
 }
 
 // "Отмена" of the progress dialog stops a search that would otherwise try
-// every one of 8000 × 8000 pairs.
+// every one of 80 000 heights of station 1.
 void TestDesignWidgets::cancelStopsTheSearch() {
     AntennaHeightsDialog d;
     d.show();
     d.setModelSource([] { return model(); });
-    d.marginSpin->setValue(99);
+    // A margin the bound does not rule out, so that every height is tried.
+    const LinkMarginModel m = model();
+    const double h2 = m.initialData().station[2].antHeightM;
+    const double cap = std::min(marginUpperBound(m, kDir12, {0.1, h2}, {8000, h2}),
+                                marginUpperBound(m, kDir21, {0.1, h2}, {8000, h2}));
+    d.marginSpin->setValue(std::isfinite(cap) ? std::min(cap - 0.1, 99.0) : 99.0);
+    d.varyBox->setCurrentIndex(0);
+    d.stepSpin->setValue(0.1);
     d.maxSpin->setValue(8000);
     QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
     d.startSearch();
@@ -303,9 +326,11 @@ void TestDesignWidgets::achievedTexts() {
         const char* text;
     };
     const Case cases[] = {
-        {96.634018, false, 0, "96.6"},  {99.99463418, false, 0, "99.9946"}, {99.999, true, 4.2, "≥99.999"},
-        {0.001, true, -3, "≤0.001"},    {50, false, 0, "50"},                {99.9, false, 0, "99.9"},
-        {99.95, false, 0, "99.95"},     {99.12345, false, 0, "99.12"},       {1.8118, false, 0, "1.8"},
+        {96.634018, false, 0, "96.63"}, {99.99463418, false, 0, "99.99463"}, {99.999, true, 4.2, "≥99.999"},
+        {0.001, true, -3, "≤0.001"},    {50, false, 0, "50"},                 {99.9, false, 0, "99.9"},
+        {99.95, false, 0, "99.95"},     {99.12345, false, 0, "99.123"},       {1.8118, false, 0, "1.8"},
+        // never rounded up to the required value beside it
+        {99.897, false, -0.1, "99.897"}, {99.89999, false, -0.0001, "99.899"}, {99.99996, false, 0, "99.99996"},
     };
     for (const Case& c : cases) {
         AchievedAvailability a;
@@ -313,6 +338,43 @@ void TestDesignWidgets::achievedTexts() {
         a.limited = c.limited;
         a.marginDb = c.marginDb;
         QCOMPARE(achievedAvailabilityText(a), QString::fromUtf8(c.text));
+    }
+}
+
+// The result names the margins one step up and the top of the run that
+// holds, so that a mast on a cliff edge shows.
+void TestDesignWidgets::resultTellsWhatLiesAbove() {
+    HeightSearchResult cliff;
+    cliff.found = true;
+    cliff.heightsM = {4, 4};
+    cliff.marginDb = {1.94, 1.96};
+    cliff.stepUpOnGrid = true;
+    cliff.stepUpHeightsM = {5, 5};
+    cliff.stepUpMarginDb = {-6.64, -6.61};
+    cliff.holdsUpToM = {4, 4};
+    HeightSearchResult rising = cliff;
+    rising.stepUpMarginDb = {2.5, 2.44};
+    rising.holdsUpToM = {100, 100};
+    rising.holdsToGridTop = true;
+    HeightSearchResult atTop = rising;
+    atTop.stepUpOnGrid = false;
+    const struct {
+        const char* name;
+        HeightSearchResult r;
+        const char* above;
+    } cases[] = {
+        {"cliff", cliff,
+         "\nНа шаг выше (ст. 1 — 5 м, ст. 2 — 5 м): запас 1->2: -6.6 дБ, 2->1: -6.6 дБ. "
+         "Критерий выполняется только до ст. 1 — 4 м, ст. 2 — 4 м; выше не выполняется."},
+        {"rising", rising,
+         "\nНа шаг выше (ст. 1 — 5 м, ст. 2 — 5 м): запас 1->2: 2.5 дБ, 2->1: 2.4 дБ. "
+         "Критерий выполняется и выше, до наибольшей высоты сетки."},
+        {"at the top", atTop, " Критерий выполняется и выше, до наибольшей высоты сетки."},
+    };
+    HeightSearchOptions o;
+    for (const auto& c : cases) {
+        QCOMPARE(heightsAboveText(c.r), QString::fromUtf8(c.above));
+        QVERIFY2(heightsResultText(c.r, o).endsWith(QString::fromUtf8(c.above)), c.name);
     }
 }
 

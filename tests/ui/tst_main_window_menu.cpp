@@ -113,6 +113,8 @@ private slots:
     void closeWhenLksCfgCannotBeWritten();
     void saveProposesNameInIdAndWrites();
     void openReadsFileAndRefreshes();
+    void openFileWithZoomOutsideTheLevels_data();
+    void openFileWithZoomOutsideTheLevels();
     void openNineteenLineFileStopsAtLine20();
     void openCancelledOrUnreadable();
     void commandLineFileOpensAfterStartUp();
@@ -370,6 +372,39 @@ void TestMainWindowMenu::openReadsFileAndRefreshes() {
     QVERIFY(!form.heightMapCheck->isEnabled());
     QVERIFY(form.heightReadout->isHidden());
     QCOMPARE(form.mapView->zoom(), 10);
+}
+
+// A stored zoom outside the map's levels opens: the map takes the nearest
+// level and says so once; a zoom within them says nothing.
+void TestMainWindowMenu::openFileWithZoomOutsideTheLevels_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("-3") << -3 << 1 << "info: Масштаб карты = -3: допустимо от 1 до 19, карта показана в масштабе 1.";
+    QTest::newRow("0") << 0 << 1 << "info: Масштаб карты = 0: допустимо от 1 до 19, карта показана в масштабе 1.";
+    QTest::newRow("25") << 25 << 19 << "info: Масштаб карты = 25: допустимо от 1 до 19, карта показана в масштабе 19.";
+    QTest::newRow("7") << 7 << 7 << QString();
+}
+
+void TestMainWindowMenu::openFileWithZoomOutsideTheLevels() {
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    QFETCH(QString, message);
+    WorkingFolder wf;
+    PromptRecorder rec;
+    InitialData id;
+    applyPreset(id, 1);
+    id.mapZoom = stored;
+    writeInitialDataFile(wf.path("ID/z.dat").toStdString(), id);
+
+    MainWindow form;
+    attach(form, rec);
+    rec.fileAnswers = {wf.path("ID/z.dat")};
+    action(form, "MenuItem12")->trigger();
+    QCOMPARE(rec.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("ДМВ1"));
+    QCOMPARE(form.mapView->zoom(), shown);
+    QCOMPARE(form.initialData.mapZoom, shown);
 }
 
 // Lines 1 to 19 are stored, the obstacle table stays cleared, the error box

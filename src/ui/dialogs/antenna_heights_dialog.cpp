@@ -40,8 +40,28 @@ QDoubleSpinBox* newSpin(QWidget* parent, const char* name, double lo, double hi,
 
 }  // namespace
 
+// What lies above an answer: the margins one step up and how high the
+// criterion keeps holding (a taller mast can lose the margin).
+QString heightsAboveText(const HeightSearchResult& r) {
+    QString text;
+    if (r.stepUpOnGrid)
+        text += QStringLiteral("\nНа шаг выше (ст. 1 — %1 м, ст. 2 — %2 м): запас 1->2: %3 дБ, 2->1: %4 дБ.")
+                    .arg(general(r.stepUpHeightsM[0]), general(r.stepUpHeightsM[1]),
+                         oneDecimal(r.stepUpMarginDb[kDir12]), oneDecimal(r.stepUpMarginDb[kDir21]));
+    text += r.holdsToGridTop
+                ? QStringLiteral(" Критерий выполняется и выше, до наибольшей высоты сетки.")
+                : QStringLiteral(" Критерий выполняется только до ст. 1 — %1 м, ст. 2 — %2 м; выше не выполняется.")
+                      .arg(general(r.holdsUpToM[0]), general(r.holdsUpToM[1]));
+    return text;
+}
+
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o) {
     if (r.stopped) return QStringLiteral("Подбор прерван.");
+    if (r.cannotMeet)
+        return QStringLiteral("Ни одна высота антенн до %1 м не может дать запаса не меньше %2 дБ: потери в свободном "
+                              "пространстве, в газах и в дожде оставляют запас не больше %3 дБ (1->2) и %4 дБ (2->1).")
+            .arg(general(o.maxM), general(o.marginDb), oneDecimal(r.marginUpperBoundDb[kDir12]),
+                 oneDecimal(r.marginUpperBoundDb[kDir21]));
     if (!r.found) {
         // lks-calc's message, as a sentence.
         QString text = QString::fromStdString(heightsNotFoundText(o));
@@ -50,9 +70,10 @@ QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions
     }
     return QStringLiteral("Высоты антенн: ст. 1 — %1 м, ст. 2 — %2 м. Запас 1->2: %3 дБ, 2->1: %4 дБ. "
                           "Наименьший просвет: %5 % F1. Проверено вариантов: %6.")
-        .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
-             oneDecimal(r.marginDb[kDir21]), oneDecimal(r.clearancePctF1))
-        .arg(static_cast<qulonglong>(r.evaluations));
+               .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
+                    oneDecimal(r.marginDb[kDir21]), oneDecimal(r.clearancePctF1))
+               .arg(static_cast<qulonglong>(r.evaluations)) +
+           heightsAboveText(r);
 }
 
 AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), shared_(std::make_shared<Shared>()) {

@@ -93,7 +93,9 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// The line "Высоты антенн: …" of a finished search.
+// The line "Высоты антенн: …" of a finished search, with the line of what
+// lies above the answer (heightsAboveText).
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o);
+QString heightsAboveText(const HeightSearchResult& r);
 
 }  // namespace lks
