@@ -137,12 +137,7 @@ int cmdHeights(int argc, char** argv) {
         o.progress = [&](std::size_t done, std::size_t total) { return bar.update("Подбор высот", done, total); };
     const HeightSearchResult r = findAntennaHeights(model, o);
     bar.finish();
-    if (r.cannotMeet)
-        throw Error("ни одна высота антенн до " + formatGeneral(o.maxM) + " м не может дать " + criterionText(o) +
-                    ": при доступности " + formatGeneral(id.availabilityPct) +
-                    " % потери в свободном пространстве, в газах и в дожде оставляют запас не больше " +
-                    formatFixed(r.marginUpperBoundDb[kDir12], 1) + " дБ (1->2) и " +
-                    formatFixed(r.marginUpperBoundDb[kDir21], 1) + " дБ (2->1)");
+    if (r.cannotMeet) throw Error(heightsCannotMeetText(o, r));
     if (!r.found)
         throw Error(heightsNotFoundText(o));
 

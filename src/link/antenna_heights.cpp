@@ -169,7 +169,7 @@ double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<
     }
     // A hundredth of a dB for the model's own root finding and rounding.
     const double lossDb = freeSpace + gas.oxygenDb + gas.vapourDb + holds - 0.01;
-    return (forward ? potential12(id) : potential21(id)) - lossDb;
+    return potentialDb(id, forward ? kDir12 : kDir21) - lossDb;
 }
 
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& o) {
@@ -310,13 +310,26 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
     return s.r;
 }
 
+namespace {
+
+std::string criterionText(const HeightSearchOptions& o) {
+    return o.criterion == HeightCriterion::clearance
+               ? "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля"
+               : "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
+}
+
+}  // namespace
+
 std::string heightsNotFoundText(const HeightSearchOptions& o) {
-    const std::string criterion =
-        o.criterion == HeightCriterion::clearance
-            ? "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля"
-            : "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
     return "ни одна высота антенн до " + formatGeneral(o.maxM) + " м с шагом " + formatGeneral(o.stepM) +
-           " м не дает " + criterion;
+           " м не дает " + criterionText(o);
+}
+
+std::string heightsCannotMeetText(const HeightSearchOptions& o, const HeightSearchResult& r) {
+    return "ни одна высота антенн до " + formatGeneral(o.maxM) + " м не может дать " + criterionText(o) +
+           ": потери в свободном пространстве, в газах и в дожде оставляют запас не больше " +
+           formatFixed(r.marginUpperBoundDb[kDir12], 1) + " дБ (1->2) и " + formatFixed(r.marginUpperBoundDb[kDir21], 1) +
+           " дБ (2->1)";
 }
 
 }  // namespace lks

@@ -117,6 +117,9 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
 
 // "ни одна высота антенн до 100 м с шагом 1 м не дает …": what the user is
 // told when the search finds nothing.
+// The one line of a margin search stopped before any try: the loss no grid
+// height can avoid already leaves less than the margin asked for.
+std::string heightsCannotMeetText(const HeightSearchOptions& options, const HeightSearchResult& result);
 std::string heightsNotFoundText(const HeightSearchOptions& options);
 
 }  // namespace lks

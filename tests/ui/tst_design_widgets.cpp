@@ -209,7 +209,8 @@ void TestDesignWidgets::searchFailureAndNothingFound() {
     QVERIFY(finished.wait(20000) || finished.count() == 2);
     // 90 dB is beyond what the free-space, gas and rain loss leave: told at once.
     QVERIFY2(d.resultText().startsWith(QStringLiteral(
-                 "Ни одна высота антенн до 10 м не может дать запаса не меньше 90 дБ: потери в свободном пространстве")),
+                 "Ни одна высота антенн до 10 м не может дать запаса не меньше 90 дБ в обоих направлениях: потери в "
+                 "свободном пространстве")),
              qPrintable(d.resultText()));
     QVERIFY(d.lastResult().cannotMeet);
     QCOMPARE(d.lastResult().evaluations, std::size_t{0});

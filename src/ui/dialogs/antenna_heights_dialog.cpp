@@ -57,14 +57,9 @@ QString heightsAboveText(const HeightSearchResult& r) {
 
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o) {
     if (r.stopped) return QStringLiteral("Подбор прерван.");
-    if (r.cannotMeet)
-        return QStringLiteral("Ни одна высота антенн до %1 м не может дать запаса не меньше %2 дБ: потери в свободном "
-                              "пространстве, в газах и в дожде оставляют запас не больше %3 дБ (1->2) и %4 дБ (2->1).")
-            .arg(general(o.maxM), general(o.marginDb), oneDecimal(r.marginUpperBoundDb[kDir12]),
-                 oneDecimal(r.marginUpperBoundDb[kDir21]));
-    if (!r.found) {
+    if (r.cannotMeet || !r.found) {
         // lks-calc's message, as a sentence.
-        QString text = QString::fromStdString(heightsNotFoundText(o));
+        QString text = QString::fromStdString(r.cannotMeet ? heightsCannotMeetText(o, r) : heightsNotFoundText(o));
         text[0] = text[0].toUpper();
         return text + QLatin1Char('.');
     }
