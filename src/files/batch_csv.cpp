@@ -414,4 +414,12 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
     return out;
 }
 
+CsvLines readCsvLines(std::string_view text) {
+    CsvText csv = parseCsv(withoutBom(text));
+    CsvLines out;
+    out.unclosedQuoteLine = csv.unclosedQuoteLine;
+    for (CsvRecord& r : csv.records) out.records.push_back({r.raw, std::move(r.fields), r.firstLine, r.lastLine});
+    return out;
+}
+
 }  // namespace lks

@@ -19,6 +19,19 @@ std::vector<std::string> splitCsvRecord(std::string_view line);
 // A field quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
 
+// The records of a CSV text read as splitCsvRecord reads one, with the lines
+// they span (from 1). A leading UTF-8 BOM is skipped.
+struct CsvLine {
+    std::string_view raw;  // the record's text, without its line end
+    std::vector<std::string> fields;
+    std::size_t firstLine = 0, lastLine = 0;
+};
+struct CsvLines {
+    std::vector<CsvLine> records;
+    std::size_t unclosedQuoteLine = 0;  // line of a quoted field still open at the end; 0: none
+};
+CsvLines readCsvLines(std::string_view text);
+
 // The columns of a link given in the file itself.
 inline constexpr const char* kBatchLinkColumns[] = {
     "name",  "lat1",  "lon1",    "lat2",    "lon2",    "freq1", "freq2",        "power1",       "power2",
