@@ -182,11 +182,18 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
         if (hi + 1 < s.size() && std::isfinite(s[hi + 1].margin) && s[hi + 1].u - b.u < 2 * width)
             pts.push_back({s[hi + 1].u, s[hi + 1].margin + offset});
         const double inside = kRootTolerance / 2;
-        auto within = [&](double u) { return u > a.u + inside && u < b.u - inside; };
         std::optional<double> guess = inverseInterpolation(pts);
-        if (!guess || !within(*guess)) guess = a.u - a.f * width / (b.f - a.f);
+        if (!guess || !(*guess > a.u && *guess < b.u)) guess = a.u - a.f * width / (b.f - a.f);
         double u = *guess;
-        if (!within(u) || widthBefore < 2 * width) u = (a.u + b.u) / 2;
+        if (!(u > a.u && u < b.u) || widthBefore < 2 * width) {
+            u = (a.u + b.u) / 2;
+        } else if (u < a.u + inside) {
+            // The root at an end already known (another mode's, or a known
+            // margin's): a try just inside the tolerance closes the bracket.
+            u = a.u + 0.9 * kRootTolerance;
+        } else if (u > b.u - inside) {
+            u = b.u - 0.9 * kRootTolerance;
+        }
         widthBefore = widthLast;
         widthLast = width;
 

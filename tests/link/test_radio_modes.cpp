@@ -130,12 +130,14 @@ TEST_P(RadioModesRealLink, EachModeIsTheLinkWithItsPowerAndThreshold) {
         const DirectionModes& d = r.direction[static_cast<std::size_t>(dir)];
         ASSERT_EQ(d.availabilityPct.size(), modes.size());
         int interior = 0;
+        int separateEvaluations = 0;
         for (std::size_t k = 0; k < modes.size(); ++k) {
             SCOPED_TRACE(modes[k].name);
             const double txPower = id.station[dir == kDir12 ? 1 : 2].txPowerDbm;
             EXPECT_EQ(d.txPowerDbm[k], std::min(modes[k].txPowerDbm, txPower));
             const LinkMarginModel fed = fedModel(model, dir, d.txPowerDbm[k], modes[k].thresholdDbm);
             const AchievedAvailability alone = achievedAvailability(fed, dir);
+            separateEvaluations += alone.evaluations;
             EXPECT_EQ(d.availabilityLimited[k], alone.limited);
             if (alone.limited) {
                 EXPECT_EQ(d.availabilityPct[k], alone.availabilityPct);
@@ -148,6 +150,8 @@ TEST_P(RadioModesRealLink, EachModeIsTheLinkWithItsPowerAndThreshold) {
             if (dir == kDir12) EXPECT_GT(d.availabilityPct[k], at[k]);
         }
         EXPECT_GE(interior, 3);
+        // One search over shared evaluations costs less than a search per mode.
+        EXPECT_LT(d.evaluations, separateEvaluations);
 
         double sum = 100 * d.unavailableMinutesPerYear / kMinutesPerYear;
         for (double t : d.timeInModePct) sum += t;
@@ -165,8 +169,9 @@ TEST_P(RadioModesRealLink, EachModeIsTheLinkWithItsPowerAndThreshold) {
     }
 }
 
-// Margins known from the availability figures change no result.
-TEST_P(RadioModesRealLink, KnownMarginsChangeNoResult) {
+// Margins known from the availability figures spare evaluations and change
+// no result.
+TEST_P(RadioModesRealLink, KnownMarginsSpareEvaluations) {
     const RealLink& l = GetParam();
     LKS_REQUIRE_REAL_LINK(l);
     const InitialData id = reallinks::initialData(l);
@@ -177,12 +182,14 @@ TEST_P(RadioModesRealLink, KnownMarginsChangeNoResult) {
     const RadioConfiguration c = configurationOf(modes);
     const AvailabilityFigures f = availabilityFigures(model);
     RadioModesOptions o;
-    o.known = {&f.curve, &f.chart};
+    const MarginCurve achieved = achievedMargins(f.achieved);
+    o.known = {&f.curve, &f.chart, &achieved};
     const RadioModes seeded = radioModes(model, c, o);
     const RadioModes plain = radioModes(model, c);
     for (std::size_t dir = 0; dir < 2; ++dir) {
         const DirectionModes& a = seeded.direction[dir];
         const DirectionModes& b = plain.direction[dir];
+        EXPECT_LT(a.evaluations, b.evaluations);
         for (std::size_t k = 0; k < modes.size(); ++k) {
             EXPECT_EQ(a.availabilityLimited[k], b.availabilityLimited[k]);
             EXPECT_NEAR(std::log10(100 - a.availabilityPct[k]), std::log10(100 - b.availabilityPct[k]), 2e-7);
