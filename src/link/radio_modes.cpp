@@ -173,8 +173,8 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
 
         // Inverse interpolation through the bracket's ends and the nearest
         // finite sample beyond each; the secant when that fails or leaves
-        // the bracket; halving when it falls near an end or the bracket did
-        // not halve over the last two steps.
+        // the bracket; halving when the bracket did not halve over the last
+        // two steps.
         std::vector<Point> pts{a, b};
         // Only samples near the bracket help; far ones spoil the fit.
         if (lo > 0 && std::isfinite(s[lo - 1].margin) && a.u - s[lo - 1].u < 2 * width)
