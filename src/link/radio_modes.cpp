@@ -185,7 +185,14 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
         std::optional<double> guess = inverseInterpolation(pts);
         if (!guess || !(*guess > a.u && *guess < b.u)) guess = a.u - a.f * width / (b.f - a.f);
         double u = *guess;
-        if (!(u > a.u && u < b.u) || widthBefore < 2 * width) {
+        // A bracket over a decade of the unavailability first narrows to the
+        // decade of the guess: those margins are the standard availabilities'
+        // (often known) and every mode shares them.
+        const double decade = std::round(u);
+        const bool toDecade = width > 1 && decade > a.u + inside && decade < b.u - inside;
+        if (toDecade) {
+            u = decade;
+        } else if (!(u > a.u && u < b.u) || widthBefore < 2 * width) {
             u = (a.u + b.u) / 2;
         } else if (u < a.u + inside) {
             // The root at an end already known (another mode's, or a known
@@ -197,8 +204,10 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
         widthBefore = widthLast;
         widthLast = width;
 
-        const auto next = ms.at(u);
+        // At a decade, the availability exactly as the standard ones are given.
+        const auto next = toDecade ? ms.atPct(100 - std::pow(10.0, decade)) : ms.at(u);
         if (!next) return std::nullopt;
+        u = next->u;
         const double fNext = next->margin + offset;
         if (std::isnan(fNext)) return Root{next->pct, false};
         // A root closer to the new point than a quarter of the tolerance:
