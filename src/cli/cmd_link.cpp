@@ -121,7 +121,7 @@ int cmdLink(int argc, char** argv) {
     spec.flags = {"--progress", "--allow-long", kCatalogueOnlyFlag};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kLinkHelp << kCatalogueHelp;
+        std::cout << kLinkHelp << "\n" << kCatalogueHelp;
         return 0;
     }
     if (!args.has("--radio") && (args.has("--channel-mhz") || args.has(kCatalogueOption) || args.has(kCatalogueOnlyFlag)))
