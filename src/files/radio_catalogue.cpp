@@ -80,6 +80,11 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
     std::map<std::pair<std::string, double>, std::size_t> index;
     for (std::size_t r = first + 1; r < csv.records.size(); ++r) {
         const CsvLine& rec = csv.records[r];
+        // A comment whose quote opened a field took the lines after it in.
+        if (skipped(rec.raw) && rec.firstLine != rec.lastLine)
+            throw Error(file + ", строки " + std::to_string(rec.firstLine) + "–" + std::to_string(rec.lastLine) +
+                        ": комментарий с кавычкой в начале поля захватил следующие строки (кавычку в комментарии "
+                        "ставьте не после запятой)");
         if (skipped(rec.raw)) continue;
         const std::string at = file + ", " +
                                (rec.firstLine == rec.lastLine ? "строка " + std::to_string(rec.firstLine)

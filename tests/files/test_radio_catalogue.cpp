@@ -79,6 +79,8 @@ TEST(RadioCatalogue, BadRowsNamedByLine) {
          "строка 3: у режимов «QPSK» и «8PSK» конфигурации «R», 28 МГц одна пропускная способность"},
         {std::string(kHeader) + "\"R\n2\",17.7,19.7,28,QPSK,43,24,\n", "строки 2–3: столбец thresholdDbm"},
         {std::string(kHeader) + "\"R,17.7,19.7,28,QPSK,43,24,-85\n", "строка 2: поле открыто кавычкой"},
+        {std::string(kHeader) + "# note, \"quoted\nR,17.7,19.7,28,QPSK,43,24,-85\n# end\"\nR,17.7,19.7,28,16QAM,87,22,-78\n",
+         "строки 2–4: комментарий с кавычкой"},
     };
     for (const auto& c : cases) {
         const std::string e = errorOf(c.text);
