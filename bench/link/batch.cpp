@@ -1,7 +1,8 @@
 // Batches over real terrain, on 2 workers: ITU maps, tile loads through the
 // shared cache and the links. 1 000 links of about 30 km in one region, and
 // 10 000 links of 2 to 40 km over the seven tiles N40E018 … N40E024 with the
-// default cache and with none (--cache-mb 0).
+// default cache and with none (--cache-mb 0); with radio 1 every link has a
+// five-mode adaptive-modulation radio.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,7 +14,19 @@
 
 namespace {
 
-std::vector<lks::BatchLink> links(int count) {
+// Five modes around the preset's sensitivity (-85 dBm) and power (30 dBm).
+lks::RadioConfiguration benchRadio() {
+    lks::RadioConfiguration c;
+    c.radio = "Bench";
+    c.minGHz = 5;
+    c.maxGHz = 7;
+    c.channelMHz = 28;
+    c.modes = {{"QPSK", 43, 30, -88}, {"16QAM", 87, 29, -82}, {"64QAM", 130, 28, -76}, {"256QAM", 173, 27, -70},
+               {"1024QAM", 217, 24, -63}};
+    return c;
+}
+
+std::vector<lks::BatchLink> links(int count, bool radio) {
     std::mt19937 rng(13);
     const bool wide = count > 1000;
     std::uniform_real_distribution<double> lat(40.25, 40.75), lon(wide ? 18.3 : 20.6, wide ? 24.7 : 22.4),
@@ -29,6 +42,7 @@ std::vector<lks::BatchLink> links(int count) {
         l.id.station[2].lat = la + d * std::cos(b);
         l.id.station[2].lon = lo + d * std::sin(b) / std::cos(la * M_PI / 180);
         l.area = lks::visibleArea(10, (la + l.id.station[2].lat) / 2, (lo + l.id.station[2].lon) / 2);
+        if (radio) l.radio = benchRadio();
         v.push_back(std::move(l));
     }
     return v;
@@ -40,7 +54,7 @@ void BM_Batch(benchmark::State& state) {
         return;
     }
     const std::string path = lks::benchdata::coverageGeoData().string() + "/";
-    const auto input = links(static_cast<int>(state.range(0)));
+    const auto input = links(static_cast<int>(state.range(0)), state.range(3) != 0);
     std::size_t loads = 0, failed = 0;
     for (auto _ : state) {
         const lks::GeoMaps maps = lks::loadGeoMaps(path);
@@ -60,10 +74,12 @@ void BM_Batch(benchmark::State& state) {
                                                            benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Batch)
-    ->ArgNames({"links", "threads", "cache_mb"})
-    ->Args({1000, 2, lks::kGridCacheDefaultMb})
-    ->Args({10000, 2, lks::kGridCacheDefaultMb})
-    ->Args({10000, 2, 0})
-    ->Args({10000, 1, lks::kGridCacheDefaultMb})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+    ->ArgNames({"links", "threads", "cache_mb", "radio"})
+    ->Args({1000, 2, lks::kGridCacheDefaultMb, 0})
+    ->Args({1000, 2, lks::kGridCacheDefaultMb, 1})
+    ->Args({10000, 2, lks::kGridCacheDefaultMb, 0})
+    ->Args({10000, 2, lks::kGridCacheDefaultMb, 1})
+    ->Args({10000, 2, 0, 0})
+    ->Args({10000, 1, lks::kGridCacheDefaultMb, 0})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

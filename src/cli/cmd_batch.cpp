@@ -10,6 +10,7 @@
 #include "cli/cli_common.hpp"
 #include "cli/commands.hpp"
 #include "cli/progress_bar.hpp"
+#include "cli/radio_options.hpp"
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 #include "files/atomic_write.hpp"
@@ -67,6 +68,15 @@ const char* const kBatchHelp =
     "                                 (the true value lies beyond), else 0\n"
     "  outageMinutesPerYear12/21      minutes of a 365.25-day year the link is out at\n"
     "                                 the achieved availability\n"
+    "  With a column radio in LINKS.csv (and channelMHz when the radio has several\n"
+    "  channel widths; see 'lks-calc radios'), both ends of that row's link use the\n"
+    "  radio with adaptive modulation (as 'lks-calc link --radio'), and these\n"
+    "  columns follow (empty for a row without a radio):\n"
+    "  modeAtRequired12/21            the fastest mode holding at the entered\n"
+    "                                 availability (empty: none)\n"
+    "  capacityAtRequiredMbps12/21    its capacity, Mbit/s (0: none)\n"
+    "  meanCapacityMbps12/21          capacity averaged over the year, Mbit/s\n"
+    "  unavailableMinutesPerYear12/21 minutes of the year no mode holds\n"
     "  samplesOutsideArea             profile samples outside the loaded area\n"
     "                                 (heights taken from its edge)\n"
     "  warnings                       the warnings 'lks-calc link' gives for the link\n"
@@ -108,7 +118,7 @@ std::string readText(const std::filesystem::path& p) {
 
 // batch --merge PART... -o RESULTS.csv
 int mergeParts(const Args& args) {
-    for (const char* o : {"--geodata", "--jobs", "--shard", "--cache-mb", "--progress"})
+    for (const char* o : {"--geodata", "--jobs", "--shard", "--cache-mb", "--progress", kCatalogueOption, kCatalogueOnlyFlag})
         if (args.has(o)) throw UsageError(std::string("batch --merge: ") + o + " does not apply");
     if (args.positional.empty()) throw UsageError("batch --merge: no result files to merge");
     const std::filesystem::path output = args.required("--output");
@@ -141,12 +151,12 @@ int mergeParts(const Args& args) {
 
 int cmdBatch(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb"};
-    spec.flags = {"--progress", "--merge"};
+    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", kCatalogueOption};
+    spec.flags = {"--progress", "--merge", kCatalogueOnlyFlag};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kBatchHelp;
+        std::cout << kBatchHelp << kCatalogueHelp;
         return 0;
     }
     if (args.has("--merge")) return mergeParts(args);
@@ -168,8 +178,10 @@ int cmdBatch(int argc, char** argv) {
     // The links and the ITU maps before any work.
     const std::filesystem::path csv = args.positional[0];
     const std::string linksText = readText(csv);
-    const BatchInput input =
-        readBatchCsv(linksText, std::filesystem::absolute(csv).parent_path(), shardIndex, shardCount);
+    BatchInput input = readBatchCsv(linksText, std::filesystem::absolute(csv).parent_path(), shardIndex, shardCount);
+    // The catalogue when a row names a radio or one is given (then checked even if unused).
+    if (namesRadios(input) || args.has(kCatalogueOption) || args.has(kCatalogueOnlyFlag))
+        resolveBatchRadios(input, catalogueOption(args));
     // Nor any initial-data file a row reads.
     for (const auto& dat : input.datFiles)
         if (sameFile(dat, output))
@@ -187,10 +199,10 @@ int cmdBatch(int argc, char** argv) {
     const std::vector<BatchOutcome> outcomes = runBatch(input.links, maps, cache, bo, &summary);
     bar.finish();
 
-    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader();
+    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader(input.radioColumn);
     std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k]);
+        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn);
         if (!outcomes[k].ok) ++failed;
         if (!outcomes[k].warnings.empty()) ++warned;
         if (outcomes[k].samplesOutsideArea > 0) ++outside;

@@ -13,6 +13,7 @@
 #include "cli/progress_bar.hpp"
 #include "cli/commands.hpp"
 #include "cli/json_out.hpp"
+#include "cli/radio_options.hpp"
 #include "common/error.hpp"
 #include "common/json.hpp"
 #include "common/numbers.hpp"
@@ -33,6 +34,7 @@
 
 #include <QtCharts/QChart>
 #include <memory>
+#include <optional>
 
 namespace lks::cli {
 
@@ -40,7 +42,8 @@ namespace {
 
 const char* const kLinkHelp =
     "Usage: lks-calc link FILE.dat --geodata DIR [--area S,N,W,E] [--zones 1|2|12]\n"
-    "                     [--report BASE] [--zones-geojson FILE] [--progress] [--allow-long]\n\n"
+    "                     [--report BASE] [--zones-geojson FILE] [--progress] [--allow-long]\n"
+    "                     [--radio NAME [--channel-mhz C] [--catalogue FILE [--catalogue-only]]]\n\n"
     "Runs the whole calculation of the link in FILE.dat, as the window's \"Рассчитать\":\n"
     "loads the terrain and land-cover tiles of the area (default: the 512 x 512 map view\n"
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
@@ -59,13 +62,28 @@ const char* const kLinkHelp =
     "  --zones-geojson FILE  covered zone nodes as a GeoJSON FeatureCollection\n"
     "  --progress            progress bars on stderr (tiles, margin, zones)\n"
     "  --allow-long          compute paths longer than 1000 km (P.2001 is meant for\n"
-    "                        paths up to about 1000 km; the margin takes minutes)\n\n"
+    "                        paths up to about 1000 km; the margin takes minutes)\n"
+    "  --radio NAME          both stations use this radio of the catalogue (see\n"
+    "                        'lks-calc radios'), with adaptive modulation: adds\n"
+    "                        \"modes\" (below). Each mode transmits the lower of its\n"
+    "                        power and the station's entered power and is received\n"
+    "                        with its own threshold; gains as entered\n"
+    "  --channel-mhz C       the radio's channel width, MHz, when it has several\n"
+    "                        (default: its only one whose band holds both frequencies)\n"
     "Every input value is checked against the ranges of the input fields first, and\n"
     "the output files before the calculation; the JSON is printed once every asked-for\n"
     "file is written. A link across the 180th meridian is refused. Warnings go to\n"
     "stderr, one line each: a path longer than 1000 km, profile samples outside the\n"
     "loaded area (terrain taken from its edge; counted in profile.samplesOutsideArea),\n"
-    "missing tile archives. Exit status 2 on any bad input.\n";
+    "missing tile archives. Exit status 2 on any bad input.\n\n"
+    "With --radio: \"modes\": {\"radio\", \"channelMHz\", \"12\": {...}, \"21\": {...}}, per\n"
+    "direction the arrays mode, capacityMbps, txPowerDbm, thresholdDbm,\n"
+    "availabilityPct (margin 0 dB with the mode's budget), availabilityLimited (the\n"
+    "bound 0.001 or 99.999 %), timeInModePct (% of the year in that mode: the\n"
+    "fastest mode that holds), in capacity order, and unavailableMinutesPerYear (no\n"
+    "mode holds), meanCapacityMbps, modeAtRequired (the fastest mode holding at the\n"
+    "entered availability, or null) and capacityAtRequiredMbps (0 when none). A\n"
+    "radio whose band does not hold a direction's frequency is refused.\n";
 
 // The availability each direction achieves and the margin against availability.
 void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
@@ -98,13 +116,16 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int cmdLink(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson"};
-    spec.flags = {"--progress", "--allow-long"};
+    spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson", "--radio", "--channel-mhz",
+                   kCatalogueOption};
+    spec.flags = {"--progress", "--allow-long", kCatalogueOnlyFlag};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kLinkHelp;
+        std::cout << kLinkHelp << "\n" << kCatalogueHelp;
         return 0;
     }
+    if (!args.has("--radio") && (args.has("--channel-mhz") || args.has(kCatalogueOption) || args.has(kCatalogueOnlyFlag)))
+        throw UsageError("--channel-mhz, --catalogue and --catalogue-only need --radio NAME");
     if (args.positional.size() != 1) throw UsageError("link: expected one FILE.dat (see lks-calc link --help)");
     const std::string geoDataPath = geoDataOption(args);
 
@@ -121,6 +142,14 @@ int cmdLink(int argc, char** argv) {
     InitialData id;
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
+    std::optional<RadioConfiguration> radio;
+    if (const auto name = args.get("--radio")) {
+        const std::optional<double> channel =
+            args.has("--channel-mhz") ? std::optional<double>(args.number("--channel-mhz")) : std::nullopt;
+        const RadioCatalogue catalogue = catalogueOption(args);
+        radio = findRadioConfiguration(catalogue, *name, channel, {id.station[1].freqGHz, id.station[2].freqGHz});
+        checkRadioConfiguration(*radio, id);
+    }
     const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
     if (longPathWarning(pathKm) && !args.has("--allow-long"))
         throw Error("длина трассы " + formatGeneral(pathKm, 6) + " км больше " + formatGeneral(kLongPathKm) +
@@ -160,6 +189,7 @@ int cmdLink(int argc, char** argv) {
     options.zone1 = zone1;
     options.zone2 = zone2;
     options.zoneArea = area;
+    options.radio = radio;
     if (args.has("--progress"))
         options.progress = [&](const RunProgress& p) { return bar.update(runStageName(p.stage), p.done, p.total); };
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
@@ -178,6 +208,7 @@ int cmdLink(int argc, char** argv) {
     w.field("samplesOutsideArea", static_cast<std::int64_t>(run.profile.samplesOutsideArea)).endObject();
     writeLinkResultsJson(w, run.analysis.results);
     writeAvailability(w, run.availability);
+    if (run.radio) writeRadioModesJson(w, *run.radio);
     w.key("margin").beginObject();
     w.key("x").array(run.margin.x);
     w.key("m12").array(run.margin.m12);

@@ -14,5 +14,6 @@ int cmdGeodata(int argc, char** argv);  // geodata itu|terrain|landcover|check .
 int cmdCoverage(int argc, char** argv); // coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif
 int cmdBatch(int argc, char** argv);    // batch LINKS.csv --geodata DIR -o RESULTS.csv
 int cmdHeights(int argc, char** argv);  // heights FILE.dat --geodata DIR [--criterion ...]
+int cmdRadios(int argc, char** argv);   // radios [--catalogue FILE] [--freq-ghz F]
 
 }  // namespace lks::cli

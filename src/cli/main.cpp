@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"coverage", lks::cli::cmdCoverage, "margin raster of a station's coverage: GeoTIFF, KMZ"},
     {"batch", lks::cli::cmdBatch, "many links from a CSV file, results to a CSV file, shardable"},
     {"heights", lks::cli::cmdHeights, "lowest antenna heights that give a margin or a Fresnel-zone clearance"},
+    {"radios", lks::cli::cmdRadios, "the radio catalogue: adaptive-modulation radios and their modes"},
 };
 
 void usage(std::ostream& os) {

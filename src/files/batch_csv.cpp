@@ -252,6 +252,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     }
 
     BatchInput in;
+    in.radioColumn = columns.count("radio") != 0;
     std::size_t index = 0;
     for (std::size_t r = first + 1; r < records.size(); ++r) {
         if (blankRecord(records[r].raw)) continue;
@@ -274,6 +275,14 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
                 link.id.stationName = {"", link.name, link.name};
             }
             link.area = viewOf(link.id);
+            if (in.radioColumn) {
+                link.radioName = row.text("radio");
+                const bool channel = row.has("channelmhz") && !row.text("channelmhz").empty();
+                if (channel) {
+                    if (link.radioName.empty()) throw Error("Столбец channelMHz заполнен, а радио (radio) не указано");
+                    link.radioChannelMHz = row.number("channelmhz");
+                }
+            }
         } catch (const std::exception& e) {
             link.error = e.what();
         }
@@ -284,14 +293,64 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     return in;
 }
 
-std::string batchResultsHeader() {
+namespace {
+
+// The columns of a radio's modes, each per direction.
+constexpr const char* kRadioColumns[] = {"modeAtRequired", "capacityAtRequiredMbps", "meanCapacityMbps",
+                                         "unavailableMinutesPerYear"};
+
+std::string radioCells(const BatchOutcome& o) {
+    std::string cells;
+    for (const char* column : kRadioColumns) {
+        for (std::size_t dir = 0; dir < 2; ++dir) {
+            cells += ',';
+            if (!o.ok || !o.radio) continue;
+            const DirectionModes& d = o.radio->direction[dir];
+            const std::string_view c = column;
+            if (c == "modeAtRequired") {
+                if (d.modeAtRequired >= 0)
+                    cells += csvField(o.radio->configuration.modes[static_cast<std::size_t>(d.modeAtRequired)].name);
+            } else {
+                cells += formatRoundTrip(c == "capacityAtRequiredMbps" ? d.capacityAtRequiredMbps
+                                         : c == "meanCapacityMbps"     ? d.meanCapacityMbps
+                                                                       : d.unavailableMinutesPerYear);
+            }
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+bool namesRadios(const BatchInput& in) {
+    return std::any_of(in.links.begin(), in.links.end(), [](const BatchLink& l) { return !l.radioName.empty(); });
+}
+
+void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue) {
+    for (BatchLink& link : in.links) {
+        if (link.radioName.empty() || !link.error.empty()) continue;
+        try {
+            const RadioConfiguration& c =
+                findRadioConfiguration(catalogue, link.radioName, link.radioChannelMHz,
+                                       {link.id.station[1].freqGHz, link.id.station[2].freqGHz});
+            checkRadioConfiguration(c, link.id);
+            link.radio = c;
+        } catch (const std::exception& e) {
+            link.error = e.what();
+        }
+    }
+}
+
+std::string batchResultsHeader(bool radio) {
     std::string h = "row,name";
     for (const ResultField& f : resultFields())
         for (const std::string& column : batchColumns(f)) h += "," + column;
+    if (radio)
+        for (const char* c : kRadioColumns) h += "," + std::string(c) + "12," + c + "21";
     return h + ",samplesOutsideArea,warnings,error\r\n";
 }
 
-std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o) {
+std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio) {
     std::string line = std::to_string(row) + "," + csvField(name);
     for (const ResultField& f : resultFields()) {
         const std::size_t columns = batchColumns(f).size();
@@ -300,6 +359,7 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
             if (o.ok) line += formatRoundTrip(batchValue(f, o.results, static_cast<int>(k)));
         }
     }
+    if (radio) line += radioCells(o);
     // What lks-calc link warns about: the count of profile samples outside
     // the loaded area and every warning's text.
     line += ',';
@@ -341,9 +401,11 @@ std::optional<std::size_t> fingerprintRows(std::string_view line) {
 
 std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
                               std::vector<std::size_t>* missing) {
-    std::string header = batchResultsHeader();
-    header.resize(header.size() - 2);  // without its CR LF
-    const std::size_t columns = splitCsvRecord(header).size();
+    std::string plainHeader = batchResultsHeader(), radioHeader = batchResultsHeader(true);
+    plainHeader.resize(plainHeader.size() - 2);  // without its CR LF
+    radioHeader.resize(radioHeader.size() - 2);
+    std::string header;  // the first part's, one of the two
+    std::size_t columns = 0;
     const auto labelOf = [&labels](std::size_t p) { return p < labels.size() ? labels[p] : std::to_string(p + 1); };
     struct Record {
         std::size_t row;
@@ -361,9 +423,15 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
         const CsvText csv = parseCsv(text);
         const std::vector<CsvRecord>& recs = csv.records;
         const auto rows = fingerprintRows(recs[0].raw);
-        if (!rows || recs.size() < 2 || recs[1].raw != header)
+        const bool known = recs.size() >= 2 && (recs[1].raw == plainHeader || recs[1].raw == radioHeader) &&
+                           (header.empty() || recs[1].raw == header);
+        if (!rows || !known)
             throw Error(file + " не является файлом результатов lks-calc batch этой версии: " +
                         (rows ? "другой заголовок" : "нет первой строки с отпечатком входных данных"));
+        if (header.empty()) {
+            header = recs[1].raw;
+            columns = splitCsvRecord(header).size();
+        }
         if (fingerprint.empty()) {
             fingerprint = recs[0].raw;
             fingerprintPart = p;
@@ -411,6 +479,14 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
     }
     for (; expect < rowCount; ++expect)
         if (missing) missing->push_back(expect);
+    return out;
+}
+
+CsvLines readCsvLines(std::string_view text) {
+    CsvText csv = parseCsv(withoutBom(text));
+    CsvLines out;
+    out.unclosedQuoteLine = csv.unclosedQuoteLine;
+    for (CsvRecord& r : csv.records) out.records.push_back({r.raw, std::move(r.fields), r.firstLine, r.lastLine});
     return out;
 }
 

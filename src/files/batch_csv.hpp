@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/radio_catalogue.hpp"
 #include "link/batch.hpp"
 
 namespace lks {
@@ -18,6 +19,19 @@ namespace lks {
 std::vector<std::string> splitCsvRecord(std::string_view line);
 // A field quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
+
+// The records of a CSV text read as splitCsvRecord reads one, with the lines
+// they span (from 1). A leading UTF-8 BOM is skipped.
+struct CsvLine {
+    std::string_view raw;  // the record's text, without its line end
+    std::vector<std::string> fields;
+    std::size_t firstLine = 0, lastLine = 0;
+};
+struct CsvLines {
+    std::vector<CsvLine> records;
+    std::size_t unclosedQuoteLine = 0;  // line of a quoted field still open at the end; 0: none
+};
+CsvLines readCsvLines(std::string_view text);
 
 // The columns of a link given in the file itself.
 inline constexpr const char* kBatchLinkColumns[] = {
@@ -30,6 +44,7 @@ struct BatchInput {
     std::vector<std::size_t> rows;  // index of each link among the data rows
     std::vector<std::filesystem::path> datFiles;  // the initial-data files the rows read
     std::size_t totalRows = 0;                    // data rows of the whole file, every shard's
+    bool radioColumn = false;                     // the header has a column radio
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text
@@ -38,24 +53,35 @@ struct BatchInput {
 // several lines into a record of another count of fields than the header); a bad row becomes a link with its error set. Relative
 // "dat" paths are taken from `baseDir`. Only the rows whose index modulo
 // shardCount is shardIndex are kept (their "dat" files alone are read).
+// Optional columns radio and channelMHz name a radio of the catalogue for
+// the row's link (resolveBatchRadios).
 BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex = 0,
                         std::size_t shardCount = 1);
+
+// Whether a link of the input names a radio.
+bool namesRadios(const BatchInput& in);
+// Each link's named radio looked up in the catalogue (and checked against
+// its frequencies); a radio not found or not fitting is the link's error.
+void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue);
 
 // The first line of a results file, a comment that ties it to its input: a
 // hash of the links file's bytes and the count of its data rows.
 std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows);
-// The header of the results file (its second line).
-std::string batchResultsHeader();
+// The header of the results file (its second line); with `radio`, the
+// columns of the radio's modes follow the results.
+std::string batchResultsHeader(bool radio = false);
 // One results row: the link's index among the data rows, its name, the
 // results (empty when the link failed), the count of profile samples outside
 // the loaded area, the warnings' texts and the error text.
-std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome);
+std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome,
+                            bool radio = false);
 
 // One results file made of the results of shards of one run (each with the
 // fingerprint line and the header): the rows of every part ordered by their
 // "row" index, quoted fields (names with commas, quotes or line breaks) kept
 // byte for byte, so shards that together hold every row merge to the
-// unsharded run's bytes. `labels` name the parts in messages. A leading
+// unsharded run's bytes; every part has the same header, with or without the
+// radio columns. `labels` name the parts in messages. A leading
 // UTF-8 BOM is skipped. Throws lks::Error for an empty part, a part that is
 // not a results file (no fingerprint, another header, a row without its
 // index), parts of different inputs, a part cut short (a record with another

@@ -15,7 +15,9 @@
 
 namespace lks {
 
-BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps) {
+BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps,
+                              const RadioConfiguration* radio) {
+    if (radio) checkRadioConfiguration(*radio, id);
     BatchOutcome out;
     out.geoClimate = linkGeoClimate(id, maps);
     // The link's profile with azimuths and obstacles, then both directions.
@@ -27,7 +29,15 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     const GeoPosition mid = linkMidpoint(id);
     const LinkMarginModel model(id, profile, maps.at(mid.lat, mid.lon));
     out.results = analysePath(profile, id, out.geoClimate).results;
-    storeAchievedAvailability(out.results, {achievedAvailability(model, kDir12), achievedAvailability(model, kDir21)});
+    const std::array<AchievedAvailability, 2> achieved = {achievedAvailability(model, kDir12),
+                                                          achievedAvailability(model, kDir21)};
+    storeAchievedAvailability(out.results, achieved);
+    if (radio) {
+        const MarginCurve known = achievedMargins(achieved);
+        RadioModesOptions ro;
+        ro.known = {&known};
+        out.radio = radioModes(model, *radio, ro);
+    }
     out.samplesOutsideArea = profile.samplesOutsideArea;
     out.warnings = linkWarnings(profile, grid);
     out.ok = true;
@@ -64,7 +74,7 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
             checkRunInputs(link.id);
             LoadReport report;
             const auto grid = cache.get(link.area, &report);
-            o = computeBatchLink(link.id, *grid, maps);
+            o = computeBatchLink(link.id, *grid, maps, link.radio ? &*link.radio : nullptr);
             if (!report.missingTerrain.empty() || !report.missingLandCover.empty()) {
                 std::lock_guard<std::mutex> lock(m);
                 local.missingTerrain.insert(report.missingTerrain.begin(), report.missingTerrain.end());

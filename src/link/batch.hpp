@@ -4,6 +4,7 @@
 // the ITU maps read once.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "link/analysis.hpp"
 #include "link/initial_data.hpp"
 #include "link/link_checks.hpp"
+#include "link/radio_modes.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/grid_cache.hpp"
 
@@ -22,6 +24,10 @@ struct BatchLink {
     InitialData id;
     VisibleArea area;   // terrain loaded for it (the map view of the link)
     std::string error;  // refused while reading: not computed
+    std::optional<RadioConfiguration> radio;  // both ends' radio, when chosen
+    // The radio as the links file names it, before the catalogue resolves it.
+    std::string radioName;
+    std::optional<double> radioChannelMHz;
 };
 
 struct BatchOutcome {
@@ -30,6 +36,7 @@ struct BatchOutcome {
     LinkResults results;
     std::size_t samplesOutsideArea = 0;  // profile heights taken from the grid's edge
     std::vector<LinkWarning> warnings;   // what lks-calc link warns about (linkWarnings)
+    std::optional<RadioModes> radio;     // the modes of the link's radio, when it has one
     std::string error;                   // why the link was refused or failed
 };
 
@@ -46,7 +53,9 @@ struct BatchSummary {
 
 // One link over a loaded grid with the maps in memory: the same values as
 // calculationRun's geoclimate, profile and analysis, and the same warnings.
-BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps);
+// With `radio`, its modes too (checkRadioConfiguration first).
+BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps,
+                              const RadioConfiguration* radio = nullptr);
 
 // Every link, in parallel; a refused or failing link gets its message and the
 // others go on. Links of the same tiles are computed together so that the

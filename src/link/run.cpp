@@ -81,6 +81,7 @@ private:
 RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
                          ZoneGrid& zones, const RunOptions& o) {
     checkRunInputs(id);
+    if (o.radio) checkRadioConfiguration(*o.radio, id);
     RunResult run;
     RunBar progress(o);
     const auto goOn = [&](RunStage stage, std::size_t done, std::size_t total) {
@@ -115,6 +116,16 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     });
     if (run.stopped) return run;
     storeAchievedAvailability(run.analysis.results, run.availability.achieved);
+    if (o.radio) {
+        // The margins of the availability figures are shared with the modes' search.
+        const MarginCurve achieved = achievedMargins(run.availability.achieved);
+        RadioModesOptions ro;
+        ro.known = {&run.availability.curve, &run.availability.chart, &achieved};
+        ro.evaluate = [&] { return goOn(RunStage::analysis, 0, 1); };
+        run.radio = radioModes(model, *o.radio, ro);
+        if (run.radio->stopped) run.stopped = true;
+        if (run.stopped) return run;
+    }
     if (o.analysed) o.analysed(run.analysis);
     if (!goOn(RunStage::analysis, availabilitySteps, availabilitySteps)) return run;
 

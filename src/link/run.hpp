@@ -14,6 +14,7 @@
 #include "link/margin.hpp"
 #include "link/midpoint.hpp"
 #include "link/profile.hpp"
+#include "link/radio_modes.hpp"
 #include "link/zones.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/height_grid.hpp"
@@ -43,6 +44,9 @@ struct RunOptions {
     unsigned threads = 0;  // margin and zones; 0: every core
     // The area the zone nodes cover; default: the grid's area.
     std::optional<VisibleArea> zoneArea;
+    // A radio with adaptive modulation at both ends: its modes are judged
+    // after the availability (RunResult::radio). No radio: nothing changes.
+    std::optional<RadioConfiguration> radio;
     // Called at the start and end of every stage and as long stages go on;
     // false stops the run (RunResult::stopped).
     std::function<bool(const RunProgress&)> progress;
@@ -58,6 +62,7 @@ struct RunResult {
     PathProfile profile;  // the link's own; heights without vegetation
     PathAnalysis analysis;
     AvailabilityFigures availability;  // achieved availabilities (also in the results) and the curves
+    std::optional<RadioModes> radio;  // when RunOptions::radio is set
     MarginSeries margin;
     bool zonesPrepared = false;
     std::array<bool, 2> zoneComputed{};  // station 1, station 2
@@ -66,7 +71,7 @@ struct RunResult {
     std::vector<LinkWarning> warnings;
 };
 
-// checkRunInputs, linkGeoClimate, the link's profile (azimuths and
+// checkRunInputs (and checkRadioConfiguration), linkGeoClimate, the link's profile (azimuths and
 // obstacles), the analysis of both directions, the margin along the path
 // and, when asked for, the zone grid and the zones of station 1 then
 // station 2. A stopped zone leaves its previous margins in `zones`.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -707,6 +709,82 @@ TEST_F(RunFilesCli, BatchRowsCarryTheWarningsOfLink) {
     // A summary on stderr.
     EXPECT_NE(r.err.find("1 of 3 links have profile samples outside"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1 refused, 1 with warnings"), std::string::npos) << r.err;
+}
+
+// Rows that name a radio get the columns of its modes, equal to lks-calc
+// link --radio; a row without one leaves them empty, a radio that does not
+// fit is the row's error, and shards still merge to the whole.
+TEST_F(BatchCli, RadioColumns) {
+    writeFile(csv,
+              "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+              "availability,polarization,season,radio,channelMHz\r\n"
+              "tiles,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,Generic 8 GHz,28\r\n"
+              "plain,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,,\r\n"
+              "wrong band,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,Generic 38 GHz,28\r\n"
+              "no width,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,,28\r\n");
+    const fs::path all = work / "radio.csv";
+    ASSERT_EQ(run(batch("-o " + q(all))).status, 0);
+    const auto rows = results(all);
+    ASSERT_EQ(rows.size(), 5u);
+    const auto header = fields(rows[0]);
+    std::map<std::string, std::size_t> col;
+    for (std::size_t k = 0; k < header.size(); ++k) col[header[k]] = k;
+    for (const char* c : {"modeAtRequired", "capacityAtRequiredMbps", "meanCapacityMbps", "unavailableMinutesPerYear"})
+        for (const char* dir : {"12", "21"}) EXPECT_EQ(col.count(std::string(c) + dir), 1u) << c << dir;
+
+    writeDat(work / "tiles.dat", {10, 55.52, 37.61, 55.6, 37.95, 8, 8.2, 27, 27, 30, 35, 38, 38, -85, -86, 0, 99.99}, "V");
+    const Result link = run("link " + q(work / "tiles.dat") + " --geodata " + q(geo.root()) +
+                            " --radio 'Generic 8 GHz' --channel-mhz 28");
+    ASSERT_EQ(link.status, 0);
+    const auto f = fields(rows[1]);
+    EXPECT_EQ(f.back(), "");
+    const std::size_t modes = link.out.find("\"modes\":");
+    ASSERT_NE(modes, std::string::npos);
+    for (const char* dir : {"12", "21"}) {
+        const std::size_t at = link.out.find("\"" + std::string(dir) + "\":{\"mode\"", modes);
+        ASSERT_NE(at, std::string::npos);
+        const std::string part = link.out.substr(at);
+        for (const char* key : {"capacityAtRequiredMbps", "meanCapacityMbps", "unavailableMinutesPerYear"}) {
+            const std::size_t k = part.find("\"" + std::string(key) + "\":");
+            ASSERT_NE(k, std::string::npos) << key;
+            // Both exact to the root's tolerance (the searches start from other known margins).
+            const double expect = std::stod(part.substr(k + std::strlen(key) + 3, 40));
+            EXPECT_NEAR(std::stod(f[col[std::string(key) + dir]]), expect, 1e-6 * std::fabs(expect)) << key << dir;
+        }
+        const std::size_t m = part.find("\"modeAtRequired\":");
+        const std::string mode = part.substr(m + 17, part.find(',', m) - m - 17);
+        EXPECT_NE(mode, "null");
+        EXPECT_EQ(f[col[std::string("modeAtRequired") + dir]], mode == "null" ? "" : mode.substr(1, mode.size() - 2));
+    }
+    const auto plain = fields(rows[2]);
+    EXPECT_EQ(plain.back(), "");
+    EXPECT_NE(plain[col["marginDb12"]], "");
+    EXPECT_EQ(plain[col["meanCapacityMbps12"]], "");
+    EXPECT_EQ(plain[col["modeAtRequired21"]], "");
+    EXPECT_NE(fields(rows[3]).back().find("«Generic 38 GHz», 28 МГц работает в диапазоне 37–39.5 ГГц"), std::string::npos)
+        << rows[3];
+    EXPECT_NE(fields(rows[4]).back().find("channelMHz"), std::string::npos) << rows[4];
+
+    // Shards merge to the whole, radio columns and all.
+    std::vector<std::string> parts;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path part = work / ("rpart" + std::to_string(i) + ".csv");
+        ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/2")).status, 0);
+        parts.push_back(q(part));
+    }
+    const fs::path merged = work / "rmerged.csv";
+    ASSERT_EQ(run("batch --merge " + parts[0] + " " + parts[1] + " -o " + q(merged)).status, 0);
+    EXPECT_EQ(readFile(merged), readFile(all));
+    // A part with radio columns and one without do not merge.
+    std::string other = readFile(work / "rpart1.csv");
+    const std::string radioColumns = ",modeAtRequired12,modeAtRequired21,capacityAtRequiredMbps12,capacityAtRequiredMbps21,"
+                                     "meanCapacityMbps12,meanCapacityMbps21,unavailableMinutesPerYear12,"
+                                     "unavailableMinutesPerYear21";
+    const std::size_t at = other.find(radioColumns);
+    ASSERT_NE(at, std::string::npos);
+    other.erase(at, radioColumns.size());
+    writeFile(work / "rpart1-plain.csv", other);
+    EXPECT_EQ(run("batch --merge " + parts[0] + " " + q(work / "rpart1-plain.csv") + " -o " + q(merged)).status, 2);
 }
 
 }  // namespace

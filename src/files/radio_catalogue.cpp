@@ -1,0 +1,195 @@
+#include "files/radio_catalogue.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "common/error.hpp"
+#include "common/input_file.hpp"
+#include "common/numbers.hpp"
+#include "files/batch_csv.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr std::size_t kMaxCatalogueBytes = std::size_t{16} << 20;
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool skipped(std::string_view raw) {
+    const std::string t = trim(raw);
+    return t.empty() || t[0] == '#' || t.find_first_not_of(", \t") == std::string::npos;
+}
+
+struct Range {
+    const char* column;
+    double lo, hi;
+    bool loOpen;
+    const char* text;
+};
+
+// What a value may be.
+constexpr Range kRanges[] = {
+    {"minGHz", 0, 1000, true, "больше 0 и не больше 1000"},
+    {"maxGHz", 0, 1000, true, "больше 0 и не больше 1000"},
+    {"channelMHz", 0, 10000, true, "больше 0 и не больше 10000"},
+    {"capacityMbps", 0, 1e6, true, "больше 0 и не больше 1000000"},
+    {"txPowerDbm", -100, 100, false, "от -100 до 100"},
+    {"thresholdDbm", -200, 0, false, "от -200 до 0"},
+};
+
+}  // namespace
+
+RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& label) {
+    const CsvLines csv = readCsvLines(text);
+    const std::string file = "Каталог радио «" + label + "»";
+    if (csv.unclosedQuoteLine != 0)
+        throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
+                    ": поле открыто кавычкой и не закрыто до конца файла");
+    std::size_t first = 0;
+    while (first < csv.records.size() && skipped(csv.records[first].raw)) ++first;
+    if (first == csv.records.size()) throw Error(file + " пуст: нет строки заголовка");
+
+    const CsvLine& head = csv.records[first];
+    std::map<std::string, std::size_t> columns;
+    for (std::size_t k = 0; k < head.fields.size(); ++k) {
+        const std::string name = lower(trim(head.fields[k]));
+        if (!name.empty() && !columns.emplace(name, k).second)
+            throw Error(file + ", строка " + std::to_string(head.firstLine) + ": столбец «" + trim(head.fields[k]) +
+                        "» повторяется в заголовке");
+    }
+    std::string missing;
+    for (const char* c : kRadioCatalogueColumns)
+        if (!columns.count(lower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
+    if (!missing.empty())
+        throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing);
+
+    RadioCatalogue out;
+    std::map<std::pair<std::string, double>, std::size_t> index;
+    for (std::size_t r = first + 1; r < csv.records.size(); ++r) {
+        const CsvLine& rec = csv.records[r];
+        // A comment whose quote opened a field took the lines after it in.
+        if (skipped(rec.raw) && rec.firstLine != rec.lastLine)
+            throw Error(file + ", строки " + std::to_string(rec.firstLine) + "–" + std::to_string(rec.lastLine) +
+                        ": комментарий с кавычкой в начале поля захватил следующие строки (кавычку в комментарии "
+                        "ставьте не после запятой)");
+        if (skipped(rec.raw)) continue;
+        const std::string at = file + ", " +
+                               (rec.firstLine == rec.lastLine ? "строка " + std::to_string(rec.firstLine)
+                                                              : "строки " + std::to_string(rec.firstLine) + "–" +
+                                                                    std::to_string(rec.lastLine)) +
+                               ": ";
+        auto text = [&](const char* col) {
+            const std::size_t k = columns.at(lower(col));
+            return k < rec.fields.size() ? trim(rec.fields[k]) : std::string();
+        };
+        auto number = [&](const char* col) {
+            const std::string t = text(col);
+            const auto v = parseStrict(t);
+            if (!v || !std::isfinite(*v)) throw Error(at + "столбец " + col + ": «" + t + "» не является числом");
+            for (const Range& range : kRanges)
+                if (std::string_view(range.column) == col &&
+                    !((range.loOpen ? *v > range.lo : *v >= range.lo) && *v <= range.hi))
+                    throw Error(at + "столбец " + col + " = " + t + ": допустимо " + range.text);
+            return *v;
+        };
+        RadioConfiguration c;
+        c.radio = text("radio");
+        if (c.radio.empty()) throw Error(at + "пустое имя радио (столбец radio)");
+        c.minGHz = number("minGHz");
+        c.maxGHz = number("maxGHz");
+        if (!(c.maxGHz > c.minGHz)) throw Error(at + "maxGHz должно быть больше minGHz");
+        c.channelMHz = number("channelMHz");
+        RadioMode m;
+        m.name = text("mode");
+        if (m.name.empty()) throw Error(at + "пустое имя режима (столбец mode)");
+        m.capacityMbps = number("capacityMbps");
+        m.txPowerDbm = number("txPowerDbm");
+        m.thresholdDbm = number("thresholdDbm");
+
+        const auto key = std::make_pair(c.radio, c.channelMHz);
+        auto it = index.find(key);
+        if (it == index.end()) {
+            index.emplace(key, out.size());
+            out.push_back(c);
+            it = index.find(key);
+        }
+        RadioConfiguration& cfg = out[it->second];
+        if (cfg.minGHz != c.minGHz || cfg.maxGHz != c.maxGHz)
+            throw Error(at + "у конфигурации " + configurationName(cfg) + " другой диапазон (" +
+                        formatGeneral(cfg.minGHz) + "–" + formatGeneral(cfg.maxGHz) + " ГГц выше)");
+        for (const RadioMode& other : cfg.modes) {
+            if (other.name == m.name)
+                throw Error(at + "режим «" + m.name + "» конфигурации " + configurationName(cfg) + " повторяется");
+            if (other.capacityMbps == m.capacityMbps)
+                throw Error(at + "у режимов «" + other.name + "» и «" + m.name + "» конфигурации " +
+                            configurationName(cfg) + " одна пропускная способность");
+        }
+        cfg.modes.push_back(std::move(m));
+    }
+    for (RadioConfiguration& c : out)
+        std::sort(c.modes.begin(), c.modes.end(),
+                  [](const RadioMode& a, const RadioMode& b) { return a.capacityMbps < b.capacityMbps; });
+    return out;
+}
+
+RadioCatalogue readRadioCatalogue(const std::filesystem::path& path) {
+    const std::string text = readInputFile(path, kMaxCatalogueBytes + 1);
+    if (text.size() > kMaxCatalogueBytes)
+        throw Error("Каталог радио «" + path.string() + "» больше 16 МБ");
+    return parseRadioCatalogue(text, path.string());
+}
+
+void addToCatalogue(RadioCatalogue& base, const RadioCatalogue& added) {
+    for (const RadioConfiguration& c : added) {
+        auto same = std::find_if(base.begin(), base.end(), [&](const RadioConfiguration& b) {
+            return b.radio == c.radio && b.channelMHz == c.channelMHz;
+        });
+        if (same != base.end()) *same = c;
+        else base.push_back(c);
+    }
+}
+
+RadioCatalogue configurationsFor(const RadioCatalogue& c, const std::vector<double>& freqGHz) {
+    RadioCatalogue out;
+    for (const RadioConfiguration& r : c)
+        if (std::all_of(freqGHz.begin(), freqGHz.end(), [&](double f) { return r.covers(f); })) out.push_back(r);
+    return out;
+}
+
+const RadioConfiguration& findRadioConfiguration(const RadioCatalogue& c, const std::string& radio,
+                                                 std::optional<double> channelMHz,
+                                                 const std::vector<double>& freqGHz) {
+    std::vector<const RadioConfiguration*> named;
+    for (const RadioConfiguration& r : c)
+        if (r.radio == radio && (!channelMHz || r.channelMHz == *channelMHz)) named.push_back(&r);
+    const std::string what = "«" + radio + "»" + (channelMHz ? ", " + formatGeneral(*channelMHz) + " МГц" : "");
+    if (named.empty()) throw Error("В каталоге радио нет конфигурации " + what);
+    if (named.size() == 1) return *named.front();
+    std::vector<const RadioConfiguration*> fitting;
+    for (const RadioConfiguration* r : named)
+        if (std::all_of(freqGHz.begin(), freqGHz.end(), [&](double f) { return r->covers(f); })) fitting.push_back(r);
+    if (fitting.size() == 1) return *fitting.front();
+    std::string widths;
+    for (const RadioConfiguration* r : named) widths += (widths.empty() ? "" : ", ") + formatGeneral(r->channelMHz);
+    throw Error("У радио " + what + " несколько конфигураций (ширина канала " + widths +
+                " МГц): выберите ширину канала");
+}
+
+std::filesystem::path defaultRadioCataloguePath(const std::filesystem::path& programDir) {
+    return programDir / ".." / "share" / "lks" / kDefaultRadioCatalogueName;
+}
+
+}  // namespace lks

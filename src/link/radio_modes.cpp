@@ -1,0 +1,292 @@
+#include "link/radio_modes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "common/error.hpp"
+#include "common/numbers.hpp"
+#include "link/analysis.hpp"
+
+namespace lks {
+
+std::string configurationName(const RadioConfiguration& c) {
+    return "«" + c.radio + "», " + formatGeneral(c.channelMHz) + " МГц";
+}
+
+void checkRadioConfiguration(const RadioConfiguration& c, const InitialData& id) {
+    if (c.modes.empty()) throw Error("Конфигурация " + configurationName(c) + ": нет ни одного режима");
+    for (int dir : {kDir12, kDir21}) {
+        const double f = id.station[dir == kDir12 ? 1 : 2].freqGHz;
+        if (!c.covers(f))
+            throw Error("Конфигурация " + configurationName(c) + " работает в диапазоне " + formatGeneral(c.minGHz) +
+                        "–" + formatGeneral(c.maxGHz) + " ГГц, а частота направления " +
+                        (dir == kDir12 ? "1→2" : "2→1") + " " + formatGeneral(f) + " ГГц");
+    }
+}
+
+void fillTimeInModes(const RadioConfiguration& c, DirectionModes& d) {
+    const std::size_t n = c.modes.size();
+    d.timeInModePct.assign(n, 0.0);
+    // Mode m runs while it holds and no higher-capacity mode does: the time
+    // beyond the best availability of the modes above it.
+    double above = 0;
+    for (std::size_t k = n; k-- > 0;) {
+        const double a = d.availabilityPct[k];
+        d.timeInModePct[k] = a > above ? a - above : 0.0;
+        if (a > above || std::isnan(a)) above = a;
+    }
+    d.unavailableMinutesPerYear = outageMinutesPerYear(above);
+    d.meanCapacityMbps = 0;
+    for (std::size_t k = 0; k < n; ++k) d.meanCapacityMbps += d.timeInModePct[k] / 100 * c.modes[k].capacityMbps;
+}
+
+namespace {
+
+constexpr double kRootTolerance = 1e-7;  // in log10 of the unavailability, as achievedAvailability
+constexpr double kMedianPct = 50;
+
+double uOf(double availabilityPct) { return std::log10(100 - availabilityPct); }
+
+double availabilityOf(double u) {
+    return std::clamp(100 - std::pow(10.0, u), kAvailabilityLowPct, kAvailabilityHighPct);
+}
+
+struct Sample {
+    double u = 0;
+    double pct = 0;     // the availability evaluated
+    double margin = 0;  // of the entered budget, dB
+};
+
+// Every margin of one direction evaluated so far, by rising u; the modes'
+// searches share it.
+class MarginSamples {
+public:
+    MarginSamples(const LinkMarginModel& model, int dir, const std::function<bool()>& evaluate)
+        : model_(model), dir_(dir), evaluate_(evaluate) {}
+
+    void seed(double pct, double margin) {
+        if (!(pct >= kAvailabilityLowPct && pct <= kAvailabilityHighPct) || !std::isfinite(margin)) return;
+        insert({uOf(pct), pct, margin});
+    }
+
+    // The margin at u, evaluated at availabilityOf(u) unless known;
+    // nullopt once stopped.
+    std::optional<Sample> at(double u) { return sampleAt(u, availabilityOf(u)); }
+    std::optional<Sample> atPct(double pct) { return sampleAt(uOf(pct), pct); }
+
+    const std::vector<Sample>& samples() const { return s_; }
+    int evaluations() const { return evaluations_; }
+    bool stopped() const { return stopped_; }
+
+private:
+    std::optional<Sample> sampleAt(double u, double pct) {
+        auto it = std::lower_bound(s_.begin(), s_.end(), u, [](const Sample& a, double v) { return a.u < v; });
+        if (it != s_.end() && it->u == u) return *it;
+        if (stopped_ || (evaluate_ && !evaluate_())) {
+            stopped_ = true;
+            return std::nullopt;
+        }
+        ++evaluations_;
+        const Sample s{u, pct, model_.margin(dir_, pct)};
+        s_.insert(it, s);
+        return s;
+    }
+    void insert(const Sample& s) {
+        auto it = std::lower_bound(s_.begin(), s_.end(), s.u, [](const Sample& a, double v) { return a.u < v; });
+        if (it == s_.end() || it->u != s.u) s_.insert(it, s);
+    }
+
+    const LinkMarginModel& model_;
+    int dir_;
+    const std::function<bool()>& evaluate_;
+    std::vector<Sample> s_;
+    int evaluations_ = 0;
+    bool stopped_ = false;
+};
+
+struct Root {
+    double pct = 0;
+    bool limited = false;
+};
+
+struct Point {
+    double u = 0;
+    double f = 0;  // the mode's margin, dB
+};
+
+// u where the points' f is 0, by inverse Lagrange interpolation; nullopt
+// when two values of f coincide.
+std::optional<double> inverseInterpolation(const std::vector<Point>& pts) {
+    double u = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        double term = pts[i].u;
+        for (std::size_t j = 0; j < pts.size(); ++j) {
+            if (j == i) continue;
+            const double d = pts[i].f - pts[j].f;
+            if (d == 0) return std::nullopt;
+            term *= -pts[j].f / d;
+        }
+        u += term;
+    }
+    if (!std::isfinite(u)) return std::nullopt;
+    return u;
+}
+
+// The availability at which the margin plus `offset` is 0 dB, with the
+// bounds and the tolerance of achievedAvailability. nullopt once stopped.
+std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
+    const auto high = ms.atPct(kAvailabilityHighPct);
+    if (!high) return std::nullopt;
+    const double fHigh = high->margin + offset;
+    if (!(fHigh < 0)) return Root{kAvailabilityHighPct, fHigh > 0};
+    const auto median = ms.atPct(kMedianPct);
+    if (!median) return std::nullopt;
+    const double fMedian = median->margin + offset;
+    if (std::isnan(fMedian)) return Root{kMedianPct, false};
+    if (fMedian < 0) {
+        const auto low = ms.atPct(kAvailabilityLowPct);
+        if (!low) return std::nullopt;
+        const double fLow = low->margin + offset;
+        if (!(fLow >= 0)) return Root{kAvailabilityLowPct, !std::isnan(fLow)};
+    }
+
+    double widthBefore = 0, widthLast = 0;
+    for (int step = 0; step < 400; ++step) {
+        // The bracket: the first sample that holds and the last before it
+        // that fails (the margin rises with u).
+        const std::vector<Sample>& s = ms.samples();
+        std::size_t hi = 0;
+        while (hi < s.size() && !(s[hi].margin + offset >= 0)) ++hi;
+        std::size_t lo = hi;
+        while (lo > 0 && !(s[lo - 1].margin + offset < 0)) --lo;
+        if (hi == s.size() || lo == 0) return Root{kMedianPct, false};  // not reached: both ends are known
+        --lo;
+        const Point a{s[lo].u, s[lo].margin + offset}, b{s[hi].u, s[hi].margin + offset};
+        const double width = b.u - a.u;
+        if (!(width > kRootTolerance) || b.f == 0) {
+            const Sample& best = std::fabs(a.f) < std::fabs(b.f) ? s[lo] : s[hi];
+            return Root{best.pct, false};
+        }
+        if (step == 0) widthBefore = widthLast = 2 * width;
+
+        // Inverse interpolation through the bracket's ends and the nearest
+        // finite sample beyond each; the secant when that fails or leaves
+        // the bracket; halving when the bracket did not halve over the last
+        // two steps.
+        std::vector<Point> pts{a, b};
+        // Only samples near the bracket help; far ones spoil the fit.
+        if (lo > 0 && std::isfinite(s[lo - 1].margin) && a.u - s[lo - 1].u < 2 * width)
+            pts.push_back({s[lo - 1].u, s[lo - 1].margin + offset});
+        if (hi + 1 < s.size() && std::isfinite(s[hi + 1].margin) && s[hi + 1].u - b.u < 2 * width)
+            pts.push_back({s[hi + 1].u, s[hi + 1].margin + offset});
+        const double inside = kRootTolerance / 2;
+        std::optional<double> guess = inverseInterpolation(pts);
+        if (!guess || !(*guess > a.u && *guess < b.u)) guess = a.u - a.f * width / (b.f - a.f);
+        double u = *guess;
+        // A bracket over a decade of the unavailability first narrows to the
+        // decade of the guess: those margins are the standard availabilities'
+        // (often known) and every mode shares them.
+        const double decade = std::round(u);
+        const bool toDecade = width > 1 && decade > a.u + inside && decade < b.u - inside;
+        if (toDecade) {
+            u = decade;
+        } else if (!(u > a.u && u < b.u) || widthBefore < 2 * width) {
+            u = (a.u + b.u) / 2;
+        } else if (u < a.u + inside) {
+            // The root at an end already known (another mode's, or a known
+            // margin's): a try just inside the tolerance closes the bracket.
+            u = a.u + 0.9 * kRootTolerance;
+        } else if (u > b.u - inside) {
+            u = b.u - 0.9 * kRootTolerance;
+        }
+        widthBefore = widthLast;
+        widthLast = width;
+
+        // At a decade, the availability exactly as the standard ones are given.
+        const auto next = toDecade ? ms.atPct(100 - std::pow(10.0, decade)) : ms.at(u);
+        if (!next) return std::nullopt;
+        u = next->u;
+        const double fNext = next->margin + offset;
+        if (std::isnan(fNext)) return Root{next->pct, false};
+        // A root closer to the new point than a quarter of the tolerance:
+        // a try half the tolerance beyond it most likely closes the bracket.
+        const Point l = fNext < 0 ? Point{u, fNext} : a;
+        const Point h = fNext < 0 ? b : Point{u, fNext};
+        const double slope = (h.f - l.f) / (h.u - l.u);
+        if (h.u - l.u > kRootTolerance && slope > 0 && std::fabs(fNext) / slope < kRootTolerance / 4) {
+            const double beyond = fNext < 0 ? u + kRootTolerance / 2 : u - kRootTolerance / 2;
+            if (beyond > l.u && beyond < h.u) {
+                const auto p = ms.at(beyond);
+                if (!p) return std::nullopt;
+                if (std::isnan(p->margin)) return Root{p->pct, false};
+            }
+        }
+    }
+    return Root{kMedianPct, false};  // not reached: each step at least halves the bracket every third time
+}
+
+}  // namespace
+
+MarginCurve achievedMargins(const std::array<AchievedAvailability, 2>& achieved) {
+    MarginCurve c;
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    for (int dir : {kDir12, kDir21}) {
+        const AchievedAvailability& a = achieved[static_cast<std::size_t>(dir)];
+        c.availabilityPct.push_back(a.availabilityPct);
+        c.marginDb12.push_back(dir == kDir12 ? a.marginDb : unknown);
+        c.marginDb21.push_back(dir == kDir21 ? a.marginDb : unknown);
+    }
+    return c;
+}
+
+RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c, const RadioModesOptions& options) {
+    const InitialData& id = model.initialData();
+    checkRadioConfiguration(c, id);
+    RadioModes out;
+    out.configuration = c;
+    for (int dir : {kDir12, kDir21}) {
+        const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
+        const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
+        MarginSamples ms(model, dir, options.evaluate);
+        for (const MarginCurve* k : options.known) {
+            if (!k) continue;
+            const std::vector<double>& m = dir == kDir12 ? k->marginDb12 : k->marginDb21;
+            for (std::size_t i = 0; i < k->availabilityPct.size() && i < m.size(); ++i)
+                ms.seed(k->availabilityPct[i], m[i]);
+        }
+        DirectionModes& d = out.direction[static_cast<std::size_t>(dir)];
+        // Each mode's budget differs from the entered one by a constant.
+        std::vector<double> offset;
+        for (const RadioMode& mode : c.modes) {
+            const double power = std::min(mode.txPowerDbm, tx.txPowerDbm);
+            d.txPowerDbm.push_back(power);
+            offset.push_back((power - tx.txPowerDbm) - (mode.thresholdDbm - rx.sensitivityDbm));
+        }
+        for (double o : offset) {
+            const auto root = modeRoot(ms, o);
+            if (!root) {
+                out.stopped = true;
+                return out;
+            }
+            d.availabilityPct.push_back(root->pct);
+            d.availabilityLimited.push_back(root->limited);
+        }
+        fillTimeInModes(c, d);
+        // The mode at the entered availability, from the margin there.
+        const auto required = ms.atPct(std::clamp(id.availabilityPct, kAvailabilityLowPct, kAvailabilityHighPct));
+        if (!required) {
+            out.stopped = true;
+            return out;
+        }
+        for (std::size_t k = 0; k < c.modes.size(); ++k)
+            if (required->margin + offset[k] >= 0) d.modeAtRequired = static_cast<int>(k);
+        if (d.modeAtRequired >= 0)
+            d.capacityAtRequiredMbps = c.modes[static_cast<std::size_t>(d.modeAtRequired)].capacityMbps;
+        d.evaluations = ms.evaluations();
+    }
+    return out;
+}
+
+}  // namespace lks

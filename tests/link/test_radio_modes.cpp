@@ -1,0 +1,205 @@
+// Adaptive modulation on a link: each mode's availability is the achieved
+// availability of the link with the mode's power and threshold; the time in
+// each mode, the outage and the mean capacity follow from them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/error.hpp"
+#include "link/availability.hpp"
+#include "link/midpoint.hpp"
+#include "link/radio_modes.hpp"
+#include "link/real_links.hpp"
+#include "test_data.hpp"
+
+namespace lks {
+namespace {
+
+using reallinks::gridOf;
+using reallinks::RealLink;
+
+RadioConfiguration configurationOf(std::vector<RadioMode> modes) {
+    RadioConfiguration c;
+    c.radio = "Test";
+    c.minGHz = 1;
+    c.maxGHz = 40;
+    c.channelMHz = 28;
+    c.modes = std::move(modes);
+    return c;
+}
+
+TEST(RadioModes, TimeInModesFromAvailabilities) {
+    const RadioConfiguration c = configurationOf(
+        {{"A", 10, 0, 0}, {"B", 20, 0, 0}, {"C", 40, 0, 0}});
+    const struct {
+        std::vector<double> availability;
+        std::vector<double> time;
+        double unavailablePct;
+    } cases[] = {
+        {{99.99, 99.9, 99}, {0.09, 0.9, 99}, 0.01},
+        {{99.999, 99.999, 99.999}, {0, 0, 99.999}, 0.001},
+        // A faster mode that holds longer than a slower one leaves it no time.
+        {{99, 99.9, 90}, {0, 9.9, 90}, 0.1},
+        {{0.001, 0.001, 0.001}, {0, 0, 0.001}, 99.999},
+    };
+    for (const auto& k : cases) {
+        DirectionModes d;
+        d.availabilityPct = k.availability;
+        fillTimeInModes(c, d);
+        double sum = 0, mean = 0;
+        for (std::size_t m = 0; m < 3; ++m) {
+            EXPECT_NEAR(d.timeInModePct[m], k.time[m], 1e-9) << m;
+            sum += d.timeInModePct[m];
+            mean += k.time[m] / 100 * c.modes[m].capacityMbps;
+        }
+        EXPECT_NEAR(sum + k.unavailablePct, 100, 1e-9);
+        EXPECT_NEAR(d.unavailableMinutesPerYear, k.unavailablePct / 100 * kMinutesPerYear, 1e-6);
+        EXPECT_NEAR(d.meanCapacityMbps, mean, 1e-9);
+    }
+}
+
+TEST(RadioModes, BandMustHoldEachDirectionsFrequency) {
+    InitialData id;
+    id.station[1].freqGHz = 18.0;
+    id.station[2].freqGHz = 19.5;
+    RadioConfiguration c = configurationOf({{"QPSK", 40, 20, -85}});
+    const struct {
+        double minGHz, maxGHz;
+        const char* expect;  // "" accepted
+    } cases[] = {
+        {17.7, 19.7, ""},
+        {18.0, 19.5, ""},
+        {18.1, 19.7, "«Test», 28 МГц работает в диапазоне 18.1–19.7 ГГц, а частота направления 1→2 18 ГГц"},
+        {17.7, 19.4, "«Test», 28 МГц работает в диапазоне 17.7–19.4 ГГц, а частота направления 2→1 19.5 ГГц"},
+    };
+    for (const auto& k : cases) {
+        c.minGHz = k.minGHz;
+        c.maxGHz = k.maxGHz;
+        std::string message;
+        try {
+            checkRadioConfiguration(c, id);
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        if (*k.expect == 0) EXPECT_EQ(message, "");
+        else EXPECT_NE(message.find(k.expect), std::string::npos) << message;
+    }
+    c.modes.clear();
+    c.minGHz = 1;
+    EXPECT_THROW(checkRadioConfiguration(c, id), Error);
+}
+
+// The link of `model` with station `tx`'s power and the other's sensitivity replaced.
+LinkMarginModel fedModel(const LinkMarginModel& model, int dir, double txPowerDbm, double sensitivityDbm) {
+    InitialData fed = model.initialData();
+    fed.station[dir == kDir12 ? 1 : 2].txPowerDbm = txPowerDbm;
+    fed.station[dir == kDir12 ? 2 : 1].sensitivityDbm = sensitivityDbm;
+    const GeoPosition mid = linkMidpoint(fed);
+    return LinkMarginModel(fed, model.profile(), readGeoMaps(mid.lat, mid.lon, testdata::geoDataPath()));
+}
+
+class RadioModesRealLink : public ::testing::TestWithParam<RealLink> {};
+
+// Modes whose thresholds put their roots across the year: each mode's
+// availability, fed back as the link's power and threshold, gives a margin
+// of 0 dB there; the mode at the entered availability is the one a direct
+// evaluation of every mode finds.
+TEST_P(RadioModesRealLink, EachModeIsTheLinkWithItsPowerAndThreshold) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    // Thresholds at the margins of direction 1→2 at these availabilities; one
+    // mode's power above the entered (capped), others below it.
+    const double at[] = {99.999, 99.99, 99.9, 99, 90, 50, 1};
+    const double power[] = {23, 20, 19, 18, 17, 16, 15};
+    const double rx = id.station[2].sensitivityDbm;
+    std::vector<RadioMode> modes;
+    for (std::size_t k = 0; k < std::size(at); ++k) {
+        const double p = std::min(power[k], id.station[1].txPowerDbm);
+        modes.push_back({"M" + std::to_string(k), 10.0 * (k + 1), power[k],
+                         rx + model.margin(kDir12, at[k]) + (p - id.station[1].txPowerDbm) - 0.3});
+    }
+    const RadioConfiguration c = configurationOf(modes);
+    const RadioModes r = radioModes(model, c);
+    ASSERT_FALSE(r.stopped);
+
+    for (int dir : {kDir12, kDir21}) {
+        SCOPED_TRACE(std::string(l.name) + (dir == kDir12 ? " 1->2" : " 2->1"));
+        const DirectionModes& d = r.direction[static_cast<std::size_t>(dir)];
+        ASSERT_EQ(d.availabilityPct.size(), modes.size());
+        int interior = 0;
+        int separateEvaluations = 0;
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            SCOPED_TRACE(modes[k].name);
+            const double txPower = id.station[dir == kDir12 ? 1 : 2].txPowerDbm;
+            EXPECT_EQ(d.txPowerDbm[k], std::min(modes[k].txPowerDbm, txPower));
+            const LinkMarginModel fed = fedModel(model, dir, d.txPowerDbm[k], modes[k].thresholdDbm);
+            const AchievedAvailability alone = achievedAvailability(fed, dir);
+            separateEvaluations += alone.evaluations;
+            EXPECT_EQ(d.availabilityLimited[k], alone.limited);
+            if (alone.limited) {
+                EXPECT_EQ(d.availabilityPct[k], alone.availabilityPct);
+                continue;
+            }
+            ++interior;
+            EXPECT_NEAR(fed.margin(dir, d.availabilityPct[k]), 0.0, 0.01);
+            EXPECT_NEAR(std::log10(100 - d.availabilityPct[k]), std::log10(100 - alone.availabilityPct), 2e-7);
+            // Its threshold 0.3 dB below the margin there: it holds a little longer (1→2).
+            if (dir == kDir12) EXPECT_GT(d.availabilityPct[k], at[k]);
+        }
+        EXPECT_GE(interior, 3);
+        // One search over shared evaluations costs less than a search per mode.
+        EXPECT_LT(d.evaluations, separateEvaluations);
+
+        double sum = 100 * d.unavailableMinutesPerYear / kMinutesPerYear;
+        for (double t : d.timeInModePct) sum += t;
+        EXPECT_NEAR(sum, 100, 1e-9);
+
+        // The mode at the entered availability, by brute force: the
+        // highest-capacity mode whose own link has a margin there.
+        int expect = -1;
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            const LinkMarginModel fed = fedModel(model, dir, d.txPowerDbm[k], modes[k].thresholdDbm);
+            if (fed.margin(dir, id.availabilityPct) >= 0) expect = static_cast<int>(k);
+        }
+        EXPECT_EQ(d.modeAtRequired, expect);
+        EXPECT_EQ(d.capacityAtRequiredMbps, expect < 0 ? 0 : modes[static_cast<std::size_t>(expect)].capacityMbps);
+    }
+}
+
+// Margins known from the availability figures spare evaluations and change
+// no result.
+TEST_P(RadioModesRealLink, KnownMarginsSpareEvaluations) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    std::vector<RadioMode> modes;
+    for (int k = 0; k < 5; ++k)
+        modes.push_back({"M" + std::to_string(k), 50.0 * (k + 1), 20.0 - k, id.station[2].sensitivityDbm + 4.0 * k});
+    const RadioConfiguration c = configurationOf(modes);
+    const AvailabilityFigures f = availabilityFigures(model);
+    RadioModesOptions o;
+    const MarginCurve achieved = achievedMargins(f.achieved);
+    o.known = {&f.curve, &f.chart, &achieved};
+    const RadioModes seeded = radioModes(model, c, o);
+    const RadioModes plain = radioModes(model, c);
+    for (std::size_t dir = 0; dir < 2; ++dir) {
+        const DirectionModes& a = seeded.direction[dir];
+        const DirectionModes& b = plain.direction[dir];
+        EXPECT_LT(a.evaluations, b.evaluations);
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            EXPECT_EQ(a.availabilityLimited[k], b.availabilityLimited[k]);
+            EXPECT_NEAR(std::log10(100 - a.availabilityPct[k]), std::log10(100 - b.availabilityPct[k]), 2e-7);
+        }
+        EXPECT_EQ(a.modeAtRequired, b.modeAtRequired);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Real, RadioModesRealLink, ::testing::ValuesIn(reallinks::links()),
+                         [](const ::testing::TestParamInfo<RealLink>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace lks
