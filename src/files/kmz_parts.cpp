@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/error.hpp"
+#include "common/text.hpp"
 
 namespace lks {
 
@@ -80,14 +81,18 @@ std::string takeGdalMemFile(const std::string& name) {
 
 
 std::string xmlText(std::string_view s) {
+    // XML 1.0 takes valid UTF-8 and, below the blank, only tab, LF and CR.
     std::string o;
-    for (char c : s) {
+    for (char c : validUtf8(s)) {
         switch (c) {
             case '&': o += "&amp;"; break;
             case '<': o += "&lt;"; break;
             case '>': o += "&gt;"; break;
             case '"': o += "&quot;"; break;
-            default: o += c;
+            case '\r': o += "&#13;"; break;  // kept: a reader turns a bare CR into LF
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') o += "\xEF\xBF\xBD";
+                else o += c;
         }
     }
     return o;

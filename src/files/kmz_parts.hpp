@@ -19,7 +19,8 @@ std::string gdalMemName(const char* ext);
 // Takes the bytes of an in-memory GDAL file and removes it with its sidecars.
 std::string takeGdalMemFile(const std::string& name);
 
-// Text for XML content and attributes: & < > " escaped.
+// Text for XML content and attributes: & < > " escaped, invalid UTF-8 and
+// control characters other than tab and line ends replaced by U+FFFD.
 std::string xmlText(std::string_view s);
 
 // RGBA rows (width * height * 4 bytes, top row first) → PNG through GDAL.

@@ -285,6 +285,36 @@ TEST(NetworkFiles, KmlFollowsTheKml22Structure) {
     }
 }
 
+// Names with control characters, invalid UTF-8 or line ends still give a
+// KML that reads: the bad bytes become U+FFFD, the rest as it was.
+TEST(NetworkFiles, NamesOfAnyBytesGiveReadableKml) {
+    const struct {
+        std::string name, reads;
+    } cases[] = {
+        {"a\x01" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xFFz", "\xEF\xBF\xBDz"},
+        {"two\r\nlines", "two\r\nlines"},
+        {"tab\there", "tab\there"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        Network n;
+        n.columns = {"row", "name", "warnings", "error"};
+        NetworkLink l;
+        l.name = c.name;
+        l.values = {"0", c.name, "", ""};
+        l.located = true;
+        l.station = {NetworkStation{"", 55, 37}, NetworkStation{"", 55.1, 37.1}};
+        n.links.push_back(l);
+        const auto file = dir.path() / "n.kml";
+        test::writeBytes(file, networkKml(n, false));
+        const auto features = ogrFeatures(file, "Трассы");
+        ASSERT_EQ(features.size(), 1u) << c.name;
+        EXPECT_EQ(features[0].fields.at("name"), c.reads);
+        EXPECT_EQ(ogrFeatures(file, "Станции").size(), 2u);
+    }
+}
+
 // A refused row is drawn in the grey of links not computed; one with
 // warnings in the thick line of its grade.
 TEST(NetworkFiles, RefusedAndWarnedRowsAreMarked) {
