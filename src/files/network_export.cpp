@@ -31,6 +31,19 @@ bool located(const InitialData& id) {
     return true;
 }
 
+// The stations of a link read from the links file; none for a row that was
+// not read or whose positions are off the globe.
+void placeStations(NetworkLink& l, const BatchLink& b) {
+    if (!b.error.empty() || !located(b.id)) return;
+    l.located = true;
+    for (int s = 1; s <= 2; ++s) {
+        NetworkStation& st = l.station[static_cast<std::size_t>(s - 1)];
+        st.name = b.id.stationName[s];
+        st.lat = b.id.station[s].lat;
+        st.lon = b.id.station[s].lon;
+    }
+}
+
 std::string stationLabel(const NetworkLink& link, int k) {
     const std::string& own = link.station[static_cast<std::size_t>(k)].name;
     if (!own.empty() && own != link.name) return own;
@@ -113,21 +126,27 @@ Network networkOf(const BatchResultsTable& results, const BatchInput& input) {
         l.name = results.text(r, "name");
         l.values = r.text;
         const auto it = linkOfRow.find(r.row);
-        if (it != linkOfRow.end()) {
-            const BatchLink& b = input.links[it->second];
-            if (b.error.empty() && located(b.id)) {
-                l.located = true;
-                for (int s = 1; s <= 2; ++s) {
-                    NetworkStation& st = l.station[static_cast<std::size_t>(s - 1)];
-                    st.name = b.id.stationName[s];
-                    st.lat = b.id.station[s].lat;
-                    st.lon = b.id.station[s].lon;
-                }
-            }
-        }
+        if (it != linkOfRow.end()) placeStations(l, input.links[it->second]);
         n.links.push_back(std::move(l));
     }
     return n;
+}
+
+std::vector<std::string> batchResultsColumns() {
+    std::string header = batchResultsHeader();
+    header.resize(header.size() - 2);  // without its CR LF
+    return splitCsvRecord(header);
+}
+
+NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome) {
+    NetworkLink l;
+    l.row = row;
+    l.name = link.name;
+    std::string text = batchResultsRow(row, link.name, outcome);
+    text.resize(text.size() - 2);
+    l.values = splitCsvRecord(text);
+    placeStations(l, link);
+    return l;
 }
 
 std::string networkKml(const Network& n, bool legendImage) {

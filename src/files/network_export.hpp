@@ -35,6 +35,11 @@ struct Network {
 // links file the results were computed from; rows it lacks stay unlocated).
 Network networkOf(const BatchResultsTable& results, const BatchInput& input);
 
+// The same for a run held in memory, link by link as they finish (the
+// window): the results file's columns, and one row as that file holds it.
+std::vector<std::string> batchResultsColumns();
+NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome);
+
 // How a link is drawn: by the worse direction's margin at the required
 // availability; a link refused or not computed apart.
 enum class LinkGrade { good, marginal, failing, notComputed };

@@ -53,6 +53,7 @@ BatchOutcome refused(const std::string& error) {
 // name with a comma, quotes and markup.
 struct SampleNetwork {
     BatchInput input;
+    std::vector<BatchOutcome> outcomes;
     std::string results;
     Network network;
     SampleNetwork() {
@@ -66,10 +67,9 @@ struct SampleNetwork {
         input.links[5].error = "Файл \"missing.dat\" не найден";
         input.rows = {0, 1, 2, 3, 4, 5};
         input.totalRows = 6;
-        const BatchOutcome outcomes[] = {computed(25.25, 12), computed(10, 9.96),
-                                         computed(-3.5, 20, "Профиль выходит за загруженную область"),
-                                         computed(1e-5, 14), refused("Доступность: 100.5 вне 0…100"),
-                                         refused(input.links[5].error)};
+        outcomes = {computed(25.25, 12), computed(10, 9.96),
+                    computed(-3.5, 20, "Профиль выходит за загруженную область"),
+                    computed(1e-5, 14), refused("Доступность: 100.5 вне 0…100"), refused(input.links[5].error)};
         results = batchResultsFingerprint("links", 6) + batchResultsHeader();
         for (std::size_t k = 0; k < 6; ++k) results += batchResultsRow(k, input.links[k].name, outcomes[k]);
         network = networkOf(readBatchResults(results), input);
@@ -126,6 +126,25 @@ struct NoCase {
         });
     }
 };
+
+// A run held in memory gives, row by row, the network read from its results file.
+TEST(NetworkOf, RowsInMemoryEqualTheResultsFile) {
+    SampleNetwork s;
+    EXPECT_EQ(batchResultsColumns(), s.network.columns);
+    for (std::size_t k = 0; k < 6; ++k) {
+        const NetworkLink l = networkLinkOf(k, s.input.links[k], s.outcomes[k]);
+        const NetworkLink& want = s.network.links[k];
+        EXPECT_EQ(l.row, want.row);
+        EXPECT_EQ(l.name, want.name);
+        EXPECT_EQ(l.values, want.values) << k;
+        EXPECT_EQ(l.located, want.located) << k;
+        for (int st = 0; st < 2; ++st) {
+            EXPECT_EQ(l.station[st].lat, want.station[st].lat);
+            EXPECT_EQ(l.station[st].lon, want.station[st].lon);
+            EXPECT_EQ(l.station[st].name, want.station[st].name);
+        }
+    }
+}
 
 struct OgrFeature {
     std::map<std::string, std::string, NoCase> fields;  // set fields as text
