@@ -8,10 +8,8 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
@@ -23,9 +21,7 @@ namespace lks {
 
 namespace {
 
-
 std::string number(double v) { return formatRoundTrip(v); }
-
 
 // Colour stops of the ramp, dB → RGB.
 struct Stop {

@@ -79,7 +79,6 @@ std::string takeGdalMemFile(const std::string& name) {
     return bytes;
 }
 
-
 std::string xmlText(std::string_view s) {
     // XML 1.0 takes valid UTF-8 and, below the blank, only tab, LF and CR.
     std::string o;
@@ -128,7 +127,7 @@ std::string rgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba
 }
 
 void drawGlyphText(std::vector<std::uint8_t>& rgba, int width, int height, int x0, int y0, const std::string& text,
-             int scale) {
+                   int scale) {
     for (std::size_t k = 0; k < text.size(); ++k) {
         const char* g = glyph(text[k]);
         for (int gy = 0; gy < 5; ++gy)
