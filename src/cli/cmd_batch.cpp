@@ -1,4 +1,5 @@
 // batch: many links from a CSV file, results to a CSV file.
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "common/numbers.hpp"
 #include "files/atomic_write.hpp"
 #include "files/batch_csv.hpp"
+#include "files/network_export.hpp"
 #include "link/batch.hpp"
 #include "terrain/grid_cache.hpp"
 
@@ -27,6 +29,7 @@ namespace {
 const char* const kBatchHelp =
     "Usage: lks-calc batch LINKS.csv --geodata DIR -o RESULTS.csv [--jobs N]\n"
     "                      [--shard I/N] [--cache-mb MB] [--progress]\n"
+    "                      [--kml OUT.kmz|OUT.kml] [--geojson OUT.geojson]\n"
     "       lks-calc batch --merge PART.csv... -o RESULTS.csv\n\n"
     "Computes many links as 'lks-calc link' computes one (geoclimatic values,\n"
     "profile with obstacles, both directions; no margin chart, no zones).\n"
@@ -88,6 +91,17 @@ const char* const kBatchHelp =
     "                       the shards' rows together are the whole run\n"
     "  --cache-mb MB        terrain tiles kept in memory between areas (default 256)\n"
     "  --progress           progress bar on stderr\n"
+    "  --kml FILE           the network for Google Earth: a KMZ (with a legend\n"
+    "                       picture) when FILE ends in .kmz, else plain KML\n"
+    "  --geojson FILE       the network as GeoJSON\n"
+    "                       Both hold one line per link from station 1 to station 2\n"
+    "                       (none where the row was not read), named by name, with\n"
+    "                       the columns above as data and their values as in\n"
+    "                       RESULTS.csv, plus grade (good: the worse direction's\n"
+    "                       margin >= 10 dB, marginal: 0 to 10 dB, failing: < 0 dB,\n"
+    "                       notComputed: refused) and warned (1: warnings), and\n"
+    "                       the stations as points. Written together with\n"
+    "                       RESULTS.csv: all or none.\n"
     "  --merge              merge the results of shards of one LINKS.csv into one\n"
     "                       file ordered by row, the unsharded run's bytes; refuses\n"
     "                       an empty part, a part cut short or of another input,\n"
@@ -118,7 +132,8 @@ std::string readText(const std::filesystem::path& p) {
 
 // batch --merge PART... -o RESULTS.csv
 int mergeParts(const Args& args) {
-    for (const char* o : {"--geodata", "--jobs", "--shard", "--cache-mb", "--progress", kCatalogueOption, kCatalogueOnlyFlag})
+    for (const char* o : {"--geodata", "--jobs", "--shard", "--cache-mb", "--progress", "--kml", "--geojson",
+                          kCatalogueOption, kCatalogueOnlyFlag})
         if (args.has(o)) throw UsageError(std::string("batch --merge: ") + o + " does not apply");
     if (args.positional.empty()) throw UsageError("batch --merge: no result files to merge");
     const std::filesystem::path output = args.required("--output");
@@ -151,7 +166,7 @@ int mergeParts(const Args& args) {
 
 int cmdBatch(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", kCatalogueOption};
+    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", "--kml", "--geojson", kCatalogueOption};
     spec.flags = {"--progress", "--merge", kCatalogueOnlyFlag};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
@@ -164,7 +179,11 @@ int cmdBatch(int argc, char** argv) {
     const std::string geoDataPath = geoDataOption(args);
     const std::filesystem::path output = args.required("--output");
     // The results never replace the links file; the folder takes files.
-    const std::vector<RunFile> files = {{args.positional[0], "LINKS.csv", false}, {output, "-o", true}};
+    std::vector<RunFile> files = {{args.positional[0], "LINKS.csv", false}, {output, "-o", true}};
+    const auto kml = args.get("--kml");
+    const auto geoJson = args.get("--geojson");
+    if (kml) files.push_back({*kml, "--kml", true});
+    if (geoJson) files.push_back({*geoJson, "--geojson", true});
     checkRunFiles(files);
     const unsigned jobs = parseJobs(args);
     std::size_t shardIndex = 0, shardCount = 1;
@@ -184,9 +203,10 @@ int cmdBatch(int argc, char** argv) {
         resolveBatchRadios(input, catalogueOption(args));
     // Nor any initial-data file a row reads.
     for (const auto& dat : input.datFiles)
-        if (sameFile(dat, output))
-            throw Error("-o \"" + output.string() + "\" is the same file as \"" + dat.string() +
-                        "\", read by a row of LINKS.csv: a run never writes over its own files");
+        for (const RunFile& f : files)
+            if (f.output && sameFile(dat, f.path))
+                throw Error(f.option + " \"" + f.path.string() + "\" is the same file as \"" + dat.string() +
+                            "\", read by a row of LINKS.csv: a run never writes over its own files");
     const GeoMaps maps = loadGeoMaps(geoDataPath);
 
     GridCache cache(geoDataPath, static_cast<std::size_t>(cacheMb * 1048576.0));
@@ -207,7 +227,22 @@ int cmdBatch(int argc, char** argv) {
         if (!outcomes[k].warnings.empty()) ++warned;
         if (outcomes[k].samplesOutsideArea > 0) ++outside;
     }
-    writeFileAtomic(output, text);
+    // The network files from the results as written, so that their values
+    // are the file's texts.
+    std::string kmlBytes, geoJsonBytes;
+    if (kml || geoJson) {
+        const Network network = networkOf(readBatchResults(text), input);
+        if (kml) {
+            std::string ext = std::filesystem::path(*kml).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            kmlBytes = ext == ".kmz" ? networkKmz(network) : networkKml(network, false);
+        }
+        if (geoJson) geoJsonBytes = networkGeoJson(network);
+    }
+    std::vector<FileToWrite> outputs = {{output, text}};
+    if (kml) outputs.push_back({*kml, kmlBytes});
+    if (geoJson) outputs.push_back({*geoJson, geoJsonBytes});
+    writeFilesAtomic(outputs);
 
     if (!summary.missingTerrain.empty() || !summary.missingLandCover.empty()) {
         std::string line = "lks-calc: warning:";

@@ -490,4 +490,84 @@ CsvLines readCsvLines(std::string_view text) {
     return out;
 }
 
+int BatchResultsTable::column(std::string_view name) const {
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (columns[k] == name) return static_cast<int>(k);
+    return -1;
+}
+
+const std::string& BatchResultsTable::text(const BatchResultRow& r, std::string_view name) const {
+    static const std::string none;
+    const int k = column(name);
+    return k < 0 || static_cast<std::size_t>(k) >= r.text.size() ? none : r.text[static_cast<std::size_t>(k)];
+}
+
+double BatchResultsTable::number(const BatchResultRow& r, std::string_view name) const {
+    const int k = column(name);
+    return k < 0 || static_cast<std::size_t>(k) >= r.number.size() ? NAN : r.number[static_cast<std::size_t>(k)];
+}
+
+BatchResultsTable readBatchResults(std::string_view text) {
+    text = withoutBom(text);
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw Error("Файл результатов пуст: в нем нет ни строки");
+    const CsvText csv = parseCsv(text);
+    const std::vector<CsvRecord>& recs = csv.records;
+    const auto rows = fingerprintRows(recs[0].raw);
+    if (!rows)
+        throw Error("Это не файл результатов lks-calc batch: нет первой строки с отпечатком входных данных");
+    if (csv.unclosedQuoteLine != 0)
+        throw Error("Файл результатов, строка " + std::to_string(csv.unclosedQuoteLine) +
+                    ": поле в кавычках не закрыто до конца файла (файл обрезан?)");
+    BatchResultsTable table;
+    table.fingerprint = recs[0].raw;
+    table.inputRows = *rows;
+    if (recs.size() < 2 || recs[1].raw.empty()) throw Error("Файл результатов: нет строки заголовка");
+    for (const std::string& name : recs[1].fields) {
+        const std::string column = trim(name);
+        if (table.column(column) >= 0) throw Error("Файл результатов: столбец «" + column + "» повторяется в заголовке");
+        table.columns.push_back(column);
+    }
+    for (const char* needed : {"row", "name", "warnings", "error"})
+        if (table.column(needed) < 0)
+            throw Error(std::string("Файл результатов: в заголовке нет столбца ") + needed);
+    const std::size_t rowColumn = static_cast<std::size_t>(table.column("row"));
+    std::map<std::size_t, std::size_t> seen;  // row index → the line it was on
+    for (std::size_t k = 2; k < recs.size(); ++k) {
+        const CsvRecord& rec = recs[k];
+        if (rec.raw.empty()) continue;
+        const std::string at = "Файл результатов, " + lines(rec.firstLine, rec.lastLine);
+        if (rec.fields.size() != table.columns.size())
+            throw Error(at + ": полей " + std::to_string(rec.fields.size()) + " вместо " +
+                        std::to_string(table.columns.size()) + " (файл обрезан или испорчен?)");
+        if (!rec.lineEnd) throw Error(at + ": последняя запись без конца строки (файл обрезан?)");
+        const std::string& index = rec.fields[rowColumn];
+        const bool digits = !index.empty() && index.size() <= 18 &&
+                            std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) throw Error(at + ": нет номера строки (row): «" + index.substr(0, 40) + "»");
+        BatchResultRow row;
+        row.row = static_cast<std::size_t>(std::stoull(index));
+        if (row.row >= table.inputRows)
+            throw Error(at + " (row " + index + "): номер строки не меньше числа строк входного файла (" +
+                        std::to_string(table.inputRows) + ")");
+        const auto [earlier, fresh] = seen.emplace(row.row, rec.firstLine);
+        if (!fresh)
+            throw Error(at + ": строка row " + index + " уже была в строке " + std::to_string(earlier->second));
+        row.text = rec.fields;
+        row.number.reserve(row.text.size());
+        for (const std::string& field : row.text) {
+            const auto v = field.empty() ? std::nullopt : parseStrict(field);
+            row.number.push_back(v ? *v : NAN);
+        }
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+bool batchResultsOf(const BatchResultsTable& table, std::string_view linksText, std::size_t linksRows) {
+    std::string line = batchResultsFingerprint(linksText, linksRows);
+    line.resize(line.size() - 2);
+    return line == table.fingerprint;
+}
+
 }  // namespace lks

@@ -91,4 +91,37 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
 std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
                               std::vector<std::size_t>* missing = nullptr);
 
+// A results file read back, for showing a network without computing it again.
+struct BatchResultRow {
+    std::size_t row = 0;              // index among the data rows of the links file
+    std::vector<std::string> text;    // every column as written (quotes undone)
+    std::vector<double> number;       // the column as a number; NaN when empty or not one
+};
+
+struct BatchResultsTable {
+    std::string fingerprint;           // the first line, without its line end
+    std::size_t inputRows = 0;         // the links file's count of data rows it gives
+    std::vector<std::string> columns;  // the header's names, in file order
+    std::vector<BatchResultRow> rows;  // in file order
+
+    // The index of a column; -1 when the file has none of that name.
+    int column(std::string_view name) const;
+    // A row's text and number in a column ("" and NaN where there is none).
+    const std::string& text(const BatchResultRow& r, std::string_view name) const;
+    double number(const BatchResultRow& r, std::string_view name) const;
+};
+
+// Reads a results file (whole or a shard's), columns by name, so that a file
+// with columns this version does not know still reads. A leading UTF-8 BOM
+// is skipped. Throws lks::Error with a one-line message for a text that is
+// not a results file (no fingerprint line, a header without "row", "name",
+// "warnings" or "error", a repeated column) or is cut short or damaged (a
+// record with another count of fields, a last record without its line end,
+// a quote left open, a row without its index, an index beyond the input's
+// rows or found twice).
+BatchResultsTable readBatchResults(std::string_view text);
+// Whether `table` holds the results of the links file `linksText` (its
+// fingerprint is that of those bytes and their count of data rows).
+bool batchResultsOf(const BatchResultsTable& table, std::string_view linksText, std::size_t linksRows);
+
 }  // namespace lks

@@ -6,71 +6,22 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <ogr_srs_api.h>
-#include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 #include "files/atomic_write.hpp"
+#include "files/kmz_parts.hpp"
 #include "link/analysis.hpp"
 
 namespace lks {
 
 namespace {
 
-void gdalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
-
-std::string memName(const char* ext) {
-    static std::atomic<unsigned long> counter{0};
-    return "/vsimem/lks-coverage-" + std::to_string(counter.fetch_add(1)) + ext;
-}
-
-[[noreturn]] void gdalFail(const std::string& what) {
-    const char* msg = CPLGetLastErrorMsg();
-    throw Error(what + (msg && *msg ? std::string(": ") + msg : std::string()));
-}
-
-// Takes the bytes of an in-memory GDAL file and removes it with its sidecars.
-std::string takeMemFile(const std::string& name) {
-    vsi_l_offset length = 0;
-    GByte* data = VSIGetMemFileBuffer(name.c_str(), &length, FALSE);
-    std::string bytes;
-    if (data) bytes.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    VSIUnlink(name.c_str());
-    VSIUnlink((name + ".aux.xml").c_str());
-    return bytes;
-}
-
-struct DatasetCloser {
-    GDALDatasetH ds;
-    ~DatasetCloser() {
-        if (ds) GDALClose(ds);
-    }
-};
-
 std::string number(double v) { return formatRoundTrip(v); }
-
-std::string xmlEscape(const std::string& s) {
-    std::string o;
-    for (char c : s) {
-        switch (c) {
-            case '&': o += "&amp;"; break;
-            case '<': o += "&lt;"; break;
-            case '>': o += "&gt;"; break;
-            case '"': o += "&quot;"; break;
-            default: o += c;
-        }
-    }
-    return o;
-}
 
 // Colour stops of the ramp, dB → RGB.
 struct Stop {
@@ -80,8 +31,6 @@ struct Stop {
 constexpr Stop kStops[] = {{0, 215, 25, 28}, {10, 253, 174, 97}, {20, 255, 255, 191},
                            {30, 26, 150, 65}, {40, 43, 131, 186}};
 constexpr std::uint8_t kOverlayAlpha = 170;
-// DOS date of 1980-01-01, the date of every KMZ member.
-constexpr zip_uint16_t kZipEpochDate = (0 << 9) | (1 << 5) | 1;
 
 // A longitude within ±180°, as KML wants the edges of a LatLonBox (an east
 // edge west of the west edge spans the 180th meridian).
@@ -91,77 +40,7 @@ double kmlLongitude(double lon) {
     return lon;
 }
 
-// RGBA bands → PNG through GDAL's PNG driver.
-std::string rgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba) {
-    gdalInit();
-    GDALDriverH mem = GDALGetDriverByName("MEM");
-    GDALDriverH png = GDALGetDriverByName("PNG");
-    if (!mem || !png) throw Error("GDAL: нет драйвера MEM или PNG");
-    DatasetCloser src{GDALCreate(mem, "", width, height, 4, GDT_Byte, nullptr)};
-    if (!src.ds) gdalFail("GDAL: не удается создать изображение");
-    for (int band = 0; band < 4; ++band) {
-        GDALRasterBandH b = GDALGetRasterBand(src.ds, band + 1);
-        if (GDALRasterIO(b, GF_Write, 0, 0, width, height, const_cast<std::uint8_t*>(rgba.data()) + band, width, height,
-                         GDT_Byte, 4, 4 * width) != CE_None)
-            gdalFail("GDAL: ошибка записи изображения");
-    }
-    const std::string name = memName(".png");
-    CPLErrorReset();
-    GDALDatasetH out = GDALCreateCopy(png, name.c_str(), src.ds, FALSE, nullptr, nullptr, nullptr);
-    if (!out) {
-        takeMemFile(name);
-        gdalFail("GDAL: не удается записать PNG");
-    }
-    GDALClose(out);
-    if (CPLGetLastErrorType() >= CE_Failure) {
-        takeMemFile(name);
-        gdalFail("GDAL: не удается записать PNG");
-    }
-    return takeMemFile(name);
-}
 
-// 3 x 5 glyphs of the legend's marks.
-const char* glyph(char c) {
-    switch (c) {
-        case '0': return "111101101101111";
-        case '1': return "010110010010111";
-        case '2': return "111001111100111";
-        case '3': return "111001111001111";
-        case '4': return "101101111001001";
-        case '5': return "111100111001111";
-        case '6': return "111100111101111";
-        case '7': return "111001001010010";
-        case '8': return "111101111101111";
-        case '9': return "111101111001111";
-        case '-': return "000000111000000";
-        case '+': return "000010111010000";
-        case '>': return "100010001010100";
-        case '=': return "000111000111000";
-        case 'd': return "001001111101111";
-        case 'B': return "110101110101110";
-        default: return "000000000000000";
-    }
-}
-
-void putText(std::vector<std::uint8_t>& rgba, int width, int height, int x0, int y0, const std::string& text,
-             int scale) {
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char* g = glyph(text[k]);
-        for (int gy = 0; gy < 5; ++gy)
-            for (int gx = 0; gx < 3; ++gx) {
-                if (g[gy * 3 + gx] != '1') continue;
-                for (int sy = 0; sy < scale; ++sy)
-                    for (int sx = 0; sx < scale; ++sx) {
-                        const int x = x0 + static_cast<int>(k) * 4 * scale + gx * scale + sx;
-                        const int y = y0 + gy * scale + sy;
-                        if (x < 0 || y < 0 || x >= width || y >= height) continue;
-                        std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-                        p[0] = p[1] = p[2] = 0;
-                        p[3] = 255;
-                    }
-            }
-    }
-}
 
 }  // namespace
 
@@ -228,7 +107,7 @@ std::string coverageGeoTiff(const CoverageRaster& r, const MetadataList& metadat
     gdalInit();
     GDALDriverH drv = GDALGetDriverByName("GTiff");
     if (!drv) throw Error("GDAL: нет драйвера GTiff");
-    const std::string name = memName(".tif");
+    const std::string name = gdalMemName(".tif");
     char** opts = nullptr;
     opts = CSLSetNameValue(opts, "COMPRESS", "DEFLATE");
     opts = CSLSetNameValue(opts, "PREDICTOR", "3");
@@ -258,10 +137,10 @@ std::string coverageGeoTiff(const CoverageRaster& r, const MetadataList& metadat
     }
     GDALClose(ds);
     if (!ok || CPLGetLastErrorType() >= CE_Failure) {
-        takeMemFile(name);
+        takeGdalMemFile(name);
         gdalFail("GDAL: ошибка записи GeoTIFF");
     }
-    return takeMemFile(name);
+    return takeGdalMemFile(name);
 }
 
 void writeCoverageGeoTiff(const std::filesystem::path& path, const CoverageRaster& r, const MetadataList& metadata) {
@@ -307,7 +186,7 @@ std::string coverageLegendPng() {
             p[3] = 255;
         }
         const std::string label = (k == 4 ? ">=" : "") + std::to_string(db) + (k == 0 ? " dB" : "");
-        putText(rgba, width, height, barX + barW + 8, y - 5, label, scale);
+        drawGlyphText(rgba, width, height, barX + barW + 8, y - 5, label, scale);
     }
     return rgbaPng(width, height, rgba);
 }
@@ -317,16 +196,16 @@ std::string coverageKml(const CoverageRaster& r, const InitialData& id, const Me
     const std::string title = "Зона связи " + std::to_string(r.station) + "-й ст.";
     std::string desc = "<p>Запас, дБ (ITU-R P.2001): прозрачно, где запас не больше 0 дБ или вне круга " +
                        number(r.radiusKm) + " км.</p>";
-    for (const std::string& w : warnings) desc += "<p>Внимание: " + xmlEscape(w) + "</p>";
+    for (const std::string& w : warnings) desc += "<p>Внимание: " + xmlText(w) + "</p>";
     desc += "<table>";
-    for (const auto& [k, v] : metadata) desc += "<tr><td>" + xmlEscape(k) + "</td><td>" + xmlEscape(v) + "</td></tr>";
+    for (const auto& [k, v] : metadata) desc += "<tr><td>" + xmlText(k) + "</td><td>" + xmlText(v) + "</td></tr>";
     desc += "</table>";
     const StationParams& s = id.station[r.station];
     std::string k;
     k += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     k += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
-    k += "  <name>" + xmlEscape(title) + "</name>\n";
-    k += "  <GroundOverlay>\n    <name>" + xmlEscape(title) + "</name>\n";
+    k += "  <name>" + xmlText(title) + "</name>\n";
+    k += "  <GroundOverlay>\n    <name>" + xmlText(title) + "</name>\n";
     k += "    <description><![CDATA[" + desc + "]]></description>\n";
     k += "    <Icon><href>margin.png</href></Icon>\n";
     k += "    <LatLonBox>\n";
@@ -340,7 +219,7 @@ std::string coverageKml(const CoverageRaster& r, const InitialData& id, const Me
     k += "    <screenXY x=\"10\" y=\"40\" xunits=\"pixels\" yunits=\"pixels\"/>\n";
     k += "    <size x=\"0\" y=\"0\" xunits=\"pixels\" yunits=\"pixels\"/>\n  </ScreenOverlay>\n";
     const std::string stationName = id.stationName[r.station].empty() ? std::to_string(r.station) : id.stationName[r.station];
-    k += "  <Placemark>\n    <name>" + xmlEscape(stationName) + "</name>\n";
+    k += "  <Placemark>\n    <name>" + xmlText(stationName) + "</name>\n";
     k += "    <Point><coordinates>" + number(s.lon) + "," + number(s.lat) + "</coordinates></Point>\n";
     k += "  </Placemark>\n</Document>\n</kml>\n";
     return k;
@@ -352,46 +231,7 @@ std::string coverageKmz(const CoverageRaster& r, const InitialData& id, const Me
     const std::string png = coveragePng(r);
     const std::string legend = coverageLegendPng();
 
-    zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t* archive = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-    if (!archive) throw Error("ZIP: не удается создать архив KMZ");
-    zip_source_keep(archive);
-    zip_t* za = zip_open_from_source(archive, ZIP_TRUNCATE, &zerr);
-    if (!za) {
-        zip_source_free(archive);
-        throw Error("ZIP: не удается создать архив KMZ");
-    }
-    auto add = [&](const char* name, const std::string& bytes) {
-        zip_source_t* s = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
-        const zip_int64_t idx = s ? zip_file_add(za, name, s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (idx < 0 || zip_file_set_dostime(za, static_cast<zip_uint64_t>(idx), 0, kZipEpochDate, 0) != 0) {
-            if (s && idx < 0) zip_source_free(s);
-            zip_discard(za);
-            zip_source_free(archive);
-            throw Error(std::string("ZIP: не удается добавить ") + name);
-        }
-    };
-    add("doc.kml", kml);  // first member: the one Google Earth opens
-    add("margin.png", png);
-    add("legend.png", legend);
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(archive);
-        throw Error("ZIP: ошибка записи архива KMZ");
-    }
-    std::string bytes;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(archive, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(archive) == 0) {
-        bytes.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t got = zip_source_read(archive, bytes.data(), st.size);
-        zip_source_close(archive);
-        if (got != static_cast<zip_int64_t>(st.size)) bytes.clear();
-    }
-    zip_source_free(archive);
-    if (bytes.empty()) throw Error("ZIP: ошибка чтения архива KMZ");
-    return bytes;
+    return zipWithFixedDates({{"doc.kml", kml}, {"margin.png", png}, {"legend.png", legend}});
 }
 
 void writeCoverageKmz(const std::filesystem::path& path, const CoverageRaster& r, const InitialData& id,

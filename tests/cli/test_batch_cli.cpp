@@ -1,6 +1,8 @@
 // lks-calc batch and coverage as processes over a small made-up GeoData
 // folder: rows equal to lks-calc link, refused rows, shards, exit status 2.
 #include <gtest/gtest.h>
+#include <gdal.h>
+#include <ogr_api.h>
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +211,90 @@ TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
     }
 }
 
+// The links of the layer `layer` (empty: the first) of a vector file, those
+// whose "kind" is `kind` when given: each field as text by name, and the
+// points of the geometry (longitude, latitude).
+struct MapFeature {
+    std::map<std::string, std::string> fields;
+    std::map<std::string, double> numbers;  // the fields as doubles
+    std::vector<std::pair<double, double>> points;
+};
+std::vector<MapFeature> mapFeatures(const fs::path& file, const std::string& layerName, const std::string& kind = "") {
+    GDALAllRegister();
+    std::vector<MapFeature> out;
+    GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    EXPECT_NE(ds, nullptr) << file;
+    if (!ds) return out;
+    OGRLayerH layer = layerName.empty() ? GDALDatasetGetLayer(ds, 0) : GDALDatasetGetLayerByName(ds, layerName.c_str());
+    EXPECT_NE(layer, nullptr) << layerName;
+    while (OGRFeatureH f = layer ? OGR_L_GetNextFeature(layer) : nullptr) {
+        MapFeature m;
+        for (int k = 0; k < OGR_F_GetFieldCount(f); ++k)
+            if (OGR_F_IsFieldSetAndNotNull(f, k)) {
+                const std::string name = OGR_Fld_GetNameRef(OGR_F_GetFieldDefnRef(f, k));
+                m.fields[name] = OGR_F_GetFieldAsString(f, k);
+                m.numbers[name] = OGR_F_GetFieldAsDouble(f, k);
+            }
+        if (OGRGeometryH g = OGR_F_GetGeometryRef(f))
+            for (int p = 0; p < OGR_G_GetPointCount(g); ++p) m.points.emplace_back(OGR_G_GetX(g, p), OGR_G_GetY(g, p));
+        OGR_F_Destroy(f);
+        if (kind.empty() || m.fields["kind"] == kind) out.push_back(std::move(m));
+    }
+    GDALClose(ds);
+    return out;
+}
+
+// --kml and --geojson: every row of the results as a link on the map with
+// the results' values, the refused row marked, written with the results;
+// equal runs give equal files.
+TEST_F(BatchCli, NetworkFilesHoldEveryRowOfTheResults) {
+    const fs::path all = work / "all.csv", kmz = work / "net.kmz", kml = work / "net.kml", json = work / "net.geojson";
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json))).status, 0);
+    const std::string kmzBytes = readFile(kmz), jsonBytes = readFile(json), csvBytes = readFile(all);
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kml) + " --jobs 1")).status, 0);
+    EXPECT_EQ(readFile(all), csvBytes);
+    EXPECT_EQ(readFile(kml).rfind("<?xml", 0), 0u) << "plain KML for a name without .kmz";
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json) + " --jobs 3")).status, 0);
+    EXPECT_EQ(readFile(kmz), kmzBytes);
+    EXPECT_EQ(readFile(json), jsonBytes);
+
+    const auto rows = results(all);
+    const auto header = fields(rows[0]);
+    std::map<std::string, std::size_t> col;
+    for (std::size_t k = 0; k < header.size(); ++k) col[header[k]] = k;
+    const struct {
+        fs::path file;
+        std::string layer, kind, name;
+    } files[] = {{kmz, "Трассы", "", "Name"}, {kml, "Трассы", "", "Name"}, {json, "", "link", "name"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file.filename().string());
+        const auto links = mapFeatures(f.file, f.layer, f.kind);
+        ASSERT_EQ(links.size(), rows.size() - 1);
+        for (std::size_t r = 0; r < links.size(); ++r) {
+            const auto row = fields(rows[r + 1]);
+            const auto& got = links[r].fields;
+            EXPECT_EQ(got.at(f.name), row[col["name"]]);
+            for (const char* key : {"marginDb12", "marginDb21", "achievedAvailabilityPct12", "pathLengthKm"}) {
+                if (row[col[key]].empty()) {
+                    EXPECT_TRUE(!got.count(key) || got.at(key).empty()) << key;
+                    continue;
+                }
+                ASSERT_EQ(got.count(key), 1u) << key;
+                EXPECT_EQ(links[r].numbers.at(key), std::stod(row[col[key]])) << key << " of " << row[col["name"]];
+            }
+            const bool refused = row[col["name"]] == "too high";
+            EXPECT_EQ(got.at("grade") == "notComputed", refused) << row[col["name"]];
+            ASSERT_EQ(links[r].points.size(), 2u) << "every row of this file was read";
+        }
+        // The column row "tiles" from station 1 to station 2.
+        EXPECT_EQ(links[1].points[0], std::make_pair(37.61, 55.52));
+        EXPECT_EQ(links[1].points[1], std::make_pair(37.95, 55.6));
+    }
+    // No network from a merge, which has no stations.
+    EXPECT_EQ(run("batch --merge " + q(all) + " -o " + q(work / "m.csv") + " --kml " + q(work / "m.kmz")).status, 2);
+    EXPECT_FALSE(fs::exists(work / "m.csv"));
+}
+
 TEST_F(BatchCli, BadInputExitsWithStatus2AndWritesNothing) {
     const fs::path out = work / "out.csv";
     writeFile(work / "bad.csv", "name,lat1\nx,1\n");
@@ -382,6 +468,10 @@ TEST_F(RunFilesCli, NoOutputOverAnInputOrAnotherOutput) {
         batch("-o " + q(work / "hard.csv")),
         batch("-o " + q(work / ".." / "work dir" / "links.csv")),
         batch("-o " + q(work / "МВ.dat")),  // read by a dat row
+        batch("-o " + q(work / "r.csv") + " --kml " + q(csv)),
+        batch("-o " + q(work / "r.csv") + " --geojson " + q(work / "r.csv")),
+        batch("-o " + q(work / "r.csv") + " --kml " + q(work / "n.kmz") + " --geojson " + q(work / "n.kmz")),
+        batch("-o " + q(work / "r.csv") + " --kml " + q(work / "СМВ.dat")),  // read by a dat row
         "batch --merge " + q(work / "p0.csv") + " -o " + q(work / "p0.csv"),
     };
     const auto before = snapshot(geo.root());
@@ -414,6 +504,8 @@ TEST_F(RunFilesCli, OutputFoldersAreCheckedBeforeTheWork) {
         {link("--progress --zones 1 --zones-geojson " + q(work / "plain" / "z.geojson")), "не папка"},
         {batch("--progress -o " + noFolder + ".csv"), "нельзя записать"},
         {batch("--progress -o " + q(work / "plain" / "r.csv")), "не папка"},
+        {batch("--progress -o " + q(work / "r.csv") + " --kml " + noFolder + ".kmz"), "нельзя записать"},
+        {batch("--progress -o " + q(work / "r.csv") + " --geojson " + q(work / "plain" / "n.geojson")), "не папка"},
     };
     const auto before = snapshot(geo.root());
     for (const Case& c : cases) {
@@ -431,14 +523,20 @@ TEST_F(RunFilesCli, OutputFoldersAreCheckedBeforeTheWork) {
 // others keep their old bytes too (the GeoJSON, written first, is the small one).
 TEST_F(RunFilesCli, OutputsOfARunAreCommittedTogether) {
     const fs::path tif = work / "x.tif", kmz = work / "x.kmz", zones = work / "z.geojson", report = work / "r";
+    const fs::path results = work / "n.csv", network = work / "n.kml";
     // Sizes of the new files, from a run without a limit.
     ASSERT_EQ(calc(coverage("-o " + q(tif) + " --kmz " + q(kmz))).status, 0);
     ASSERT_EQ(calc(link("--zones-geojson " + q(zones) + " --report " + q(report))).status, 0);
+    ASSERT_EQ(calc(batch("-o " + q(results) + " --kml " + q(network))).status, 0);
+    const auto resultsSize = static_cast<long>(fs::file_size(results));
+    const auto networkSize = static_cast<long>(fs::file_size(network));
+    ASSERT_LT(resultsSize, networkSize);
     const auto tifSize = static_cast<long>(fs::file_size(tif)), kmzSize = static_cast<long>(fs::file_size(kmz));
     const auto zonesSize = static_cast<long>(fs::file_size(zones));
     const auto jpgSize = static_cast<long>(fs::file_size(work / "r-0.jpg"));
     ASSERT_LT(zonesSize, jpgSize);
-    for (const auto& f : {tif, kmz, zones, fs::path(report.string() + ".htm"), fs::path(report.string() + "-0.jpg")})
+    for (const auto& f : {tif, kmz, zones, fs::path(report.string() + ".htm"), fs::path(report.string() + "-0.jpg"),
+                          results, network})
         writeFile(f, "old " + f.filename().string());
     struct Case {
         std::string args;
@@ -447,6 +545,7 @@ TEST_F(RunFilesCli, OutputsOfARunAreCommittedTogether) {
     const Case cases[] = {
         {coverage("-o " + q(tif) + " --kmz " + q(kmz)), (std::min(tifSize, kmzSize) + std::max(tifSize, kmzSize)) / 2},
         {link("--zones-geojson " + q(zones) + " --report " + q(report)), (zonesSize + jpgSize) / 2},
+        {batch("-o " + q(results) + " --kml " + q(network)), (resultsSize + networkSize) / 2},
     };
     const auto before = snapshot(geo.root());
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // missing rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,128 @@ TEST(BatchFingerprint, TiesResultsToTheirInput) {
     EXPECT_EQ(a.find(','), std::string::npos) << "one cell in a spreadsheet";
     EXPECT_NE(a, batchResultsFingerprint("name,dat\na,b.dat\n", 1));
     EXPECT_NE(a, batchResultsFingerprint("name,dat\na,a.dat\n", 2));
+}
+
+// A results file as batch writes it: a computed row with a warning, a
+// refused row whose name and error hold commas and quotes.
+struct WrittenResults {
+    std::string links = "name,dat\na,a.dat\nb,b.dat\nc,c.dat\n";
+    std::string text;
+    WrittenResults() {
+        BatchOutcome good;
+        good.ok = true;
+        good.results.pathLengthKm = 27.125;
+        good.results.marginDb = {12.345678901234567, -0.1};
+        good.results.achievedAvailabilityPct = {99.99946, 99.9};
+        good.warnings.push_back({LinkWarningKind{}, "Трасса длиннее 100 км"});
+        BatchOutcome refused;
+        refused.error = "Файл \"c.dat\" не найден, см. «a, b»";
+        text = batchResultsFingerprint(links, 3) + batchResultsHeader() + batchResultsRow(2, "c, \"q\"", refused) +
+               batchResultsRow(0, "a", good);
+    }
+};
+
+// A results file reads back column by column as written: the texts with
+// their quotes undone, the numbers to the last bit, rows in file order.
+TEST(BatchResultsRead, ReadsBackWhatBatchWrote) {
+    const WrittenResults w;
+    const BatchResultsTable t = readBatchResults(w.text);
+    std::string header = batchResultsHeader();
+    header.resize(header.size() - 2);
+    EXPECT_EQ(t.columns, splitCsvRecord(header));
+    EXPECT_EQ(t.inputRows, 3u);
+    EXPECT_TRUE(batchResultsOf(t, w.links, 3));
+    EXPECT_FALSE(batchResultsOf(t, w.links, 4));
+    EXPECT_FALSE(batchResultsOf(t, "name,dat\na,a.dat\n", 3));
+    ASSERT_EQ(t.rows.size(), 2u);
+    const BatchResultRow& refused = t.rows[0];
+    const BatchResultRow& good = t.rows[1];
+    EXPECT_EQ(refused.row, 2u);
+    EXPECT_EQ(good.row, 0u);
+    EXPECT_EQ(t.text(refused, "name"), "c, \"q\"");
+    EXPECT_EQ(t.text(refused, "error"), "Файл \"c.dat\" не найден, см. «a, b»");
+    EXPECT_EQ(t.text(refused, "marginDb12"), "");
+    EXPECT_TRUE(std::isnan(t.number(refused, "marginDb12")));
+    EXPECT_EQ(t.number(good, "marginDb12"), 12.345678901234567);
+    EXPECT_EQ(t.number(good, "marginDb21"), -0.1);
+    EXPECT_EQ(t.number(good, "pathLengthKm"), 27.125);
+    EXPECT_EQ(t.text(good, "warnings"), "Трасса длиннее 100 км");
+    EXPECT_EQ(t.text(good, "error"), "");
+    EXPECT_EQ(t.text(good, "noSuchColumn"), "");
+    EXPECT_TRUE(std::isnan(t.number(good, "noSuchColumn")));
+    // With a BOM and LF line ends, as a spreadsheet may save it.
+    std::string lf = "\xEF\xBB\xBF" + w.text;
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    const BatchResultsTable again = readBatchResults(lf);
+    ASSERT_EQ(again.rows.size(), 2u);
+    EXPECT_EQ(again.rows[0].text, refused.text);
+    EXPECT_EQ(again.rows[1].text, good.text);
+}
+
+// Columns are found by name: a file with a column this version does not
+// know, or with the columns in another order, still reads.
+TEST(BatchResultsRead, ColumnsByName) {
+    const std::string text = batchResultsFingerprint("x", 2) +
+                             "error,capacityMbps,name,row,warnings,marginDb12\r\n"
+                             ",155.52,far,1,,3.5\r\n"
+                             "no,,near,0,,\r\n";
+    const BatchResultsTable t = readBatchResults(text);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0].row, 1u);
+    EXPECT_EQ(t.number(t.rows[0], "capacityMbps"), 155.52);
+    EXPECT_EQ(t.number(t.rows[0], "marginDb12"), 3.5);
+    EXPECT_EQ(t.text(t.rows[1], "name"), "near");
+    EXPECT_EQ(t.text(t.rows[1], "error"), "no");
+}
+
+// What is not a results file, or one cut short or damaged, is refused with
+// a one-line message that says where.
+TEST(BatchResultsRead, DamagedFilesAreRefused) {
+    const WrittenResults w;
+    const std::string fp = batchResultsFingerprint(w.links, 3);
+    const std::string header = batchResultsHeader();
+    std::string unended = w.text;
+    unended.resize(unended.size() - 2);
+    std::string cut = w.text;
+    cut.resize(cut.size() - 40);
+    cut += "\r\n";
+    std::string openQuote = w.text;
+    openQuote.resize(openQuote.find("\"q\"\"") + 1);
+    const struct {
+        std::string text;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"", {"пуст"}},
+        {"\r\n\r\n", {"пуст"}},
+        {w.links, {"отпечат"}},
+        {header + "0,a\r\n", {"отпечат"}},
+        {fp, {"заголов"}},
+        {fp + "row,name,error\r\n", {"warnings"}},
+        {fp + "row,name,warnings,error,name\r\n", {"name", "повторяется"}},
+        {unended, {"строка 4", "без конца строки"}},
+        {cut, {"строка 4", "полей"}},
+        {openQuote, {"строка 3", "не закрыто"}},
+        {fp + "row,name,warnings,error\r\nx,a,,\r\n", {"строка 3", "row", "«x»"}},
+        {fp + "row,name,warnings,error\r\n3,a,,\r\n", {"строка 3", "row 3", "(3)"}},
+        {fp + "row,name,warnings,error\r\n1,a,,\r\n0,b,,\r\n1,c,,\r\n", {"строка 5", "row 1", "строке 3"}},
+        {"# lks-calc batch; links file FNV-1a 0123456789abcdef; 999999999999999 rows\r\n"
+         "row,name,warnings,error\r\n999999999999998,a,,\r\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        if (c.says.empty()) {
+            EXPECT_EQ(readBatchResults(c.text).rows.size(), 1u) << "a large count of rows allocates nothing";
+            continue;
+        }
+        try {
+            readBatchResults(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            for (const std::string& s : c.says) EXPECT_NE(message.find(s), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace
