@@ -249,8 +249,6 @@ void MainWindow::buildResultGroup() {
     availabilityButton->setGeometry(4, 14, 144, 19);
     availabilityButton->setEnabled(false);
     availabilityView = new AvailabilityView(this);
-    availabilityView->setWindowFlag(Qt::Window);
-    availabilityView->resize(560, 640);
     connect(availabilityButton, &QPushButton::clicked, this, [this] { onAvailabilityChart(); });
 }
 
@@ -379,6 +377,8 @@ void MainWindow::buildCommandGroup() {
 }
 
 void MainWindow::connectHandlers() {
+    // Results stay only while they are those of the inputs shown.
+    connect(inputs, &StationInputs::edited, this, &MainWindow::dropOutdatedResults);
     connect(loadButton, &QPushButton::clicked, this, [this] { command([this] { onLoadTerrain(); }); });
     connect(runButton, &QPushButton::clicked, this, [this] { command([this] { onRun(); }); });
     connect(clearButton, &QPushButton::clicked, this, [this] { command([this] { onClearAll(); }); });
@@ -390,6 +390,10 @@ void MainWindow::connectHandlers() {
     connect(heightMapView, &PictureView::mouseMove, this, [this](QPoint p) { command([&] { onHeightMapMouseMove(p); }); });
     connect(heightMapView, &PictureView::mouseUp, this,
             [this](Qt::MouseButton b, QPoint p) { command([&] { onHeightMapMouseUp(b, p); }); });
+}
+
+void MainWindow::dropOutdatedResults() {
+    if (lastRun && !session.lastRunIsCurrent()) clearResults();
 }
 
 void MainWindow::command(const std::function<void()>& fn) {
@@ -448,7 +452,8 @@ void MainWindow::clearAll() {
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     mapView->setZoom(initialData.mapZoom);
-    mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+    const GeoPosition centre = linkMapCentre(initialData);
+    mapView->setCenter(centre.lat, centre.lon);
     // Markers.
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
     mapView->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));
@@ -564,10 +569,12 @@ void MainWindow::moveStation(int n, QPoint pixel, bool onPicture) {
     latEdit[n]->setText(qs(formatGeneral(s.lat, 15)));
     lonEdit[n]->setText(qs(formatGeneral(s.lon, 15)));
     for (QLineEdit* e : {latEdit[n], lonEdit[n]}) e->setCursorPosition(0);
-    if (onPicture)
+    if (onPicture) {
+        dropOutdatedResults();
         showHeightMap();
-    else
+    } else {
         clearAll();
+    }
 }
 
 void MainWindow::placeStationAtCentre(int station) {

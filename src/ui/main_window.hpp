@@ -91,6 +91,8 @@ public:
     void onClearAll();  // "Очистить всё"
     void clearAll();
     void clearResults();
+    // Clears the results once an input differs from what they were computed from.
+    void dropOutdatedResults();
     bool busy() const { return session.busy(); }
     void cancelWork();    // the "Отмена" of the progress dialog
     // The progress dialog while it shows (after progressDelayMs); else nullptr.
@@ -250,6 +252,7 @@ private:
     CoordinatesDialog* coordinatesDialog_ = nullptr;
     DecibelsDialog* decibelsDialog_ = nullptr;
     AntennaHeightsDialog* antennaHeightsDialog_ = nullptr;
+    QString currentFile_;  // the initial-data file opened or saved last; "Сохранить файл ИД" proposes it
 };
 
 }  // namespace lks

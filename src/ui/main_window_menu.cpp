@@ -129,6 +129,7 @@ void MainWindow::hideReadOutLabels() {
 
 void MainWindow::onPreset(int index) {
     applyPreset(initialData, index);  // obstacles cleared, the preset's fields set
+    currentFile_.clear();             // a new link, no longer the file's
     showInitialData();
     hideReadOutLabels();
     clearAll();
@@ -176,6 +177,7 @@ DecibelsDialog& MainWindow::decibelsDialog() {
 void MainWindow::onObstacles() {
     obstaclesDialog().fillFromTable();
     prompts().execModal(&obstaclesDialog());
+    dropOutdatedResults();
 }
 void MainWindow::onCoordinates() { prompts().execModal(&coordinatesDialog()); }
 void MainWindow::onFreeSpace() { prompts().execModal(&freeSpaceDialog()); }
@@ -222,10 +224,7 @@ void MainWindow::applyAntennaHeights(double h1, double h2) {
 }
 
 void MainWindow::onAvailabilityChart() {
-    if (!availabilityView) return;
-    availabilityView->show();
-    availabilityView->raise();
-    availabilityView->activateWindow();
+    if (availabilityView) availabilityView->showOver(this);
 }
 
 // ---------------------------------------------------------------- help

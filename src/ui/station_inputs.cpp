@@ -107,10 +107,14 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
                         seasonBox,          polarizationBox,    availabilityEdit};
     for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 
-    connect(polarizationBox, &QComboBox::currentIndexChanged, this,
-            [this] { data_.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V"; });
-    connect(seasonBox, &QComboBox::currentIndexChanged, this,
-            [this] { data_.season = seasonBox->currentIndex() != 0 ? 1 : 0; });
+    connect(polarizationBox, &QComboBox::currentIndexChanged, this, [this] {
+        data_.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V";
+        emit edited();
+    });
+    connect(seasonBox, &QComboBox::currentIndexChanged, this, [this] {
+        data_.season = seasonBox->currentIndex() != 0 ? 1 : 0;
+        emit edited();
+    });
 }
 
 QLineEdit* StationInputs::fieldEdit(FieldId id) const {
@@ -176,11 +180,15 @@ void StationInputs::onFieldEdited(FieldId id) {
         // "40,3" is taken as 40.3 and shown so.
         if (text.contains(QLatin1Char(','))) e->setText(normalizedFieldText(text));
         fieldValue(data_, id) = *v;
-        if (inRange(id, *v)) return;
+        if (inRange(id, *v)) {
+            emit edited();
+            return;
+        }
     }
     // Refused: out of range, or no number at all ("abc", "nan", "1e400").
     e->setText(QStringLiteral(" "));
     QTimer::singleShot(0, e, [e] { e->setFocus(Qt::OtherFocusReason); });
+    emit edited();
 }
 
 bool StationInputs::eventFilter(QObject* watched, QEvent* event) {
@@ -188,9 +196,11 @@ bool StationInputs::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a popup is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == stationNameEdit[1]) data_.stationName[1] = stationNameEdit[1]->text().toStdString();
-            else if (watched == stationNameEdit[2]) data_.stationName[2] = stationNameEdit[2]->text().toStdString();
-            else
+            if (watched == stationNameEdit[1] || watched == stationNameEdit[2]) {
+                const int n = watched == stationNameEdit[1] ? 1 : 2;
+                data_.stationName[n] = stationNameEdit[n]->text().toStdString();
+                emit edited();
+            } else
                 for (const FieldRange& r : fieldRanges())
                     if (watched == fieldEdit(r.id)) {
                         onFieldEdited(r.id);

@@ -38,6 +38,11 @@ public:
     // A numeric field left: taken, or refused (blanked, the focus back in it).
     void onFieldEdited(FieldId id);
 
+signals:
+    // A field or a box has put its value into the data (a name, a number
+    // taken or refused, the season, the polarisation).
+    void edited();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

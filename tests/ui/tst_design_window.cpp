@@ -30,6 +30,7 @@ private slots:
     void heightsRefusedForAFieldThatIsNoNumber();
     void runShowsTheRowAndTheChart();
     void heightsFoundAndApplied();
+    void availabilityWindowOpensOverTheMainWindow();
 };
 
 namespace {
@@ -156,6 +157,26 @@ void TestDesignWindow::heightsFoundAndApplied() {
     QVERIFY(run(form));
     QVERIFY(clearancePctF1(linkMarginModel(form.initialData, form.geoDataPath, *form.heightGrid).profile(),
                            form.initialData, direct.heightsM[0], direct.heightsM[1], o.kFactor) >= o.clearancePct);
+}
+
+// The chart's window opens centred on the main window (not over the map at
+// the corner of the screen) and comes back where the user left it.
+void TestDesignWindow::availabilityWindowOpensOverTheMainWindow() {
+    DialogRecorder rec;
+    MainWindow form;
+    form.move(150, 40);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.onAvailabilityChart();
+    AvailabilityView* v = form.availabilityView;
+    QVERIFY(v->isVisible());
+    QVERIFY(v->isWindow());
+    const QPoint offset = v->frameGeometry().center() - form.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    v->move(v->pos() + QPoint(30, 20));
+    const QPoint moved = v->pos();
+    form.onAvailabilityChart();
+    QCOMPARE(v->pos(), moved);
 }
 
 QTEST_MAIN(TestDesignWindow)

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtCharts/QChartView>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "files/config.hpp"
@@ -112,6 +113,7 @@ private slots:
     void presetThenCloseThenReadBack();
     void closeWhenLksCfgCannotBeWritten();
     void saveProposesNameInIdAndWrites();
+    void saveProposesAFolderThatExistsOrTheFileOpened();
     void openReadsFileAndRefreshes();
     void openNineteenLineFileStopsAtLine20();
     void openCancelledOrUnreadable();
@@ -341,6 +343,56 @@ void TestMainWindowMenu::saveProposesNameInIdAndWrites() {
     action(form, "MenuItem13")->trigger();
     QCOMPARE(rec.errors().size(), 1);
     QCOMPARE(readAll(wf.path("ID/link")), before);
+}
+
+// Ctrl+S in a working folder without ID/ makes it (as the first start does),
+// or proposes the working folder where it cannot; after a file is opened, it
+// proposes that file.
+void TestMainWindowMenu::saveProposesAFolderThatExistsOrTheFileOpened() {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // in the working folder
+        QString folder;                 // of the proposal in the working folder; empty: the working folder
+    };
+    const Case cases[] = {
+        {"no ID", [] { QDir().rmdir("ID"); }, "ID"},
+        {"ID a file",
+         [] {
+             QDir().rmdir("ID");
+             writeText("ID", "not a folder");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder wf;
+        c.prepare();
+        PromptRecorder rec;
+        MainWindow form;
+        attach(form, rec);
+        action(form, "MenuItem13")->trigger();
+        QCOMPARE(rec.fileQuestions.size(), 1);
+        const QString proposed = rec.fileQuestions[0].section(QLatin1Char('|'), 1, 1);
+        QVERIFY2(QFileInfo(QFileInfo(proposed).absolutePath()).isDir(), c.what);
+        QCOMPARE(QFileInfo(proposed).absolutePath(), c.folder.isEmpty() ? wf.path() : wf.path(c.folder));
+    }
+
+    WorkingFolder wf;
+    QDir().mkpath("links");
+    InitialData id;
+    applyPreset(id, 2);
+    writeInitialDataFile(wf.path("links/Karaburun.dat").toStdString(), id);
+    PromptRecorder rec;
+    MainWindow form;
+    attach(form, rec);
+    rec.fileAnswers = {wf.path("links/Karaburun.dat")};
+    action(form, "MenuItem12")->trigger();
+    QVERIFY(rec.errors().isEmpty());
+    action(form, "MenuItem13")->trigger();
+    QCOMPARE(rec.fileQuestions.last(), "save|" + wf.path("links/Karaburun.dat") + "|dat (*.dat)");
+    // A preset is a new link: a new name again.
+    action(form, "MenuItem7")->trigger();
+    action(form, "MenuItem13")->trigger();
+    QVERIFY(!rec.fileQuestions.last().contains(QStringLiteral("Karaburun")));
 }
 
 void TestMainWindowMenu::openReadsFileAndRefreshes() {

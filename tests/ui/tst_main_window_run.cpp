@@ -1,6 +1,8 @@
 // The window's calculation run on a real-terrain link: labels and charts as
 // the core computes them, zones on the map and on the height map, cancelling,
 // the long-path question and the general error box.
+#include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QProgressDialog>
 #include <QtCharts/QChart>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 #include "common/json.hpp"
@@ -22,6 +26,7 @@
 #include "link/result_fields.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "ui/availability_view.hpp"
 #include "ui/results_panel.hpp"
 #include "ui/window_test_util.hpp"
 #include "ui/map/picture_view.hpp"
@@ -53,6 +58,13 @@ void holdAt(MainWindow& form, RunStage stage) {
     };
 }
 
+// The user types into a field and leaves it with Tab.
+void typeAndLeave(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
+}
+
 int covered(const ZoneGrid& z, int station) {
     int n = 0;
     for (double m : z.margins(station)) n += zoneCovered(m);
@@ -73,6 +85,7 @@ private slots:
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
     void pathLeavingTheLoadedAreaIsReported();
+    void anInputChangedAfterARunDropsItsResults();
 };
 
 void TestMainWindowRun::fullRunShowsTheCoreResults() {
@@ -336,6 +349,11 @@ void TestMainWindowRun::linkAcross180Refused() {
     id.station[2].lat = 40.6;
     id.station[2].lon = -179.95;
     showLink(form, id, "/nonexistent/");
+    // The map shows the path, centred on its middle by 180° (as near as the
+    // map's edge lets it), not on Greenwich.
+    const GeoPoint centre = form.mapView->center();
+    QVERIFY2(std::fabs(centre.lonDeg) > 179 && std::fabs(centre.latDeg - 40.55) < 0.01,
+             qPrintable(QStringLiteral("%1, %2").arg(centre.latDeg).arg(centre.lonDeg)));
     QString expected;
     try {
         checkPathNotAcross180(id);
@@ -467,3 +485,44 @@ void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
 
 QTEST_MAIN(TestMainWindowRun)
 #include "tst_main_window_run.moc"
+
+// Results are shown, saved and exported only while they are those of the
+// inputs shown: an input changed after the run clears them at once (a name,
+// or a number typed again unchanged, leaves them).
+void TestMainWindowRun::anInputChangedAfterARunDropsItsResults() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow form;
+    DialogRecorder rec;
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool kept;
+    };
+    const QString height = form.antHeightEdit[1]->text();
+    const Case cases[] = {
+        {"the same height", [&] { typeAndLeave(form.antHeightEdit[1], height + QStringLiteral(".0")); }, true},
+        {"a name", [&] { typeAndLeave(form.stationNameEdit[2], QStringLiteral("Karaburun")); }, true},
+        {"a height", [&] { typeAndLeave(form.antHeightEdit[1], QStringLiteral("60")); }, false},
+        {"a frequency", [&] { typeAndLeave(form.freqEdit[2], QStringLiteral("18,2")); }, false},
+        {"a height out of range", [&] { typeAndLeave(form.antHeightEdit[2], QStringLiteral("9000")); }, false},
+        {"the season", [&] { form.seasonBox->setCurrentIndex(1 - form.seasonBox->currentIndex()); }, false},
+        {"the polarisation",
+         [&] { form.polarizationBox->setCurrentIndex(1 - form.polarizationBox->currentIndex()); }, false},
+    };
+    for (const Case& c : cases) {
+        form.initialData = link27km();
+        form.showInitialData();
+        QVERIFY2(run(form), c.what);
+        QLabel* margin = form.resultLabel(QStringLiteral("Label8"));
+        QVERIFY(!margin->text().isEmpty());
+        c.edit();
+        QCOMPARE(form.lastRun.has_value(), c.kept);
+        QCOMPARE(!margin->text().isEmpty(), c.kept);
+        QCOMPARE(margin->accessibleName().contains(margin->text()) && !margin->text().isEmpty(), c.kept);
+        QCOMPARE(form.availabilityButton->isEnabled(), c.kept);
+        QCOMPARE(form.availabilityView->hasFigures(), c.kept);
+    }
+}
