@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QtCharts/QChartView>
 
 #include "ui/window_test_util.hpp"
@@ -26,6 +28,7 @@ private slots:
     void setIdFormats();
     void getIdReadsEveryControl();
     void layoutAndInitialState();
+    void fieldsShowTheirWholeText();
     void hintsAndAccessibleNames();
     void tabOrderReachesEveryField();
     void qtButtonsInRussian();
@@ -210,6 +213,42 @@ void TestMainWindowInputs::layoutAndInitialState() {
     QStringList titles;
     for (QAction* a : form.menuBar()->actions()) titles << a->text().remove(QLatin1Char('&'));
     QCOMPARE(titles, menus);
+}
+
+// Every coordinate with six decimals, from 100° to 180° east or west, and a
+// name such as "Karaburun" show whole in their fields; so do the captions.
+void TestMainWindowInputs::fieldsShowTheirWholeText() {
+    MainWindow form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {form.lonEdit[1], "-179.950000"}, {form.lonEdit[2], "179.950000"}, {form.lonEdit[1], "-100.888888"},
+        {form.lonEdit[2], "-180.000000"}, {form.latEdit[1], "-71.999999"}, {form.latEdit[2], "82.999999"},
+        {form.stationNameEdit[1], "Karaburun"}, {form.stationNameEdit[2], "Karaburun"},
+        {form.sensitivityEdit[2], "-150.5"}, {form.availabilityEdit, "99.999"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        c.edit->setText(text);
+        QStyleOptionFrame option;
+        option.initFrom(c.edit);
+        option.lineWidth = c.edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, c.edit);
+        const QRect contents = c.edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, c.edit)
+                                   .marginsRemoved(c.edit->textMargins());
+        const int room = contents.width() - 2 * 2;  // QLineEdit's own margin each side
+        QVERIFY2(QFontMetrics(c.edit->font()).horizontalAdvance(text) <= room,
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 > %4")
+                                .arg(c.edit->objectName(), text)
+                                .arg(QFontMetrics(c.edit->font()).horizontalAdvance(text))
+                                .arg(room)));
+    }
+    for (QLabel* caption : form.inputGroup->findChildren<QLabel*>())
+        QVERIFY2(QFontMetrics(caption->font()).horizontalAdvance(caption->text()) <= caption->width(),
+                 qPrintable(caption->text()));
 }
 
 void TestMainWindowInputs::hintsAndAccessibleNames() {
