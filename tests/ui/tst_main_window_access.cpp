@@ -247,23 +247,37 @@ void TestMainWindowAccess::longitudeShowsItsSign() {
 }
 
 // After a box the focus is where it was, so that the keyboard goes on there.
+// After a message box the focus is back in the field it was in, also when
+// the box follows a file dialog (as "Сохранить отчет" does) that has just
+// closed and left the window not yet active again.
 void TestMainWindowAccess::focusBackAfterAMessageBox() {
-    MainWindow form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.freqEdit[2]->setFocus();
-    QTRY_VERIFY(form.freqEdit[2]->hasFocus());
-    bool closed = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) {
-            box->accept();
-            closed = true;
+    for (const bool afterADialog : {false, true}) {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.freqEdit[2]->setFocus();
+        QTRY_VERIFY(form.freqEdit[2]->hasFocus());
+        if (afterADialog) {
+            QWidget fileDialog;
+            fileDialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&fileDialog));
+            fileDialog.hide();
+            QVERIFY(QApplication::focusWidget() != form.freqEdit[2]);
         }
-    });
-    Prompts().information(&form, QStringLiteral("Проверка"));
-    QVERIFY(closed);
-    QTRY_VERIFY(form.freqEdit[2]->hasFocus());
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                box->accept();
+                closed = true;
+            }
+        });
+        Prompts().information(&form, QStringLiteral("Проверка"));
+        QVERIFY(closed);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY2(form.freqEdit[2]->hasFocus(), afterADialog ? "after a dialog" : "alone");
+    }
 }
 
 // The cyan panel's buttons look different when they have the focus.
