@@ -398,6 +398,10 @@ void TestDesignWidgets::greyedOutKIsNotUsed() {
                  qPrintable(d.resultText()));
         const HeightSearchResult direct = findAntennaHeights(model(), d.options());
         QCOMPARE(d.lastResult().clearancePctF1, direct.clearancePctF1);
+        // The fields, taken again unchanged by "Применить", keep the result.
+        QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+        d.applyButton->click();
+        QCOMPARE(applied.count(), 1);
     }
 }
 

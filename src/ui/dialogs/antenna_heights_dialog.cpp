@@ -47,7 +47,7 @@ public:
     QString textFromValue(double v) const override {
         // The standard k as it is written; read back exactly.
         if (fractions_ && std::fabs(v - kStandardKFactor) < 1e-9) return QStringLiteral("4/3");
-        if (fractions_) return general(v);
+        if (fractions_) return QString::fromStdString(formatGeneral(v));
         QString t = QString::fromStdString(formatFixed(v, decimals()));
         if (t.contains(QLatin1Char('.'))) {
             while (t.endsWith(QLatin1Char('0'))) t.chop(1);
@@ -119,7 +119,7 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     criterionBox->addItem(QStringLiteral("Просвет первой зоны Френеля"));
     marginSpin = newSpin(criterionGroup, "marginSpin", -100, 100, 1, 1, 0, QStringLiteral(" дБ"));
     clearanceSpin = newSpin(criterionGroup, "clearanceSpin", -1000, 1000, 10, 1, 60, QStringLiteral(" %"));
-    kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 12, 4.0 / 3.0, QString(), true);
+    kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 17, 4.0 / 3.0, QString(), true);
     cf->addRow(QStringLiteral("&Критерий:"), criterionBox);
     cf->addRow(QStringLiteral("&Запас не меньше:"), marginSpin);
     cf->addRow(QStringLiteral("П&росвет не меньше (доля F1):"), clearanceSpin);
