@@ -3,17 +3,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGroupBox>
-#include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QFutureWatcher>
@@ -22,11 +15,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QKeySequence>
-#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <cmath>
-#include <mutex>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
@@ -36,7 +27,7 @@
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
 #include "ui/cursor_readouts.hpp"
-#include "ui/field_number.hpp"
+#include "ui/logo.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/panel_style.hpp"
 #include "ui/prompts.hpp"
@@ -72,26 +63,6 @@ QString degreesText(double v, char pos, char neg) {
 }
 
 QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
-
-
-// Two masts and the link between them.
-QIcon appIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 3));
-    p.drawLine(6, 30, 6, 8);
-    p.drawLine(26, 30, 26, 12);
-    p.setPen(QPen(kRed, 2));
-    p.drawLine(6, 8, 26, 12);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(6, 8), 3, 3);
-    p.setBrush(kFuchsia);
-    p.setPen(QPen(kFuchsia, 2));
-    p.drawEllipse(QPointF(26, 12), 3, 3);
-    return QIcon(pm);
-}
 
 }  // namespace
 
@@ -130,7 +101,7 @@ private:
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Линкстар  (LKS) v1.01"));
-    setWindowIcon(appIcon());
+    setWindowIcon(appIcon());  // the logo's, as the desktop entry's icon
     buildLayout();
     createMenus();
     connectHandlers();
@@ -403,14 +374,6 @@ void MainWindow::command(const std::function<void()>& fn) {
         prompts().error(this, QString::fromUtf8(e.what()));
     }
 }
-
-// ---------------------------------------------------------------- initial data
-
-
-
-
-
-
 
 // ---------------------------------------------------------------- states and reset
 

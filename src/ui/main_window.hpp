@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QString>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,13 +26,11 @@ class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
-class QElapsedTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
-class QTimer;
 QT_BEGIN_NAMESPACE
 class QChartView;
 QT_END_NAMESPACE
@@ -185,7 +182,6 @@ private:
 
     QProgressDialog* progress_ = nullptr;
     InputBlocker* blocker_ = nullptr;
-    bool zoneItemShown_[2] = {false, false};  // marginReadout[1]/marginReadout[2] shown by a zone
 
     // ==================================================================
     // Menus, files, presets, report, tool dialogs, start-up and shut-down
