@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "terrain/view_area.hpp"
-#include "ui/demo/loopback_tile_server.hpp"
+#include "ui/loopback_tile_server.hpp"
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 
