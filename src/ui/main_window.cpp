@@ -26,6 +26,7 @@
 #include "link/qt/zone_marks.hpp"
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "terrain/view_area.hpp"
 #include "ui/cursor_readouts.hpp"
 #include "ui/logo.hpp"
 #include "ui/map/map_view.hpp"
@@ -43,16 +44,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// Great-circle distance on the sphere of the map's projection (WGS 84
-// equatorial radius), km.
-double mapGreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
-    constexpr double kR = 6378137.0, kRad = 3.14159265358979323846 / 180.0;
-    const double p1 = lat1 * kRad, p2 = lat2 * kRad;
-    const double dp = p2 - p1, dl = (lon2 - lon1) * kRad;
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * kR * std::asin(std::min(1.0, std::sqrt(a))) / 1000.0;
-}
 
 // "55.500000° N", "3.250000° S", "0.000000°".
 QString degreesText(double v, char pos, char neg) {
@@ -487,9 +478,9 @@ void MainWindow::readOuts(QPoint pixel, bool overPicture) {
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     readouts->setLine(distanceReadout[1], QStringLiteral("Расстояние от ст. 1: ") +
-                     shortNumber(mapGreatCircleKm(s1.lat, s1.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+                     shortNumber(mapDistanceKm(s1.lat, s1.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
     readouts->setLine(distanceReadout[2], QStringLiteral("Расстояние от ст. 2: ") +
-                     shortNumber(mapGreatCircleKm(s2.lat, s2.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+                     shortNumber(mapDistanceKm(s2.lat, s2.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
     const int i = static_cast<int>(roundToInt(y / 8.0)), j = static_cast<int>(roundToInt(x / 8.0));
     readouts->setLine(marginReadout[1], QStringLiteral("Запас от ст. 1: ") + shortNumber(zoneGrid.margin(1, i, j)) + QStringLiteral(" дБ"));
     readouts->setLine(marginReadout[2], QStringLiteral("Запас от ст. 2: ") + shortNumber(zoneGrid.margin(2, i, j)) + QStringLiteral(" дБ"));
@@ -521,9 +512,9 @@ void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPictu
 void MainWindow::moveStation(int n, QPoint pixel, bool onPicture) {
     StationParams& s = initialData.station[n];
     if (onPicture) {
-        const VisibleArea& a = heightGrid->area;
-        s.lat = a.visibleSouth - (pixel.y() - 512) * (a.visibleNorth - a.visibleSouth) * 0.001953125;
-        s.lon = pixel.x() * (a.visibleEast - a.visibleWest) * 0.001953125 + a.visibleWest;
+        const GeoPosition g = heightMapPosition(heightGrid->area, pixel.x(), pixel.y());
+        s.lat = g.lat;
+        s.lon = g.lon;
     } else {
         const GeoPoint g = mapView->pixelToPosition(QPointF(pixel));
         s.lat = g.latDeg;
