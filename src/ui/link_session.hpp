@@ -47,6 +47,11 @@ public:
     // results: not the names, not the map); false without a run.
     bool lastRunIsCurrent() const;
 
+    // The state "terrain data loaded": heightGrid holds the terrain of the
+    // area the map shows (a move or a zoom of the map ends it).
+    bool terrainLoaded() const { return terrainLoaded_; }
+    void setTerrainLoaded(bool loaded) { terrainLoaded_ = loaded; }
+
     bool busy() const { return busy_; }
     // The running work's progress (0 … 1000, the stage as text) and its end.
     const QFuture<void>& work() const { return future_; }
@@ -98,6 +103,7 @@ private:
     QFutureWatcher<void> watcher_;  // the end of a work cancelled before it began
     Kind kind_ = Kind::load;
     bool busy_ = false;
+    bool terrainLoaded_ = false;
     quint64 serial_ = 0;  // of the work whose steps are wanted
 };
 

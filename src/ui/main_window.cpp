@@ -369,12 +369,13 @@ void MainWindow::command(const std::function<void()>& fn) {
 // ---------------------------------------------------------------- states and reset
 
 void MainWindow::setTerrainState(bool loaded) {
+    session.setTerrainLoaded(loaded);
     loadButton->setEnabled(!loaded);
     runButton->setEnabled(loaded);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(loaded);
 }
 
-bool MainWindow::terrainLoaded() const { return runButton->isEnabled() && !loadButton->isEnabled(); }
+bool MainWindow::terrainLoaded() const { return session.terrainLoaded(); }
 
 QLabel* MainWindow::resultLabel(const QString& name) const { return resultsPanel->valueLabel(name); }
 
@@ -639,18 +640,7 @@ void MainWindow::drawZone(int station, const QImage& picture) {
         heightMapView->update();
     } else {
         // The new zone replaces the marks of the same station's last zone.
-        mapView->removeTaggedOverlays(mapOverlayId, zoneLineTag(station));
-        const QColor color = station == 1 ? kRed : kFuchsia;
-        for (int i = 0; i < kZoneNodes; ++i) {
-            for (int j = 0; j < kZoneNodes; ++j) {
-                if (!zoneCovered(zoneGrid.margin(station, i, j))) continue;
-                const double lat = zoneGrid.zoneLat[i], lon = zoneGrid.zoneLon[j];
-                const GeoPoint pts[2] = {{lat, lon},
-                                         station == 1 ? GeoPoint{lat + zoneGrid.zoneLatStep, lon}
-                                                      : GeoPoint{lat, lon + zoneGrid.zoneLonStep}};
-                mapView->addLine(mapOverlayId, 0, pts, color, 1.0, zoneLineTag(station));
-            }
-        }
+        mapView->setZoneLines(mapOverlayId, zoneLineTag(station), zoneGrid, station, station == 1 ? kRed : kFuchsia);
     }
     (station == 1 ? marginReadout[1] : marginReadout[2])->show();
     emit zoneDrawn(station);
