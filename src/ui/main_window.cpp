@@ -203,15 +203,9 @@ void MainWindow::buildLayout() {
 void MainWindow::buildResultGroup() {
     resultsPanel = new ResultsPanel(centralWidget());
     resultGroup = resultsPanel;
-    // "Запас — доступность" of the last run, beside the column headers.
-    availabilityButton = new QPushButton(QStringLiteral("Запас — доступность"), resultsPanel);
-    availabilityButton->setObjectName(QStringLiteral("availabilityButton"));
-    availabilityButton->setAccessibleName(QStringLiteral("Запас — доступность"));
-    availabilityButton->setToolTip(QStringLiteral("График запаса от доступности и достижимая доступность"));
-    availabilityButton->setGeometry(4, 14, 144, 19);
-    availabilityButton->setEnabled(false);
+    availabilityButton = resultsPanel->availabilityButton();
     availabilityView = new AvailabilityView(this);
-    connect(availabilityButton, &QPushButton::clicked, this, [this] { onAvailabilityChart(); });
+    connect(resultsPanel, &ResultsPanel::availabilityRequested, this, [this] { onAvailabilityChart(); });
 }
 
 namespace {
@@ -387,7 +381,7 @@ void MainWindow::clearResults() {
     marginChart->setAccessibleDescription(marginDescription(MarginSeries{}));
     resultsPanel->clear();
     availabilityView->clear();
-    availabilityButton->setEnabled(false);
+    resultsPanel->setAvailabilityShown(false);
     lastRun.reset();
 }
 
@@ -618,8 +612,7 @@ void MainWindow::onLoaded(bool ok, const QString& error) {
     if (!heightGrid->missingLandCover.empty())
         lines << QStringLiteral("Трасса на этих листах считается проходящей над водой, и покров под "
                                 "курсором - \"Вода\". Листы покрова делает команда \"lks-calc geodata "
-                                "landcover\" (из карты покрова или, без нее, постоянным классом: "
-                                "--constant 11 --area S,N,W,E -o GeoData).");
+                                "landcover\" (см. руководство, раздел \"Подстилающая поверхность\").");
     if (!lines.isEmpty()) prompts().information(this, lines.join(QLatin1Char('\n')));
     emit loadFinished(true);
 }
@@ -700,7 +693,7 @@ void MainWindow::onRan(bool completed, const QString& error) {
                                                                          "охватывающей всю трассу."));
     if (lastRun && !lastRun->availability.curve.availabilityPct.empty()) {
         availabilityView->setFigures(lastRun->availability, initialData.availabilityPct);
-        availabilityButton->setEnabled(true);
+        resultsPanel->setAvailabilityShown(true);
     }
     emit runFinished(completed);
 }
