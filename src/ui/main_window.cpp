@@ -100,17 +100,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     showInitialData();
 
     blocker_ = new InputBlocker(this);
-    connect(&session, &LinkSession::workStarted, this, &MainWindow::onWorkStarted);
-    connect(&session, &LinkSession::workEnded, this, &MainWindow::onWorkEnded);
-    connect(&session, &LinkSession::loaded, this, &MainWindow::onLoaded);
-    connect(&session, &LinkSession::viewReady, this, &MainWindow::onViewReady);
-    connect(&session, &LinkSession::analysed, this, &MainWindow::showAnalysis);
-    connect(&session, &LinkSession::margined, this, [this](const MarginSeries& m) {
+    connect(&session_, &LinkSession::workStarted, this, &MainWindow::onWorkStarted);
+    connect(&session_, &LinkSession::workEnded, this, &MainWindow::onWorkEnded);
+    connect(&session_, &LinkSession::loaded, this, &MainWindow::onLoaded);
+    connect(&session_, &LinkSession::viewReady, this, &MainWindow::onViewReady);
+    connect(&session_, &LinkSession::analysed, this, &MainWindow::showAnalysis);
+    connect(&session_, &LinkSession::margined, this, [this](const MarginSeries& m) {
         fillMarginChart(marginChart->chart(), m);
         marginChart->setAccessibleDescription(marginDescription(m));
     });
-    connect(&session, &LinkSession::zoneDone, this, [this](int station, const QImage& marked) { drawZone(station, marked); });
-    connect(&session, &LinkSession::ran, this, &MainWindow::onRan);
+    connect(&session_, &LinkSession::zoneDone, this, [this](int station, const QImage& marked) { drawZone(station, marked); });
+    connect(&session_, &LinkSession::ran, this, &MainWindow::onRan);
 
     // Fixed size, centred on the screen.
     adjustSize();
@@ -120,8 +120,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     // The session's work ends without the window.
-    session.disconnect(this);
-    session.discard();
+    session_.disconnect(this);
+    session_.discard();
     if (qApp) qApp->removeEventFilter(blocker_);
 }
 
@@ -349,7 +349,7 @@ void MainWindow::connectHandlers() {
 }
 
 void MainWindow::dropOutdatedResults() {
-    if (lastRun && !session.lastRunIsCurrent()) clearResults();
+    if (lastRun && !session_.lastRunIsCurrent()) clearResults();
 }
 
 void MainWindow::command(const std::function<void()>& fn) {
@@ -363,13 +363,13 @@ void MainWindow::command(const std::function<void()>& fn) {
 // ---------------------------------------------------------------- states and reset
 
 void MainWindow::setTerrainState(bool loaded) {
-    session.setTerrainLoaded(loaded);
+    session_.setTerrainLoaded(loaded);
     loadButton->setEnabled(!loaded);
     runButton->setEnabled(loaded);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(loaded);
 }
 
-bool MainWindow::terrainLoaded() const { return session.terrainLoaded(); }
+bool MainWindow::terrainLoaded() const { return session_.terrainLoaded(); }
 
 QLabel* MainWindow::resultLabel(const QString& name) const { return resultsPanel->valueLabel(name); }
 
@@ -386,7 +386,7 @@ void MainWindow::clearResults() {
 }
 
 void MainWindow::clearAll() {
-    if (busy()) session.discard();
+    if (busy()) session_.discard();
     // State "no terrain data for the view".
     setTerrainState(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setChecked(false);
@@ -554,13 +554,13 @@ void MainWindow::onWorkStarted(const QString& title) {
     auto* watcher = new QFutureWatcher<void>(progress_);
     connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress_, &QProgressDialog::setRange);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, progress_, &QProgressDialog::setValue);
-    connect(&session, &LinkSession::stageChanged, progress_, [this](const QString& stage) {
-        if (!session.work().isCanceled()) progress_->setLabelText(stage);
+    connect(&session_, &LinkSession::stageChanged, progress_, [this](const QString& stage) {
+        if (!session_.work().isCanceled()) progress_->setLabelText(stage);
     });
     connect(progress_, &QProgressDialog::canceled, this, &MainWindow::cancelWork);
-    watcher->setFuture(session.work());
+    watcher->setFuture(session_.work());
     progress_->setRange(0, 1000);
-    progress_->setMinimumDuration(progressDelayMs);
+    progress_->setMinimumDuration(progressDelayMs_);
 }
 
 void MainWindow::onWorkEnded() {
@@ -576,7 +576,7 @@ QProgressDialog* MainWindow::progressDialog() const { return progress_ && progre
 
 void MainWindow::cancelWork() {
     if (!busy()) return;
-    session.cancel();
+    session_.cancel();
     if (progress_) progress_->setLabelText(QStringLiteral("Остановка…"));
 }
 
@@ -591,7 +591,7 @@ void MainWindow::onLoadTerrain() {
         c->setChecked(false);
         c->setEnabled(false);
     }
-    session.loadTerrain(mapView->visibleArea());
+    session_.loadTerrain(mapView->visibleArea());
 }
 
 void MainWindow::onLoaded(bool ok, const QString& error) {
@@ -658,7 +658,7 @@ void MainWindow::onRun() {
     request.zone1 = zoneCheck[1]->isChecked();
     request.zone2 = zoneCheck[2]->isChecked();
     request.zoneArea = mapView->visibleArea();
-    session.runLink(request);
+    session_.runLink(request);
 }
 
 // The run has read the geoclimatic values: the view it shows, then the path line.
