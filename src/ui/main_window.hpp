@@ -187,7 +187,7 @@ public:
     // loaded terrain; its "Применить" puts the heights into the fields.
     void onAntennaHeights();
     AntennaHeightsDialog& antennaHeightsDialog();
-    // The heights found, into the fields as if typed; the results go.
+    // The heights found, into the initial data and shown in their fields; the results go.
     void applyAntennaHeights(double h1, double h2);
     // "Запас — доступность" of the last run, in a window of its own.
     void onAvailabilityChart();

@@ -26,6 +26,7 @@
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
+#include "ui/station_inputs.hpp"
 
 namespace lks {
 
@@ -214,11 +215,10 @@ void MainWindow::onAntennaHeights() {
 }
 
 void MainWindow::applyAntennaHeights(double h1, double h2) {
-    for (int s = 1; s <= 2; ++s) {
-        QLineEdit* e = fieldEdit(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
-        e->setText(QString::fromStdString(formatGeneral(s == 1 ? h1 : h2)));
-        onFieldEdited(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
-    }
+    initialData.station[1].antHeightM = h1;
+    initialData.station[2].antHeightM = h2;
+    inputs->showField(FieldId::AntHeight1);
+    inputs->showField(FieldId::AntHeight2);
     // The results were for the old masts.
     clearResults();
 }

@@ -182,13 +182,15 @@ QLineEdit* StationInputs::fieldEdit(FieldId id) const {
     return nullptr;
 }
 
+void StationInputs::showField(FieldId id) {
+    // The start of the text shows (the sign of a long coordinate first).
+    QLineEdit* e = fieldEdit(id);
+    e->setText(qs(fieldText(data_, id)));
+    e->setCursorPosition(0);
+}
+
 void StationInputs::showData() {
-    // The start of each text shows (the sign of "-179.950000" in a narrow field).
-    for (const FieldRange& r : fieldRanges()) {
-        QLineEdit* e = fieldEdit(r.id);
-        e->setText(qs(fieldText(data_, r.id)));
-        e->setCursorPosition(0);
-    }
+    for (const FieldRange& r : fieldRanges()) showField(r.id);
     const QSignalBlocker b1(polarizationBox), b3(seasonBox);
     seasonBox->setCurrentIndex(data_.season != 0 ? 1 : 0);
     polarizationBox->setCurrentIndex(data_.polarization == "V" ? 0 : 1);

@@ -32,6 +32,8 @@ public:
     QLineEdit* fieldEdit(FieldId id) const;
     // The data into the fields, each showing the start of its text.
     void showData();
+    // One field's value from the data.
+    void showField(FieldId id);
     // Every field into the data; the captions of the fields whose text is no
     // number (those keep their value).
     QStringList readData();
