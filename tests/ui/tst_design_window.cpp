@@ -26,11 +26,17 @@ using namespace lks::windowtest;
 class TestDesignWindow : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void heightsWithoutTerrainSaySo();
     void heightsRefusedForAFieldThatIsNoNumber();
     void runShowsTheRowAndTheChart();
     void heightsFoundAndApplied();
     void availabilityWindowOpensOverTheMainWindow();
+
+private:
+    WindowFixture fixture_;
 };
 
 namespace {
@@ -50,8 +56,8 @@ bool waitSearch(AntennaHeightsDialog& d) {
 }  // namespace
 
 void TestDesignWindow::heightsWithoutTerrainSaySo() {
-    DialogRecorder rec;
-    MainWindow form;
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
     QAction* a = action(form, "MenuItemHeights");
     QVERIFY(a);
     QCOMPARE(a->text(), QStringLiteral("Подбор &высот антенн"));
@@ -67,8 +73,8 @@ void TestDesignWindow::heightsWithoutTerrainSaySo() {
 // A field whose text is no number (not left yet: its old value is still in
 // the initial data) stops the search as it stops "Рассчитать".
 void TestDesignWindow::heightsRefusedForAFieldThatIsNoNumber() {
-    DialogRecorder rec;
-    MainWindow form;
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
     page(form).freqEdit(1)->setText(QStringLiteral("abc"));
     QAction* a = action(form, "MenuItemHeights");
     QVERIFY(a);
@@ -83,9 +89,9 @@ void TestDesignWindow::heightsRefusedForAFieldThatIsNoNumber() {
 // button to the chart, the chart and its table; "Очистить всё" clears them.
 void TestDesignWindow::runShowsTheRowAndTheChart() {
     LKS_QSKIP_WITHOUT_TERRAIN();
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     RealGeoData geo;
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(run(form));
@@ -125,9 +131,9 @@ void TestDesignWindow::runShowsTheRowAndTheChart() {
 // puts the heights into the fields and the initial data and clears the results.
 void TestDesignWindow::heightsFoundAndApplied() {
     LKS_QSKIP_WITHOUT_TERRAIN();
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     RealGeoData geo;
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(run(form));
@@ -162,8 +168,8 @@ void TestDesignWindow::heightsFoundAndApplied() {
 // The chart's window opens centred on the main window (not over the map at
 // the corner of the screen) and comes back where the user left it.
 void TestDesignWindow::availabilityWindowOpensOverTheMainWindow() {
-    DialogRecorder rec;
-    MainWindow form;
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
     form.move(150, 40);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -55,6 +55,9 @@ LinkResults wideResults() {
 class TestMainWindowAccess : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void resultsReadWithTheirValues();
     void resultColumnsHoldTheWidestValues();
     void readoutsReadAsTheyShow();
@@ -67,12 +70,15 @@ private slots:
     void longitudeShowsItsSign();
     void focusBackAfterAMessageBox();
     void commandButtonsShowTheFocus();
+
+private:
+    WindowFixture fixture_;
 };
 
 // The 29 result labels: name = caption, direction and the value shown; the
 // caption alone when cleared (no stale value left behind).
 void TestMainWindowAccess::resultsReadWithTheirValues() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     const auto& values = page(form).resultsPanel()->values();
     QCOMPARE(values.size(), std::size_t(29));
     page(form).resultsPanel()->showResults(wideResults());
@@ -89,7 +95,7 @@ void TestMainWindowAccess::resultsReadWithTheirValues() {
 // "-3428.4" in the bold of the margin row fits its column with room to spare
 // before the next one.
 void TestMainWindowAccess::resultColumnsHoldTheWidestValues() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     page(form).resultsPanel()->showResults(wideResults());
     QLabel* left = form.resultLabel("Label8");
     QLabel* right = form.resultLabel("Label9");
@@ -104,7 +110,7 @@ void TestMainWindowAccess::resultColumnsHoldTheWidestValues() {
 
 // The 8 read-outs: the line as it shows is the name, the caption the description.
 void TestMainWindowAccess::readoutsReadAsTheyShow() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
@@ -133,7 +139,7 @@ void TestMainWindowAccess::readoutsReadAsTheyShow() {
 
 // A screen reader reads the caption that labels a combo box before its value.
 void TestMainWindowAccess::seasonAndPolarisationLabelled() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     for (const auto& [box, caption] : {std::pair{page(form).seasonBox(), QStringLiteral("Сезон")},
                                        std::pair{page(form).polarizationBox(), QStringLiteral("Поляризация")}}) {
         QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(box);
@@ -145,7 +151,7 @@ void TestMainWindowAccess::seasonAndPolarisationLabelled() {
 }
 
 void TestMainWindowAccess::picturesDescribed() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
@@ -160,7 +166,7 @@ void TestMainWindowAccess::picturesDescribed() {
 
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     page(form).mapView()->setActive(false);
     QVERIFY(load(form));
@@ -218,8 +224,8 @@ void TestMainWindowAccess::stationPlacedAtTheMapCentre_data() {
 void TestMainWindowAccess::stationPlacedAtTheMapCentre() {
     QFETCH(int, station);
     QFETCH(QString, item);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
@@ -237,7 +243,7 @@ void TestMainWindowAccess::stationPlacedAtTheMapCentre() {
 
 // "-179.950000" in its narrow field shows from its sign.
 void TestMainWindowAccess::longitudeShowsItsSign() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.session().initialData.station[1].lon = -179.95;
     form.session().initialData.station[2].lon = 179.95;
     form.showInitialData();
@@ -282,7 +288,7 @@ void TestMainWindowAccess::focusBackAfterAMessageBox() {
 
 // The cyan panel's buttons look different when they have the focus.
 void TestMainWindowAccess::commandButtonsShowTheFocus() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     for (QPushButton* b : {page(form).loadButton(), page(form).clearButton()}) {

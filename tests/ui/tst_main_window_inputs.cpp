@@ -22,6 +22,9 @@ using namespace lks::windowtest;
 class TestMainWindowInputs : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void fieldValidation_data();
     void fieldValidation();
     void leavingAFieldWithTheKeyboard();
@@ -32,6 +35,9 @@ private slots:
     void hintsAndAccessibleNames();
     void tabOrderReachesEveryField();
     void qtButtonsInRussian();
+
+private:
+    WindowFixture fixture_;
 };
 
 void TestMainWindowInputs::fieldValidation_data() {
@@ -73,8 +79,8 @@ void TestMainWindowInputs::fieldValidation() {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QFETCH(double, stored);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     auto* e = form.findChild<QLineEdit*>(edit);
     QVERIFY(e);
     const auto id = fieldByControl(edit.toStdString());
@@ -88,8 +94,8 @@ void TestMainWindowInputs::fieldValidation() {
 }
 
 void TestMainWindowInputs::leavingAFieldWithTheKeyboard() {
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     page(form).freqEdit(1)->setFocus();
@@ -110,7 +116,7 @@ void TestMainWindowInputs::leavingAFieldWithTheKeyboard() {
 }
 
 void TestMainWindowInputs::setIdFormats() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.session().initialData.station[1].lat = 55.1;
     form.session().initialData.station[2].lon = -37.25;
     form.session().initialData.station[1].freqGHz = 0.152;
@@ -138,7 +144,7 @@ void TestMainWindowInputs::setIdFormats() {
 }
 
 void TestMainWindowInputs::getIdReadsEveryControl() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     page(form).latEdit(2)->setText("54.5");
     page(form).lonEdit(1)->setText("");
     page(form).sensitivityEdit(2)->setText("-88");
@@ -173,7 +179,7 @@ void TestMainWindowInputs::getIdReadsEveryControl() {
 }
 
 void TestMainWindowInputs::layoutAndInitialState() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Линкстар  (LKS) v1.01"));
@@ -218,7 +224,7 @@ void TestMainWindowInputs::layoutAndInitialState() {
 // Every coordinate with six decimals, from 100° to 180° east or west, and a
 // name such as "Karaburun" show whole in their fields; so do the captions.
 void TestMainWindowInputs::fieldsShowTheirWholeText() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     struct Case {
@@ -252,7 +258,7 @@ void TestMainWindowInputs::fieldsShowTheirWholeText() {
 }
 
 void TestMainWindowInputs::hintsAndAccessibleNames() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     for (const FieldRange& r : fieldRanges()) {
         QLineEdit* e = form.fieldEdit(r.id);
         QCOMPARE(e->objectName(), QString::fromLatin1(r.control));
@@ -279,7 +285,7 @@ void TestMainWindowInputs::hintsAndAccessibleNames() {
 // A new link can be typed without the mouse: Tab goes row by row through
 // every field, the coordinates included.
 void TestMainWindowInputs::tabOrderReachesEveryField() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     page(form).stationNameEdit(1)->setFocus();

@@ -76,6 +76,9 @@ int covered(const ZoneGrid& z, int station) {
 class TestMainWindowRun : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void fullRunShowsTheCoreResults();
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
@@ -86,13 +89,16 @@ private slots:
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
     void pathLeavingTheLoadedAreaIsReported();
     void anInputChangedAfterARunDropsItsResults();
+
+private:
+    WindowFixture fixture_;
 };
 
 void TestMainWindowRun::fullRunShowsTheCoreResults() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join("|")));
@@ -194,8 +200,8 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
 void TestMainWindowRun::zonesOnMapAndHeightMap() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
 
@@ -257,8 +263,8 @@ void TestMainWindowRun::zonesOnMapAndHeightMap() {
 void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     form.session().runThreads = 1;       // slow enough to cancel in the middle
     form.setProgressDelayMs(0);  // the dialog at once
     showLink(form, link27km(), geo.path());
@@ -312,8 +318,8 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
     const QString old = QDir::currentPath();
     QDir::setCurrent(work.path());
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     form.session().runThreads = 1;
     form.setProgressDelayMs(0);
     form.show();
@@ -341,8 +347,8 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
 // A link across the 180th meridian is refused by the same core check as
 // lks-calc's, on loading and on running; nothing is loaded or computed.
 void TestMainWindowRun::linkAcross180Refused() {
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     InitialData id = link27km();
     id.station[1].lat = 40.5;
     id.station[1].lon = 179.95;
@@ -382,8 +388,8 @@ void TestMainWindowRun::linkAcross180Refused() {
 void TestMainWindowRun::progressDialogOnlyForLongWork() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     // Work that outlasts the delay shows the dialog with its stage.
     form.setProgressDelayMs(0);
@@ -409,8 +415,8 @@ void TestMainWindowRun::progressDialogOnlyForLongWork() {
 void TestMainWindowRun::longPathAsksFirst() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     // A mistyped longitude: 12 degrees east of station 1, about 800 km; then 20 degrees.
@@ -445,8 +451,8 @@ void TestMainWindowRun::longPathAsksFirst() {
 void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
@@ -467,8 +473,8 @@ void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
 void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
@@ -492,8 +498,8 @@ QTEST_MAIN(TestMainWindowRun)
 void TestMainWindowRun::anInputChangedAfterARunDropsItsResults() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     struct Case {

@@ -42,19 +42,25 @@ QString deg(double v, const char* pos, const char* neg) {
 class TestMainWindowTerrain : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void statesThroughLoadPanZoomReset();
     void brokenArchiveLeavesNoTerrainState();
     void missingTilesAreNamed();
     void readOuts();
     void placingOnThePicture();
     void placingOnTheMap();
+
+private:
+    WindowFixture fixture_;
 };
 
 void TestMainWindowTerrain::statesThroughLoadPanZoomReset() {
     testtiles::GeoDataDir geo;
     addTiles(geo);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(noTerrainState(form));
     form.onRun();  // nothing to run on
@@ -105,8 +111,8 @@ void TestMainWindowTerrain::statesThroughLoadPanZoomReset() {
 void TestMainWindowTerrain::brokenArchiveLeavesNoTerrainState() {
     testtiles::GeoDataDir geo;
     addTiles(geo);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     const auto loaded = form.session().heightGrid;
@@ -130,8 +136,8 @@ void TestMainWindowTerrain::brokenArchiveLeavesNoTerrainState() {
 
 void TestMainWindowTerrain::missingTilesAreNamed() {
     testtiles::GeoDataDir geo;  // empty: no SRTM3, no LCV
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(loadedState(form));
@@ -146,8 +152,8 @@ void TestMainWindowTerrain::missingTilesAreNamed() {
 void TestMainWindowTerrain::readOuts() {
     testtiles::GeoDataDir geo;
     addTiles(geo);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
 
     const QPoint px(256, 256);
@@ -193,8 +199,8 @@ void TestMainWindowTerrain::readOuts() {
 void TestMainWindowTerrain::placingOnThePicture() {
     testtiles::GeoDataDir geo;
     addTiles(geo);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     form.showHeightMap();
@@ -235,8 +241,8 @@ void TestMainWindowTerrain::placingOnThePicture() {
 void TestMainWindowTerrain::placingOnTheMap() {
     testtiles::GeoDataDir geo;
     addTiles(geo);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     const QPoint px(100, 400);

@@ -13,6 +13,7 @@
 #include <QtCharts/QChartView>
 #include <QtTest>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "files/link27km.hpp"
@@ -127,6 +128,26 @@ private:
 };
 
 inline WindowPage page(const MainWindow& window) { return WindowPage(window); }
+
+// What every window test starts from: a recorder answering the window's boxes
+// and a new window. A test class's init() makes them, its cleanup() ends them.
+class WindowFixture {
+public:
+    void start() {
+        recorder_ = std::make_unique<DialogRecorder>();
+        window_ = std::make_unique<MainWindow>();
+    }
+    void end() {
+        window_.reset();
+        recorder_.reset();
+    }
+    MainWindow& window() { return *window_; }
+    DialogRecorder& recorder() { return *recorder_; }
+
+private:
+    std::unique_ptr<DialogRecorder> recorder_;
+    std::unique_ptr<MainWindow> window_;
+};
 
 // A GeoData folder linking the real ITU maps and SRTM3 tiles, with land cover
 // of its own for the tiles of the test link (or none).
