@@ -42,8 +42,8 @@ void BM_ClickToLastZone(benchmark::State& state) {
     const auto& files = lks::benchdata::benchFiles();
     lks::MainWindow form;
     quietDialogs(form);
-    lks::readInitialDataFile(files.realTerrain, form.initialData);
-    form.geoDataPath = files.geoData.string() + "/";
+    lks::readInitialDataFile(files.realTerrain, form.session().initialData);
+    form.session().geoDataPath = files.geoData.string() + "/";
     form.showInitialData();
     form.clearAll();
     form.show();
@@ -54,21 +54,21 @@ void BM_ClickToLastZone(benchmark::State& state) {
             ok = r;
             loop.quit();
         });
-        form.loadButton->click();
+        form.centralWidget()->findChild<QPushButton*>("Button1")->click();
         loop.exec();
         if (!ok) {
             state.SkipWithError("terrain did not load (LKS_GEODATA?)");
             return;
         }
     }
-    form.heightMapCheck->setChecked(state.range(0) != 0);
-    form.zoneCheck[1]->setChecked(true);
-    form.zoneCheck[2]->setChecked(true);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox1")->setChecked(state.range(0) != 0);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox2")->setChecked(true);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox3")->setChecked(true);
 
     double maxGapMs = 0;
     int lines = 0;
     for (auto _ : state) {
-        form.mapView->clearOverlays();
+        form.centralWidget()->findChild<lks::MapView*>("MapView1")->clearOverlays();
         QElapsedTimer clock;
         qint64 lastZoneNs = -1, lastTickNs = 0, maxGapNs = 0;
         QTimer ticker;
@@ -86,7 +86,7 @@ void BM_ClickToLastZone(benchmark::State& state) {
         auto c2 = QObject::connect(&form, &lks::MainWindow::runFinished, &loop, [&] { loop.quit(); });
         ticker.start();
         clock.start();
-        form.runButton->click();
+        form.centralWidget()->findChild<QPushButton*>("Button2")->click();
         loop.exec();
         // The repaint of what was drawn belongs to the run as well.
         QApplication::processEvents();
@@ -101,7 +101,7 @@ void BM_ClickToLastZone(benchmark::State& state) {
         }
         state.SetIterationTime(static_cast<double>(lastZoneNs) * 1e-9);
         maxGapMs = std::max(maxGapMs, static_cast<double>(maxGapNs) * 1e-6);
-        lines = form.mapView->overlays().lineCount();
+        lines = form.centralWidget()->findChild<lks::MapView*>("MapView1")->overlays().lineCount();
     }
     state.counters["max_ui_gap_ms"] = maxGapMs;
     state.counters["lines"] = lines;

@@ -62,4 +62,19 @@ VisibleArea visibleArea(int zoom, double centerLatDeg, double centerLonDeg) {
     return a;
 }
 
+double mapDistanceKm(double lat1Deg, double lon1Deg, double lat2Deg, double lon2Deg) {
+    constexpr double kRadiusM = 6378137.0, kRad = kPi / 180.0;
+    const double p1 = lat1Deg * kRad, p2 = lat2Deg * kRad;
+    const double dp = p2 - p1, dl = (lon2Deg - lon1Deg) * kRad;
+    // Haversine.
+    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+    return 2 * kRadiusM * std::asin(std::min(1.0, std::sqrt(a))) / 1000.0;
+}
+
+GeoPosition heightMapPosition(const VisibleArea& area, double x, double y) {
+    const double perPixel = 1.0 / kViewPixels;
+    return {area.visibleSouth - (y - kViewPixels) * (area.visibleNorth - area.visibleSouth) * perPixel,
+            x * (area.visibleEast - area.visibleWest) * perPixel + area.visibleWest};
+}
+
 }  // namespace lks

@@ -50,4 +50,13 @@ double wrapLongitude(double lonDeg);
 // visibleEast; a view as wide as the world or wider gives -180 and 180.
 VisibleArea visibleArea(int zoom, double centerLatDeg, double centerLonDeg);
 
+// Great-circle distance, km, on the sphere of the map's projection (the
+// WGS 84 equatorial radius): what the window's cursor read-outs measure.
+double mapDistanceKm(double lat1Deg, double lon1Deg, double lat2Deg, double lon2Deg);
+
+// The position of pixel (x, y) of the height map drawn over `area`: the
+// kViewPixels-square picture is linear in degrees, as the loaded grid is
+// (y = 0 at visibleNorth, y = kViewPixels at visibleSouth).
+GeoPosition heightMapPosition(const VisibleArea& area, double x, double y);
+
 }  // namespace lks

@@ -1,8 +1,11 @@
 #include "ui/availability_view.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHeaderView>
-#include <algorithm>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,6 +23,14 @@ namespace {
 
 QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
 
+// A top-level widget of its own class reads to assistive technology as a
+// pane ("filler"); this one is a window with its title.
+QAccessibleInterface* accessibleWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String(AvailabilityView::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 QTableWidgetItem* item(const QString& text) {
     auto* i = new QTableWidgetItem(text);
     i->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -34,13 +45,23 @@ QString achievedAvailabilityText(const AchievedAvailability& a) {
     return text;
 }
 
-AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent) {
+AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent, Qt::Window) {
+    static const bool factoryInstalled = (QAccessible::installFactory(accessibleWindow), true);
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("availabilityView"));
     setWindowTitle(kAvailabilityChartTitle);
+    resize(560, 640);
+    // Closed as a dialog is: Escape, or Ctrl+W as a document window.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     chartView = new QChartView(this);
     chartView->setObjectName(QStringLiteral("availabilityChartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setAccessibleName(kAvailabilityChartTitle);
+    chartView->viewport()->setAccessibleName(QStringLiteral("График запаса от доступности"));
     chartView->setMinimumSize(420, 300);
 
     summaryLabel = new QLabel(this);
@@ -64,6 +85,13 @@ AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(summaryLabel);
     layout->addWidget(table, 2);
     clear();
+}
+
+void AvailabilityView::showOver(const QWidget* owner) {
+    if (!isVisible() && owner) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+    raise();
+    activateWindow();
 }
 
 void AvailabilityView::clear() {

@@ -24,6 +24,8 @@ public:
     // Back to the empty state of a window without results.
     void clear();
     bool hasFigures() const { return hasFigures_; }
+    // Shows the window, raised and active; centred on `owner` when it was hidden.
+    void showOver(const QWidget* owner);
 
     QChartView* chartView = nullptr;
     QTableWidget* table = nullptr;  // columns: availability, 1->2, 2->1

@@ -24,4 +24,13 @@ std::string notNumbersText(const QStringList& fields) {
     return "Не число в поле: " + fields.join(QStringLiteral("; ")).toStdString();
 }
 
+std::optional<double> fieldRatio(const QString& text) {
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash < 0) return fieldNumber(text);
+    const std::optional<double> num = fieldNumber(text.left(slash));
+    const std::optional<double> den = fieldNumber(text.mid(slash + 1));
+    if (!num || !den || *den == 0) return std::nullopt;
+    return *num / *den;
+}
+
 }  // namespace lks

@@ -13,6 +13,10 @@ namespace lks {
 // nullopt for a blank text too.
 std::optional<double> fieldNumber(const QString& text);
 
+// A number as fieldNumber reads it, or a fraction of two such numbers
+// ("4/3", as an effective Earth radius factor is often given).
+std::optional<double> fieldRatio(const QString& text);
+
 // The text a field shows for what fieldNumber read: the comma turned into
 // the point, the blanks taken off.
 QString normalizedFieldText(const QString& text);

@@ -32,6 +32,18 @@ LinkSession::~LinkSession() {
     future_.waitForFinished();
 }
 
+bool LinkSession::lastRunIsCurrent() const {
+    if (!lastRun) return false;
+    const InitialData& a = lastRunInput;
+    const InitialData& b = initialData;
+    for (const FieldRange& r : fieldRanges())
+        if (fieldValue(a, r.id) != fieldValue(b, r.id)) return false;
+    const ObstacleTable& oa = a.obstacles;
+    const ObstacleTable& ob = b.obstacles;
+    return a.season == b.season && a.polarization == b.polarization && oa.start == ob.start &&
+           oa.height == ob.height && oa.end == ob.end && oa.kind == ob.kind;
+}
+
 void LinkSession::cancel() {
     if (busy_) future_.cancel();
 }
@@ -164,7 +176,7 @@ void LinkSession::runLink(const RunRequest& request) {
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        post([this, result = std::move(result), error, viewShown]() mutable {
+        post([this, result = std::move(result), error, viewShown, id]() mutable {
             end();
             if (!result) {
                 emit ran(false, error);
@@ -173,7 +185,10 @@ void LinkSession::runLink(const RunRequest& request) {
             const bool completed = !result->stopped;
             // Stopped before its view showed: the window still shows the last
             // run, and lastRun stays the run it shows.
-            if (completed || viewShown) lastRun = std::move(result);
+            if (completed || viewShown) {
+                lastRun = std::move(result);
+                lastRunInput = id;
+            }
             emit ran(completed, QString());
         });
     });

@@ -36,11 +36,21 @@ public:
     std::shared_ptr<HeightGrid> heightGrid;  // the loaded terrain; never null (empty before a load)
     ZoneGrid zoneGrid;                       // zones of the last run (margins 0 after a zoom change)
     std::optional<RunResult> lastRun;        // the last calculation
+    InitialData lastRunInput;                // what lastRun was computed from
     LoadReport lastLoad;                     // missing tile archives of the last load
     unsigned runThreads = 0;                 // workers of margin and zones; 0: every core
     // Called on the worker at each progress report of a run, before the run
     // goes on (tests hold a stage with it until they have cancelled).
     std::function<void(const RunProgress&)> progressProbe;
+
+    // lastRun was computed from the link as it stands (the inputs that change
+    // results: not the names, not the map); false without a run.
+    bool lastRunIsCurrent() const;
+
+    // The state "terrain data loaded": heightGrid holds the terrain of the
+    // area the map shows (a move or a zoom of the map ends it).
+    bool terrainLoaded() const { return terrainLoaded_; }
+    void setTerrainLoaded(bool loaded) { terrainLoaded_ = loaded; }
 
     bool busy() const { return busy_; }
     // The running work's progress (0 … 1000, the stage as text) and its end.
@@ -93,6 +103,7 @@ private:
     QFutureWatcher<void> watcher_;  // the end of a work cancelled before it began
     Kind kind_ = Kind::load;
     bool busy_ = false;
+    bool terrainLoaded_ = false;
     quint64 serial_ = 0;  // of the work whose steps are wanted
 };
 

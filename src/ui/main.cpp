@@ -18,7 +18,6 @@ int main(int argc, char** argv) {
     // file given on the command line (a file manager opening a .dat file).
     QGuiApplication::setDesktopFileName(QStringLiteral("lks"));
     QApplication::setWindowIcon(lks::appIcon());
-    window.setWindowIcon(lks::appIcon());  // the same picture as the desktop entry's icon
     window.startUp();
     window.createDialogs();
     window.show();

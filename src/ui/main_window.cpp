@@ -3,17 +3,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QGroupBox>
-#include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QFutureWatcher>
@@ -22,11 +15,9 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QKeySequence>
-#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <cmath>
-#include <mutex>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
@@ -35,8 +26,9 @@
 #include "link/qt/zone_marks.hpp"
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "terrain/view_area.hpp"
 #include "ui/cursor_readouts.hpp"
-#include "ui/field_number.hpp"
+#include "ui/logo.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/panel_style.hpp"
 #include "ui/prompts.hpp"
@@ -53,16 +45,6 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Great-circle distance on the sphere of the map's projection (WGS 84
-// equatorial radius), km.
-double mapGreatCircleKm(double lat1, double lon1, double lat2, double lon2) {
-    constexpr double kR = 6378137.0, kRad = 3.14159265358979323846 / 180.0;
-    const double p1 = lat1 * kRad, p2 = lat2 * kRad;
-    const double dp = p2 - p1, dl = (lon2 - lon1) * kRad;
-    const double a = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
-    return 2 * kR * std::asin(std::min(1.0, std::sqrt(a))) / 1000.0;
-}
-
 // "55.500000° N", "3.250000° S", "0.000000°".
 QString degreesText(double v, char pos, char neg) {
     QString t = QString::fromStdString(formatFixed(std::abs(v), 6)) + QChar(0x00B0);
@@ -72,26 +54,6 @@ QString degreesText(double v, char pos, char neg) {
 }
 
 QString shortNumber(double v) { return qs(formatGeneral(round01(v))); }
-
-
-// Two masts and the link between them.
-QIcon appIcon() {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 3));
-    p.drawLine(6, 30, 6, 8);
-    p.drawLine(26, 30, 26, 12);
-    p.setPen(QPen(kRed, 2));
-    p.drawLine(6, 8, 26, 12);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(6, 8), 3, 3);
-    p.setBrush(kFuchsia);
-    p.setPen(QPen(kFuchsia, 2));
-    p.drawEllipse(QPointF(26, 12), 3, 3);
-    return QIcon(pm);
-}
 
 }  // namespace
 
@@ -130,7 +92,7 @@ private:
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QString::fromUtf8("Линкстар  (LKS) v" LKS_VERSION));
-    setWindowIcon(appIcon());
+    setWindowIcon(appIcon());  // the logo's, as the desktop entry's icon
     buildLayout();
     createMenus();
     connectHandlers();
@@ -138,17 +100,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     showInitialData();
 
     blocker_ = new InputBlocker(this);
-    connect(&session, &LinkSession::workStarted, this, &MainWindow::onWorkStarted);
-    connect(&session, &LinkSession::workEnded, this, &MainWindow::onWorkEnded);
-    connect(&session, &LinkSession::loaded, this, &MainWindow::onLoaded);
-    connect(&session, &LinkSession::viewReady, this, &MainWindow::onViewReady);
-    connect(&session, &LinkSession::analysed, this, &MainWindow::showAnalysis);
-    connect(&session, &LinkSession::margined, this, [this](const MarginSeries& m) {
+    connect(&session_, &LinkSession::workStarted, this, &MainWindow::onWorkStarted);
+    connect(&session_, &LinkSession::workEnded, this, &MainWindow::onWorkEnded);
+    connect(&session_, &LinkSession::loaded, this, &MainWindow::onLoaded);
+    connect(&session_, &LinkSession::viewReady, this, &MainWindow::onViewReady);
+    connect(&session_, &LinkSession::analysed, this, &MainWindow::showAnalysis);
+    connect(&session_, &LinkSession::margined, this, [this](const MarginSeries& m) {
         fillMarginChart(marginChart->chart(), m);
         marginChart->setAccessibleDescription(marginDescription(m));
     });
-    connect(&session, &LinkSession::zoneDone, this, [this](int station, const QImage& marked) { drawZone(station, marked); });
-    connect(&session, &LinkSession::ran, this, &MainWindow::onRan);
+    connect(&session_, &LinkSession::zoneDone, this, [this](int station, const QImage& marked) { drawZone(station, marked); });
+    connect(&session_, &LinkSession::ran, this, &MainWindow::onRan);
 
     // Fixed size, centred on the screen.
     adjustSize();
@@ -158,8 +120,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     // The session's work ends without the window.
-    session.disconnect(this);
-    session.discard();
+    session_.disconnect(this);
+    session_.discard();
     if (qApp) qApp->removeEventFilter(blocker_);
 }
 
@@ -241,17 +203,9 @@ void MainWindow::buildLayout() {
 void MainWindow::buildResultGroup() {
     resultsPanel = new ResultsPanel(centralWidget());
     resultGroup = resultsPanel;
-    // "Запас — доступность" of the last run, beside the column headers.
-    availabilityButton = new QPushButton(QStringLiteral("Запас — доступность"), resultsPanel);
-    availabilityButton->setObjectName(QStringLiteral("availabilityButton"));
-    availabilityButton->setAccessibleName(QStringLiteral("Запас — доступность"));
-    availabilityButton->setToolTip(QStringLiteral("График запаса от доступности и достижимая доступность"));
-    availabilityButton->setGeometry(4, 14, 144, 19);
-    availabilityButton->setEnabled(false);
+    availabilityButton = resultsPanel->availabilityButton();
     availabilityView = new AvailabilityView(this);
-    availabilityView->setWindowFlag(Qt::Window);
-    availabilityView->resize(560, 640);
-    connect(availabilityButton, &QPushButton::clicked, this, [this] { onAvailabilityChart(); });
+    connect(resultsPanel, &ResultsPanel::availabilityRequested, this, [this] { onAvailabilityChart(); });
 }
 
 namespace {
@@ -379,6 +333,8 @@ void MainWindow::buildCommandGroup() {
 }
 
 void MainWindow::connectHandlers() {
+    // Results stay only while they are those of the inputs shown.
+    connect(inputs, &StationInputs::edited, this, &MainWindow::dropOutdatedResults);
     connect(loadButton, &QPushButton::clicked, this, [this] { command([this] { onLoadTerrain(); }); });
     connect(runButton, &QPushButton::clicked, this, [this] { command([this] { onRun(); }); });
     connect(clearButton, &QPushButton::clicked, this, [this] { command([this] { onClearAll(); }); });
@@ -392,6 +348,10 @@ void MainWindow::connectHandlers() {
             [this](Qt::MouseButton b, QPoint p) { command([&] { onHeightMapMouseUp(b, p); }); });
 }
 
+void MainWindow::dropOutdatedResults() {
+    if (lastRun && !session_.lastRunIsCurrent()) clearResults();
+}
+
 void MainWindow::command(const std::function<void()>& fn) {
     try {
         fn();
@@ -400,23 +360,16 @@ void MainWindow::command(const std::function<void()>& fn) {
     }
 }
 
-// ---------------------------------------------------------------- initial data
-
-
-
-
-
-
-
 // ---------------------------------------------------------------- states and reset
 
 void MainWindow::setTerrainState(bool loaded) {
+    session_.setTerrainLoaded(loaded);
     loadButton->setEnabled(!loaded);
     runButton->setEnabled(loaded);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(loaded);
 }
 
-bool MainWindow::terrainLoaded() const { return runButton->isEnabled() && !loadButton->isEnabled(); }
+bool MainWindow::terrainLoaded() const { return session_.terrainLoaded(); }
 
 QLabel* MainWindow::resultLabel(const QString& name) const { return resultsPanel->valueLabel(name); }
 
@@ -428,12 +381,12 @@ void MainWindow::clearResults() {
     marginChart->setAccessibleDescription(marginDescription(MarginSeries{}));
     resultsPanel->clear();
     availabilityView->clear();
-    availabilityButton->setEnabled(false);
+    resultsPanel->setAvailabilityShown(false);
     lastRun.reset();
 }
 
 void MainWindow::clearAll() {
-    if (busy()) session.discard();
+    if (busy()) session_.discard();
     // State "no terrain data for the view".
     setTerrainState(false);
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setChecked(false);
@@ -449,7 +402,8 @@ void MainWindow::clearAll() {
     const StationParams& s2 = initialData.station[2];
     mapView->setZoom(initialData.mapZoom);
     initialData.mapZoom = mapView->zoom();  // a stored zoom outside the levels, clamped
-    mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+    const GeoPosition centre = linkMapCentre(initialData);
+    mapView->setCenter(centre.lat, centre.lon);
     // Markers.
     mapView->addMarker(mapOverlayId, 0, s1.lat, s1.lon, QStringLiteral("1"));
     mapView->addMarker(mapOverlayId, 0, s2.lat, s2.lon, QStringLiteral("2"));
@@ -520,9 +474,9 @@ void MainWindow::readOuts(QPoint pixel, bool overPicture) {
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
     readouts->setLine(distanceReadout[1], QStringLiteral("Расстояние от ст. 1: ") +
-                     shortNumber(mapGreatCircleKm(s1.lat, s1.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+                     shortNumber(mapDistanceKm(s1.lat, s1.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
     readouts->setLine(distanceReadout[2], QStringLiteral("Расстояние от ст. 2: ") +
-                     shortNumber(mapGreatCircleKm(s2.lat, s2.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
+                     shortNumber(mapDistanceKm(s2.lat, s2.lon, g.latDeg, g.lonDeg)) + QStringLiteral(" км"));
     const int i = static_cast<int>(roundToInt(y / 8.0)), j = static_cast<int>(roundToInt(x / 8.0));
     readouts->setLine(marginReadout[1], QStringLiteral("Запас от ст. 1: ") + shortNumber(zoneGrid.margin(1, i, j)) + QStringLiteral(" дБ"));
     readouts->setLine(marginReadout[2], QStringLiteral("Запас от ст. 2: ") + shortNumber(zoneGrid.margin(2, i, j)) + QStringLiteral(" дБ"));
@@ -554,9 +508,9 @@ void MainWindow::placeStation(Qt::MouseButton button, QPoint pixel, bool onPictu
 void MainWindow::moveStation(int n, QPoint pixel, bool onPicture) {
     StationParams& s = initialData.station[n];
     if (onPicture) {
-        const VisibleArea& a = heightGrid->area;
-        s.lat = a.visibleSouth - (pixel.y() - 512) * (a.visibleNorth - a.visibleSouth) * 0.001953125;
-        s.lon = pixel.x() * (a.visibleEast - a.visibleWest) * 0.001953125 + a.visibleWest;
+        const GeoPosition g = heightMapPosition(heightGrid->area, pixel.x(), pixel.y());
+        s.lat = g.lat;
+        s.lon = g.lon;
     } else {
         const GeoPoint g = mapView->pixelToPosition(QPointF(pixel));
         s.lat = g.latDeg;
@@ -565,10 +519,12 @@ void MainWindow::moveStation(int n, QPoint pixel, bool onPicture) {
     latEdit[n]->setText(qs(formatGeneral(s.lat, 15)));
     lonEdit[n]->setText(qs(formatGeneral(s.lon, 15)));
     for (QLineEdit* e : {latEdit[n], lonEdit[n]}) e->setCursorPosition(0);
-    if (onPicture)
+    if (onPicture) {
+        dropOutdatedResults();
         showHeightMap();
-    else
+    } else {
         clearAll();
+    }
 }
 
 void MainWindow::placeStationAtCentre(int station) {
@@ -599,13 +555,13 @@ void MainWindow::onWorkStarted(const QString& title) {
     auto* watcher = new QFutureWatcher<void>(progress_);
     connect(watcher, &QFutureWatcherBase::progressRangeChanged, progress_, &QProgressDialog::setRange);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, progress_, &QProgressDialog::setValue);
-    connect(&session, &LinkSession::stageChanged, progress_, [this](const QString& stage) {
-        if (!session.work().isCanceled()) progress_->setLabelText(stage);
+    connect(&session_, &LinkSession::stageChanged, progress_, [this](const QString& stage) {
+        if (!session_.work().isCanceled()) progress_->setLabelText(stage);
     });
     connect(progress_, &QProgressDialog::canceled, this, &MainWindow::cancelWork);
-    watcher->setFuture(session.work());
+    watcher->setFuture(session_.work());
     progress_->setRange(0, 1000);
-    progress_->setMinimumDuration(progressDelayMs);
+    progress_->setMinimumDuration(progressDelayMs_);
 }
 
 void MainWindow::onWorkEnded() {
@@ -621,7 +577,7 @@ QProgressDialog* MainWindow::progressDialog() const { return progress_ && progre
 
 void MainWindow::cancelWork() {
     if (!busy()) return;
-    session.cancel();
+    session_.cancel();
     if (progress_) progress_->setLabelText(QStringLiteral("Остановка…"));
 }
 
@@ -636,7 +592,7 @@ void MainWindow::onLoadTerrain() {
         c->setChecked(false);
         c->setEnabled(false);
     }
-    session.loadTerrain(mapView->visibleArea());
+    session_.loadTerrain(mapView->visibleArea());
 }
 
 void MainWindow::onLoaded(bool ok, const QString& error) {
@@ -657,8 +613,7 @@ void MainWindow::onLoaded(bool ok, const QString& error) {
     if (!heightGrid->missingLandCover.empty())
         lines << QStringLiteral("Трасса на этих листах считается проходящей над водой, и покров под "
                                 "курсором - \"Вода\". Листы покрова делает команда \"lks-calc geodata "
-                                "landcover\" (из карты покрова или, без нее, постоянным классом: "
-                                "--constant 11 --area S,N,W,E -o GeoData).");
+                                "landcover\" (см. руководство, раздел \"Подстилающая поверхность\").");
     if (!lines.isEmpty()) prompts().information(this, lines.join(QLatin1Char('\n')));
     emit loadFinished(true);
 }
@@ -679,18 +634,7 @@ void MainWindow::drawZone(int station, const QImage& picture) {
         heightMapView->update();
     } else {
         // The new zone replaces the marks of the same station's last zone.
-        mapView->removeTaggedOverlays(mapOverlayId, zoneLineTag(station));
-        const QColor color = station == 1 ? kRed : kFuchsia;
-        for (int i = 0; i < kZoneNodes; ++i) {
-            for (int j = 0; j < kZoneNodes; ++j) {
-                if (!zoneCovered(zoneGrid.margin(station, i, j))) continue;
-                const double lat = zoneGrid.zoneLat[i], lon = zoneGrid.zoneLon[j];
-                const GeoPoint pts[2] = {{lat, lon},
-                                         station == 1 ? GeoPoint{lat + zoneGrid.zoneLatStep, lon}
-                                                      : GeoPoint{lat, lon + zoneGrid.zoneLonStep}};
-                mapView->addLine(mapOverlayId, 0, pts, color, 1.0, zoneLineTag(station));
-            }
-        }
+        mapView->setZoneLines(mapOverlayId, zoneLineTag(station), zoneGrid, station, station == 1 ? kRed : kFuchsia);
     }
     (station == 1 ? marginReadout[1] : marginReadout[2])->show();
     emit zoneDrawn(station);
@@ -715,7 +659,7 @@ void MainWindow::onRun() {
     request.zone1 = zoneCheck[1]->isChecked();
     request.zone2 = zoneCheck[2]->isChecked();
     request.zoneArea = mapView->visibleArea();
-    session.runLink(request);
+    session_.runLink(request);
 }
 
 // The run has read the geoclimatic values: the view it shows, then the path line.
@@ -750,7 +694,7 @@ void MainWindow::onRan(bool completed, const QString& error) {
                                                                          "охватывающей всю трассу."));
     if (lastRun && !lastRun->availability.curve.availabilityPct.empty()) {
         availabilityView->setFigures(lastRun->availability, initialData.availabilityPct);
-        availabilityButton->setEnabled(true);
+        resultsPanel->setAvailabilityShown(true);
     }
     emit runFinished(completed);
 }

@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QString>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,13 +26,11 @@ class QAction;
 class QCheckBox;
 class QCloseEvent;
 class QComboBox;
-class QElapsedTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
 class QPushButton;
-class QTimer;
 QT_BEGIN_NAMESPACE
 class QChartView;
 QT_END_NAMESPACE
@@ -64,16 +61,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // --- The link (data and long work in the session; these names for it)
-    LinkSession session;
-    InitialData& initialData = session.initialData;  // controls are the master while editing
-    std::string& geoDataPath = session.geoDataPath;
-    std::shared_ptr<HeightGrid>& heightGrid = session.heightGrid;
-    ZoneGrid& zoneGrid = session.zoneGrid;
-    std::optional<RunResult>& lastRun = session.lastRun;  // empty after clearResults
-    LoadReport& lastLoad = session.lastLoad;
-    unsigned& runThreads = session.runThreads;
-    int progressDelayMs = 500;  // the progress dialog appears after this
+    // --- The link: its data and its long work
+    LinkSession& session() { return session_; }
+    const LinkSession& session() const { return session_; }
+    // The progress dialog appears once the work has lasted this long.
+    void setProgressDelayMs(int ms) { progressDelayMs_ = ms; }
 
     // --- Initial data <-> controls
     void showInitialData();
@@ -91,7 +83,9 @@ public:
     void onClearAll();  // "Очистить всё"
     void clearAll();
     void clearResults();
-    bool busy() const { return session.busy(); }
+    // Clears the results once an input differs from what they were computed from.
+    void dropOutdatedResults();
+    bool busy() const { return session_.busy(); }
     void cancelWork();    // the "Отмена" of the progress dialog
     // The progress dialog while it shows (after progressDelayMs); else nullptr.
     QProgressDialog* progressDialog() const;
@@ -119,34 +113,6 @@ public:
 
     // The main menu (main_window_menu.cpp).
     void createMenus();
-
-    // --- Controls; arrays by station are indexed 1 and 2, as the stations
-    // of the initial data are.
-    MapView* mapView = nullptr;
-    PictureView* heightMapView = nullptr;
-    QLabel* logoLabel = nullptr;
-    QChartView* profileChart = nullptr;
-    QChartView* marginChart = nullptr;
-    QGroupBox* commandGroup = nullptr;  // the cyan panel of commands
-    QGroupBox* inputGroup = nullptr;    // "Исходные данные"
-    QGroupBox* readoutGroup = nullptr;  // cursor read-outs
-    QGroupBox* resultGroup = nullptr;   // "Результаты"
-    ResultsPanel* resultsPanel = nullptr;
-    StationInputs* inputs = nullptr;
-    CursorReadouts* readouts = nullptr;
-    using PerStation = std::array<QLineEdit*, 3>;
-    PerStation stationNameEdit{}, latEdit{}, lonEdit{}, freqEdit{}, txPowerEdit{}, antHeightEdit{}, antGainEdit{},
-        sensitivityEdit{};
-    QLineEdit* availabilityEdit = nullptr;
-    QComboBox *polarizationBox = nullptr, *seasonBox = nullptr;
-    QPushButton *loadButton = nullptr, *runButton = nullptr, *clearButton = nullptr;
-    QCheckBox* heightMapCheck = nullptr;
-    std::array<QCheckBox*, 3> zoneCheck{};
-    QLabel* zonesCaption = nullptr;
-    QLabel* geoDataNote = nullptr;
-    // Read-outs.
-    QLabel *latReadout = nullptr, *lonReadout = nullptr, *heightReadout = nullptr, *landCoverReadout = nullptr;
-    std::array<QLabel*, 3> distanceReadout{}, marginReadout{};
 
     QLabel* resultLabel(const QString& name) const;  // "Label30" …; nullptr if none
 
@@ -183,7 +149,6 @@ private:
 
     QProgressDialog* progress_ = nullptr;
     InputBlocker* blocker_ = nullptr;
-    bool zoneItemShown_[2] = {false, false};  // marginReadout[1]/marginReadout[2] shown by a zone
 
     // ==================================================================
     // Menus, files, presets, report, tool dialogs, start-up and shut-down
@@ -222,22 +187,14 @@ public:
     // loaded terrain; its "Применить" puts the heights into the fields.
     void onAntennaHeights();
     AntennaHeightsDialog& antennaHeightsDialog();
-    // The heights found, into the fields as if typed; the results go.
+    // The heights found, into the initial data and shown in their fields; the results go.
     void applyAntennaHeights(double h1, double h2);
     // "Запас — доступность" of the last run, in a window of its own.
     void onAvailabilityChart();
-    AvailabilityView* availabilityView = nullptr;
-    QPushButton* availabilityButton = nullptr;  // in "Результаты", enabled after a run
     void onGuide();
     // Opens `file` in the browser; without one, a message says where it is.
     void openDocument(const QString& file, const QString& what);  // "Краткое руководство"
     void onAbout();  // "О программе"
-
-    QAction* geoJsonAction = nullptr;
-    // Folders the dialogs reopen in (the folder of the last confirmed file).
-    QString saveDialogFolder;    // SaveDialog1, starts in "ID"
-    QString reportDialogFolder;  // SaveDialog2, starts in the working folder
-    QString geoJsonDialogFolder;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -250,6 +207,53 @@ private:
     CoordinatesDialog* coordinatesDialog_ = nullptr;
     DecibelsDialog* decibelsDialog_ = nullptr;
     AntennaHeightsDialog* antennaHeightsDialog_ = nullptr;
+    QString currentFile_;  // the initial-data file opened or saved last; "Сохранить файл ИД" proposes it
+
+    // --- The link (data and long work in the session; these names for it)
+    LinkSession session_;
+    InitialData& initialData = session_.initialData;  // controls are the master while editing
+    std::string& geoDataPath = session_.geoDataPath;
+    std::shared_ptr<HeightGrid>& heightGrid = session_.heightGrid;
+    ZoneGrid& zoneGrid = session_.zoneGrid;
+    std::optional<RunResult>& lastRun = session_.lastRun;  // empty after clearResults
+    int progressDelayMs_ = 500;
+
+    // --- Controls; arrays by station are indexed 1 and 2, as the stations
+    // of the initial data are.
+    MapView* mapView = nullptr;
+    PictureView* heightMapView = nullptr;
+    QLabel* logoLabel = nullptr;
+    QChartView* profileChart = nullptr;
+    QChartView* marginChart = nullptr;
+    QGroupBox* commandGroup = nullptr;  // the cyan panel of commands
+    QGroupBox* inputGroup = nullptr;    // "Исходные данные"
+    QGroupBox* readoutGroup = nullptr;  // cursor read-outs
+    QGroupBox* resultGroup = nullptr;   // "Результаты"
+    ResultsPanel* resultsPanel = nullptr;
+    StationInputs* inputs = nullptr;
+    CursorReadouts* readouts = nullptr;
+    using PerStation = std::array<QLineEdit*, 3>;
+    PerStation stationNameEdit{}, latEdit{}, lonEdit{}, freqEdit{}, txPowerEdit{}, antHeightEdit{}, antGainEdit{},
+        sensitivityEdit{};
+    QLineEdit* availabilityEdit = nullptr;
+    QComboBox *polarizationBox = nullptr, *seasonBox = nullptr;
+    QPushButton *loadButton = nullptr, *runButton = nullptr, *clearButton = nullptr;
+    QCheckBox* heightMapCheck = nullptr;
+    std::array<QCheckBox*, 3> zoneCheck{};
+    QLabel* zonesCaption = nullptr;
+    QLabel* geoDataNote = nullptr;
+    // Read-outs.
+    QLabel *latReadout = nullptr, *lonReadout = nullptr, *heightReadout = nullptr, *landCoverReadout = nullptr;
+    std::array<QLabel*, 3> distanceReadout{}, marginReadout{};
+
+    AvailabilityView* availabilityView = nullptr;  // "Запас — доступность" of the last run
+    QPushButton* availabilityButton = nullptr;     // the results panel's
+    QAction* geoJsonAction = nullptr;
+    // Folders the dialogs reopen in (the folder of the last confirmed file).
+    QString saveDialogFolder;    // SaveDialog1, starts in "ID"
+    QString reportDialogFolder;  // SaveDialog2, starts in the working folder
+    QString geoJsonDialogFolder;
+
 };
 
 }  // namespace lks

@@ -27,6 +27,7 @@
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
+#include "ui/station_inputs.hpp"
 
 namespace lks {
 
@@ -130,6 +131,7 @@ void MainWindow::hideReadOutLabels() {
 
 void MainWindow::onPreset(int index) {
     applyPreset(initialData, index);  // obstacles cleared, the preset's fields set
+    currentFile_.clear();             // a new link, no longer the file's
     showInitialData();
     hideReadOutLabels();
     clearAll();
@@ -177,6 +179,7 @@ DecibelsDialog& MainWindow::decibelsDialog() {
 void MainWindow::onObstacles() {
     obstaclesDialog().fillFromTable();
     prompts().execModal(&obstaclesDialog());
+    dropOutdatedResults();
 }
 void MainWindow::onCoordinates() { prompts().execModal(&coordinatesDialog()); }
 void MainWindow::onFreeSpace() { prompts().execModal(&freeSpaceDialog()); }
@@ -213,20 +216,16 @@ void MainWindow::onAntennaHeights() {
 }
 
 void MainWindow::applyAntennaHeights(double h1, double h2) {
-    for (int s = 1; s <= 2; ++s) {
-        QLineEdit* e = fieldEdit(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
-        e->setText(QString::fromStdString(formatGeneral(s == 1 ? h1 : h2)));
-        onFieldEdited(s == 1 ? FieldId::AntHeight1 : FieldId::AntHeight2);
-    }
+    initialData.station[1].antHeightM = h1;
+    initialData.station[2].antHeightM = h2;
+    inputs->showField(FieldId::AntHeight1);
+    inputs->showField(FieldId::AntHeight2);
     // The results were for the old masts.
     clearResults();
 }
 
 void MainWindow::onAvailabilityChart() {
-    if (!availabilityView) return;
-    availabilityView->show();
-    availabilityView->raise();
-    availabilityView->activateWindow();
+    if (availabilityView) availabilityView->showOver(this);
 }
 
 // ---------------------------------------------------------------- help

@@ -17,10 +17,17 @@ const QString kTitle = QStringLiteral("LKS");
 const QString kErrorTitle = QStringLiteral("Ошибка");
 
 // The control that has the focus before a box opens gets it back when the
-// box closes (or the parent's window, when nothing had it).
+// box closes (or the parent's window, when nothing had it). A box right after
+// a file dialog finds the window not yet active again: the control is then
+// the window's own focus, not the application's.
+QWidget* focusedControl(QWidget* parent) {
+    if (QWidget* w = QApplication::focusWidget()) return w;
+    return parent ? parent->window()->focusWidget() : nullptr;
+}
+
 class FocusKeeper {
 public:
-    explicit FocusKeeper(QWidget* parent) : before_(QApplication::focusWidget()), parent_(parent) {}
+    explicit FocusKeeper(QWidget* parent) : before_(focusedControl(parent)), parent_(parent) {}
     ~FocusKeeper() {
         QWidget* target = before_ ? before_.data() : (parent_ ? parent_->window() : nullptr);
         if (!target) return;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 #include <string_view>
 
@@ -106,7 +107,17 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QGroupBox(parent) {
         if (showsBothDirections(*field)) value(kDir21, kValue21X, QStringLiteral("2->1"));
         y += step;
     }
+
+    availabilityButton_ = new QPushButton(QStringLiteral("Запас — доступность"), this);
+    availabilityButton_->setObjectName(QStringLiteral("availabilityButton"));
+    availabilityButton_->setAccessibleName(QStringLiteral("Запас — доступность"));
+    availabilityButton_->setToolTip(QStringLiteral("График запаса от доступности и достижимая доступность"));
+    availabilityButton_->setGeometry(4, 14, 144, 19);
+    availabilityButton_->setEnabled(false);
+    connect(availabilityButton_, &QPushButton::clicked, this, &ResultsPanel::availabilityRequested);
 }
+
+void ResultsPanel::setAvailabilityShown(bool available) { availabilityButton_->setEnabled(available); }
 
 void ResultsPanel::showResults(const LinkResults& results) {
     for (const Value& v : values_)

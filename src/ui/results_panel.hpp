@@ -10,6 +10,7 @@
 #include "link/result_fields.hpp"
 
 class QLabel;
+class QPushButton;
 
 namespace lks {
 
@@ -20,6 +21,10 @@ public:
 
     void showResults(const LinkResults& results);
     void clear();
+    // "Запас — доступность", beside the column headers: enabled while there
+    // are figures of a run to show.
+    QPushButton* availabilityButton() const { return availabilityButton_; }
+    void setAvailabilityShown(bool available);
 
     // A value label by its objectName ("Label30" …); nullptr if none.
     QLabel* valueLabel(const QString& objectName) const;
@@ -31,8 +36,12 @@ public:
     };
     const std::vector<Value>& values() const { return values_; }
 
+signals:
+    void availabilityRequested();
+
 private:
     std::vector<Value> values_;
+    QPushButton* availabilityButton_ = nullptr;
 };
 
 }  // namespace lks

@@ -48,6 +48,14 @@ QString workingFolder(const QString& sub = QString()) {
 
 QString folderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
 
+// The folder ID of the working folder, made when missing as the first start
+// makes it; the working folder itself when it cannot be.
+QString initialDataFolder() {
+    QDir work = QDir::current();
+    if (work.mkpath(kIdFolder) && QFileInfo(work.absoluteFilePath(kIdFolder)).isDir()) return workingFolder(kIdFolder);
+    return workingFolder();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -89,7 +97,8 @@ void MainWindow::startUp() {
     mapView->setCacheOnDisk(true);
     const StationParams& s1 = initialData.station[1];
     const StationParams& s2 = initialData.station[2];
-    mapView->setCenter((s1.lat + s2.lat) / 2, (s1.lon + s2.lon) / 2);
+    const GeoPosition centre = linkMapCentre(initialData);
+    mapView->setCenter(centre.lat, centre.lon);
     // Zoom, fields, read-outs.
     onMapZoomed();
     showInitialData();
@@ -153,8 +162,10 @@ void MainWindow::openInitialDataPath(const QString& path) {
                                   QStringLiteral("\"%1\" - это папка, а не файл ИД").arg(QDir::toNativeSeparators(path)));
         else if (!path.isEmpty() && !openInitialDataFile(localPath(path), initialData))
             prompts().information(this, QString::fromUtf8(kMsgFileDamaged));
-        else if (!path.isEmpty())
+        else if (!path.isEmpty()) {
+            currentFile_ = info.absoluteFilePath();
             zoomWarning = mapZoomWarning(initialData.mapZoom);  // told once the map has taken it
+        }
     } catch (const RefusedValueError&) {
         // Every value but the refused ones was read: shown before the message.
         refresh();
@@ -175,16 +186,24 @@ void MainWindow::onOpenFile() {
 }
 
 void MainWindow::onSaveFile() {
-    if (saveDialogFolder.isEmpty()) saveDialogFolder = workingFolder(kIdFolder);
-    const ReportDate today = todayReportDate();
-    const std::string name = proposedFileName(initialData.stationName[1], initialData.stationName[2], today.year,
-                                              static_cast<unsigned>(today.month), static_cast<unsigned>(today.day));
-    const QString path = prompts().saveFileName(this, QStringLiteral("Сохранить файл ИД"),
-                                                QDir(saveDialogFolder).filePath(qs(name)), kDatFilter);
+    // The file opened or saved last, while its folder is there; else a name
+    // made of the stations and the date, in a folder that exists.
+    QString proposed;
+    if (!currentFile_.isEmpty() && QFileInfo(folderOf(currentFile_)).isDir()) {
+        proposed = currentFile_;
+    } else {
+        if (saveDialogFolder.isEmpty() || !QFileInfo(saveDialogFolder).isDir()) saveDialogFolder = initialDataFolder();
+        const ReportDate today = todayReportDate();
+        const std::string name = proposedFileName(initialData.stationName[1], initialData.stationName[2], today.year,
+                                                  static_cast<unsigned>(today.month), static_cast<unsigned>(today.day));
+        proposed = QDir(saveDialogFolder).filePath(qs(name));
+    }
+    const QString path = prompts().saveFileName(this, QStringLiteral("Сохранить файл ИД"), proposed, kDatFilter);
     if (path.isEmpty()) return;
     saveDialogFolder = folderOf(path);
     // The instance as the field handlers and the last readInitialData left it.
     writeInitialDataFile(localPath(path), initialData);
+    currentFile_ = QFileInfo(path).absoluteFilePath();
 }
 
 // ---------------------------------------------------------------- report

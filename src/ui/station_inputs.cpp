@@ -2,6 +2,10 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -12,7 +16,37 @@
 namespace lks {
 
 namespace {
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kCaptionX = 5, kRightEdge = 251, kFieldGap = 2, kNumberWidth = 9;
+
+// The width of a line edit in `font` that shows each of `texts` whole.
+int fieldWidthFor(const QFont& font, std::initializer_list<QString> texts) {
+    QLineEdit probe;
+    probe.setFont(font);
+    int widest = 0;
+    for (const QString& t : texts) widest = std::max(widest, QFontMetrics(font).horizontalAdvance(t));
+    QStyleOptionFrame option;
+    option.initFrom(&probe);
+    option.lineWidth = probe.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &probe);
+    const QMargins m = probe.textMargins();
+    // QLineEdit keeps 2 pixels each side of the text inside its frame; one more for the cursor.
+    const QSize text(widest + m.left() + m.right() + 2 * 2 + 1, QFontMetrics(font).height());
+    return probe.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &probe).width();
+}
+
+// A caption wider than its box steps its font down until it fits.
+void fitCaption(QLabel* caption, const QFont& font) {
+    caption->setFont(font);
+    for (QFont f = font;
+         f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(caption->text()) > caption->width();) {
+        f.setPixelSize(f.pixelSize() - 1);
+        caption->setFont(f);
+        caption->setProperty("keepsFontSize", true);  // the window's font pass leaves it
+    }
+}
+
 }  // namespace
 
 StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(parent), data_(data) {
@@ -20,8 +54,18 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
     QWidget* g = this;
     QFont normal = parent->font();
 
-    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(113, 20, 10, 20));
-    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(183, 20, 10, 20));
+    // Two columns of fields at the right, each wide enough for the widest
+    // coordinate ("-179.950000") and a name such as "Karaburun"; the
+    // captions take what is left, a long one in a smaller font.
+    const int fieldWidth = fieldWidthFor(normal, {QStringLiteral("-179.950000"), QStringLiteral("Karaburun")});
+    const int x2 = kRightEdge - fieldWidth, x1 = x2 - kFieldGap - fieldWidth;
+    const int captionWidth = x1 - kCaptionX - 2;
+
+    // The names, each after its station's number, as wide as a long name needs.
+    const int nameWidth = fieldWidthFor(normal, {QStringLiteral("Karaburun")});
+    const int name2 = kRightEdge - nameWidth, name1 = name2 - kNumberWidth - kFieldGap - nameWidth;
+    auto* h1 = newLabel(g, QStringLiteral("1"), QRect(name1 - kNumberWidth, 20, kNumberWidth, 20));
+    auto* h2 = newLabel(g, QStringLiteral("2"), QRect(name2 - kNumberWidth, 20, kNumberWidth, 20));
     QFont hb = normal;
     hb.setBold(true);
     h1->setFont(hb);
@@ -36,8 +80,8 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
         e->installEventFilter(this);
         return e;
     };
-    stationNameEdit[1] = newEdit("Edit1", QRect(122, 20, 58, 22));
-    stationNameEdit[2] = newEdit("Edit2", QRect(192, 20, 58, 22));
+    stationNameEdit[1] = newEdit("Edit1", QRect(name1, 20, nameWidth, 22));
+    stationNameEdit[2] = newEdit("Edit2", QRect(name2, 20, nameWidth, 22));
     stationNameEdit[1]->setAccessibleName(QStringLiteral("Название станции 1"));
     stationNameEdit[2]->setAccessibleName(QStringLiteral("Название станции 2"));
 
@@ -61,12 +105,12 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
     for (int k = 0; k < 7; ++k) {
         const int y = 48 + 26 * k;
         const FieldRange& r1 = fieldRange(rows[k].f1);
-        newLabel(g, QString::fromUtf8(r1.caption), QRect(6, y, 106, 22));
+        fitCaption(newLabel(g, QString::fromUtf8(r1.caption), QRect(kCaptionX, y, captionWidth, 22)), normal);
         const FieldId ids[2] = {rows[k].f1, rows[k].f2};
         const char* names[2] = {rows[k].e1, rows[k].e2};
         for (int s = 0; s < 2; ++s) {
             const FieldRange& r = fieldRange(ids[s]);
-            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? 112 : 182, y, 68, 22));
+            QLineEdit* e = newEdit(names[s], QRect(s == 0 ? x1 : x2, y, fieldWidth, 22));
             e->setToolTip(QString::fromUtf8(r.hint));
             e->setAccessibleName(QString::fromUtf8(r.caption) + QStringLiteral(", станция ") + QString::number(s + 1));
             e->setAccessibleDescription(QString::fromUtf8(r.hint));
@@ -93,8 +137,8 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
 
     const int y9 = y8 + 28;
     const FieldRange& ra = fieldRange(FieldId::Availability);
-    newLabel(g, QString::fromUtf8(ra.caption), QRect(6, y9, 170, 22));
-    availabilityEdit = newEdit("Edit17", QRect(182, y9, 68, 22));
+    fitCaption(newLabel(g, QString::fromUtf8(ra.caption), QRect(kCaptionX, y9, x2 - kCaptionX - 2, 22)), normal);
+    availabilityEdit = newEdit("Edit17", QRect(x2, y9, fieldWidth, 22));
     availabilityEdit->setToolTip(QString::fromUtf8(ra.hint));
     availabilityEdit->setAccessibleName(QString::fromUtf8(ra.caption));
     availabilityEdit->setAccessibleDescription(QString::fromUtf8(ra.hint));
@@ -107,10 +151,14 @@ StationInputs::StationInputs(InitialData& data, QWidget* parent) : QGroupBox(par
                         seasonBox,          polarizationBox,    availabilityEdit};
     for (std::size_t k = 1; k < std::size(order); ++k) setTabOrder(order[k - 1], order[k]);
 
-    connect(polarizationBox, &QComboBox::currentIndexChanged, this,
-            [this] { data_.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V"; });
-    connect(seasonBox, &QComboBox::currentIndexChanged, this,
-            [this] { data_.season = seasonBox->currentIndex() != 0 ? 1 : 0; });
+    connect(polarizationBox, &QComboBox::currentIndexChanged, this, [this] {
+        data_.polarization = polarizationBox->currentIndex() != 0 ? "H" : "V";
+        emit edited();
+    });
+    connect(seasonBox, &QComboBox::currentIndexChanged, this, [this] {
+        data_.season = seasonBox->currentIndex() != 0 ? 1 : 0;
+        emit edited();
+    });
 }
 
 QLineEdit* StationInputs::fieldEdit(FieldId id) const {
@@ -134,13 +182,15 @@ QLineEdit* StationInputs::fieldEdit(FieldId id) const {
     return nullptr;
 }
 
+void StationInputs::showField(FieldId id) {
+    // The start of the text shows (the sign of a long coordinate first).
+    QLineEdit* e = fieldEdit(id);
+    e->setText(qs(fieldText(data_, id)));
+    e->setCursorPosition(0);
+}
+
 void StationInputs::showData() {
-    // The start of each text shows (the sign of "-179.950000" in a narrow field).
-    for (const FieldRange& r : fieldRanges()) {
-        QLineEdit* e = fieldEdit(r.id);
-        e->setText(qs(fieldText(data_, r.id)));
-        e->setCursorPosition(0);
-    }
+    for (const FieldRange& r : fieldRanges()) showField(r.id);
     const QSignalBlocker b1(polarizationBox), b3(seasonBox);
     seasonBox->setCurrentIndex(data_.season != 0 ? 1 : 0);
     polarizationBox->setCurrentIndex(data_.polarization == "V" ? 0 : 1);
@@ -176,11 +226,15 @@ void StationInputs::onFieldEdited(FieldId id) {
         // "40,3" is taken as 40.3 and shown so.
         if (text.contains(QLatin1Char(','))) e->setText(normalizedFieldText(text));
         fieldValue(data_, id) = *v;
-        if (inRange(id, *v)) return;
+        if (inRange(id, *v)) {
+            emit edited();
+            return;
+        }
     }
     // Refused: out of range, or no number at all ("abc", "nan", "1e400").
     e->setText(QStringLiteral(" "));
     QTimer::singleShot(0, e, [e] { e->setFocus(Qt::OtherFocusReason); });
+    emit edited();
 }
 
 bool StationInputs::eventFilter(QObject* watched, QEvent* event) {
@@ -188,9 +242,11 @@ bool StationInputs::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a popup is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == stationNameEdit[1]) data_.stationName[1] = stationNameEdit[1]->text().toStdString();
-            else if (watched == stationNameEdit[2]) data_.stationName[2] = stationNameEdit[2]->text().toStdString();
-            else
+            if (watched == stationNameEdit[1] || watched == stationNameEdit[2]) {
+                const int n = watched == stationNameEdit[1] ? 1 : 2;
+                data_.stationName[n] = stationNameEdit[n]->text().toStdString();
+                emit edited();
+            } else
                 for (const FieldRange& r : fieldRanges())
                     if (watched == fieldEdit(r.id)) {
                         onFieldEdited(r.id);

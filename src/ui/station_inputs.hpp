@@ -32,11 +32,18 @@ public:
     QLineEdit* fieldEdit(FieldId id) const;
     // The data into the fields, each showing the start of its text.
     void showData();
+    // One field's value from the data.
+    void showField(FieldId id);
     // Every field into the data; the captions of the fields whose text is no
     // number (those keep their value).
     QStringList readData();
     // A numeric field left: taken, or refused (blanked, the focus back in it).
     void onFieldEdited(FieldId id);
+
+signals:
+    // A field or a box has put its value into the data (a name, a number
+    // taken or refused, the season, the polarisation).
+    void edited();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -76,3 +76,42 @@ TEST(ViewArea, WrapLongitude) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map's sphere: a degree along the equator and half the world round.
+TEST(ViewArea, MapDistanceOnTheMapSphere) {
+    const double degreeKm = 6378.137 * 3.14159265358979323846 / 180.0;
+    struct Case {
+        double lat1, lon1, lat2, lon2, km;
+    };
+    for (const Case c : {Case{55.5, 37.5, 55.5, 37.5, 0.0}, Case{0, 0, 0, 1, degreeKm}, Case{0, 0, 1, 0, degreeKm},
+                         Case{0, 179.5, 0, -179.5, degreeKm}, Case{0, 0, 0, 180, 180 * degreeKm},
+                         Case{90, 0, -90, 0, 180 * degreeKm}, Case{60, 10, 60, 11, 55.66 /* about cos 60° of a degree */}}) {
+        const double tolerance = c.km == 55.66 ? 0.01 : 1e-9 * (1 + c.km);
+        EXPECT_NEAR(lks::mapDistanceKm(c.lat1, c.lon1, c.lat2, c.lon2), c.km, tolerance)
+            << c.lat1 << "," << c.lon1 << " - " << c.lat2 << "," << c.lon2;
+        EXPECT_DOUBLE_EQ(lks::mapDistanceKm(c.lat1, c.lon1, c.lat2, c.lon2),
+                         lks::mapDistanceKm(c.lat2, c.lon2, c.lat1, c.lon1));
+    }
+}
+
+// The height map's corners and middle are the loaded area's.
+TEST(ViewArea, HeightMapPixelPosition) {
+    lks::VisibleArea a;
+    a.visibleNorth = 54.0;
+    a.visibleSouth = 53.0;
+    a.visibleWest = 27.0;
+    a.visibleEast = 29.0;
+    struct Case {
+        double x, y, lat, lon;
+    };
+    for (const Case c : {Case{0, 0, 54.0, 27.0}, Case{512, 512, 53.0, 29.0}, Case{256, 256, 53.5, 28.0},
+                         Case{128, 384, 53.25, 27.5}}) {
+        const lks::GeoPosition g = lks::heightMapPosition(a, c.x, c.y);
+        EXPECT_DOUBLE_EQ(g.lat, c.lat) << c.x << "," << c.y;
+        EXPECT_DOUBLE_EQ(g.lon, c.lon) << c.x << "," << c.y;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The antenna-height dialog and the margin-against-availability view on their
 // own, offscreen, over a hand-made link (no data files needed).
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -83,6 +84,12 @@ PathProfile ridgeProfile() {
 
 LinkMarginModel model() { return LinkMarginModel(link(), ridgeProfile(), maps()); }
 
+bool waitSearchOf(AntennaHeightsDialog& d) {
+    QSignalSpy spy(&d, &AntennaHeightsDialog::searchFinished);
+    d.startSearch();
+    return spy.count() == 1 || spy.wait(20000);
+}
+
 }  // namespace
 
 class TestDesignWidgets : public QObject {
@@ -94,7 +101,12 @@ private slots:
     void searchFailureAndNothingFound();
     void cancelStopsTheSearch();
     void newLinkForgetsTheHeightsFound();
+    void numbersReadAsTheWindowReadsThem();
+    void buttonsTakeTheFieldBeingTyped();
+    void focusAfterSearchAndEnterKeepsTheResult();
+    void greyedOutKIsNotUsed();
     void viewShowsFiguresAndClears();
+    void viewIsAWindowClosedByItsKeys();
     void achievedTexts();
     void resultTellsWhatLiesAbove();
 };
@@ -286,6 +298,137 @@ void TestDesignWidgets::newLinkForgetsTheHeightsFound() {
     QCOMPARE(applied.count(), 0);
 }
 
+// A comma is the decimal separator, never a thousands one; k may be a fraction.
+void TestDesignWidgets::numbersReadAsTheWindowReadsThem() {
+    AntennaHeightsDialog d;
+    d.criterionBox->setCurrentIndex(1);  // every field enabled but the margin
+    struct Case {
+        QDoubleSpinBox* AntennaHeightsDialog::*spin;
+        const char* typed;
+        double value;
+    };
+    const Case cases[] = {
+        {&AntennaHeightsDialog::marginSpin, "2,5", 2.5},      {&AntennaHeightsDialog::marginSpin, "-1.5", -1.5},
+        {&AntennaHeightsDialog::clearanceSpin, "60,5", 60.5}, {&AntennaHeightsDialog::kFactorSpin, "4/3", 4.0 / 3.0},
+        {&AntennaHeightsDialog::kFactorSpin, "1,25", 1.25},   {&AntennaHeightsDialog::kFactorSpin, "2.5/2", 1.25},
+        {&AntennaHeightsDialog::stepSpin, "1,5", 1.5},        {&AntennaHeightsDialog::maxSpin, "60,5", 60.5},
+        {&AntennaHeightsDialog::maxSpin, "1,000", 1.0},
+    };
+    for (const Case& c : cases) {
+        QDoubleSpinBox* spin = d.*c.spin;
+        spin->setEnabled(true);
+        spin->setValue(spin->minimum() > 0 ? spin->minimum() : 0);
+        spin->selectAll();
+        QTest::keyClicks(spin, QString::fromUtf8(c.typed));
+        spin->interpretText();
+        QVERIFY2(std::fabs(spin->value() - c.value) < 1e-6,
+                 qPrintable(QStringLiteral("%1 <- \"%2\": %3").arg(spin->objectName(), c.typed).arg(spin->value())));
+    }
+    // Text that is no number is not typed at all.
+    d.stepSpin->selectAll();
+    QTest::keyClicks(d.stepSpin, QStringLiteral("x/"));
+    d.stepSpin->interpretText();
+    QCOMPARE(d.stepSpin->value(), 1.5);
+}
+
+// "Подобрать" and "Применить" pressed by their Alt keys, the focus still in a
+// field being typed in: the search takes the typed value, and heights found
+// under the value before are not applied.
+void TestDesignWidgets::buttonsTakeTheFieldBeingTyped() {
+    AntennaHeightsDialog d;
+    d.setModelSource([] { return model(); });
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(60);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+    d.marginSpin->setFocus();
+    d.marginSpin->selectAll();
+    QTest::keyClicks(d.marginSpin, QStringLiteral("-5"));
+    d.searchButton->click();  // as Alt+Д does: the focus stays in the field
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QCOMPARE(d.options().marginDb, -5.0);
+    const HeightSearchResult direct = findAntennaHeights(model(), d.options());
+    QVERIFY(direct.found);
+    QCOMPARE(d.lastResult().heightsM, direct.heightsM);
+
+    d.marginSpin->setFocus();
+    d.marginSpin->selectAll();
+    QTest::keyClicks(d.marginSpin, QStringLiteral("-9"));
+    d.applyButton->click();  // as Alt+М does
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(d.options().marginDb, -9.0);
+    QVERIFY(!d.applyButton->isEnabled());
+    QVERIFY(!d.lastResult().found);
+    QCOMPARE(d.resultText(), QStringLiteral("Условия подбора изменены: нажмите «Подобрать»."));
+}
+
+// After a search the focus is on the button to press next, which carries the
+// result for a screen reader; Enter, wherever the focus is, never closes the
+// dialog with the heights found.
+void TestDesignWidgets::focusAfterSearchAndEnterKeepsTheResult() {
+    AntennaHeightsDialog d;
+    d.setModelSource([] { return model(); });
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(60);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+    QTest::mouseClick(d.searchButton, Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QVERIFY(d.lastResult().found);
+    QCOMPARE(QApplication::focusWidget(), d.applyButton);
+    QVERIFY(d.applyButton->isDefault());
+    QCOMPARE(d.applyButton->accessibleDescription(), d.resultText());
+    d.closeButton->setFocus();
+    QTest::keyClick(d.closeButton, Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QCOMPARE(applied.count(), 1);  // Enter pressed the default button, "Применить"
+
+    // Nothing found: back on "Подобрать".
+    d.marginSpin->setValue(90);
+    d.maxSpin->setValue(10);
+    QTest::mouseClick(d.searchButton, Qt::LeftButton);
+    QVERIFY(finished.count() == 2 || finished.wait(20000));
+    QVERIFY(!d.lastResult().found);
+    QCOMPARE(QApplication::focusWidget(), d.searchButton);
+    QVERIFY(d.searchButton->isDefault());
+    QCOMPARE(d.searchButton->accessibleDescription(), d.resultText());
+}
+
+// k is greyed out under the margin criterion: the clearance reported then is
+// at 4/3, whatever the field holds, and the result says which k it is at.
+void TestDesignWidgets::greyedOutKIsNotUsed() {
+    struct Case {
+        int criterion;
+        double typedK;
+        double usedK;
+        const char* kText;
+    };
+    for (const Case c : {Case{0, 2.0, 4.0 / 3.0, "4/3"}, Case{1, 2.0, 2.0, "2"}, Case{1, 4.0 / 3.0, 4.0 / 3.0, "4/3"}}) {
+        AntennaHeightsDialog d;
+        d.setModelSource([] { return model(); });
+        d.criterionBox->setCurrentIndex(c.criterion);
+        d.kFactorSpin->setValue(c.typedK);
+        d.clearanceSpin->setValue(-100);
+        d.stepSpin->setValue(2);
+        d.maxSpin->setValue(100);
+        QCOMPARE(d.options().kFactor, c.usedK);
+        QVERIFY(waitSearchOf(d));
+        QVERIFY(d.lastResult().found);
+        QVERIFY2(d.resultText().contains(QStringLiteral("Наименьший просвет при k = %1: ").arg(c.kText)),
+                 qPrintable(d.resultText()));
+        const HeightSearchResult direct = findAntennaHeights(model(), d.options());
+        QCOMPARE(d.lastResult().clearancePctF1, direct.clearancePctF1);
+        // The fields, taken again unchanged by "Применить", keep the result.
+        QSignalSpy applied(&d, &AntennaHeightsDialog::heightsApplied);
+        d.applyButton->click();
+        QCOMPARE(applied.count(), 1);
+    }
+}
+
 void TestDesignWidgets::viewShowsFiguresAndClears() {
     AvailabilityView v;
     QVERIFY(!v.hasFigures());
@@ -317,6 +460,34 @@ void TestDesignWidgets::viewShowsFiguresAndClears() {
     QVERIFY(!v.hasFigures());
     QCOMPARE(v.table->rowCount(), 0);
     QVERIFY(v.chartView->chart()->series().isEmpty());
+}
+
+// The chart's window reads to a screen reader as a window with its title and
+// a named chart; Escape and Ctrl+W close it.
+void TestDesignWidgets::viewIsAWindowClosedByItsKeys() {
+    QWidget owner;
+    AvailabilityView v(&owner);
+    QVERIFY(v.isWindow());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&v);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Запас — доступность"));
+    for (QWidget* chart : {static_cast<QWidget*>(v.chartView), v.chartView->viewport()}) {
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(chart);
+        QVERIFY(ai);
+        QVERIFY2(!ai->text(QAccessible::Name).isEmpty(), qPrintable(chart->objectName()));
+    }
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Key k : {Key{Qt::Key_Escape, Qt::NoModifier}, Key{Qt::Key_W, Qt::ControlModifier}}) {
+        v.show();
+        QVERIFY(QTest::qWaitForWindowActive(&v));
+        v.table->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        QVERIFY2(!v.isVisible(), qPrintable(QKeySequence(k.key | k.modifiers).toString()));
+    }
 }
 
 void TestDesignWidgets::achievedTexts() {

@@ -26,10 +26,17 @@ using namespace lks::windowtest;
 class TestDesignWindow : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void heightsWithoutTerrainSaySo();
     void heightsRefusedForAFieldThatIsNoNumber();
     void runShowsTheRowAndTheChart();
     void heightsFoundAndApplied();
+    void availabilityWindowOpensOverTheMainWindow();
+
+private:
+    WindowFixture fixture_;
 };
 
 namespace {
@@ -49,8 +56,8 @@ bool waitSearch(AntennaHeightsDialog& d) {
 }  // namespace
 
 void TestDesignWindow::heightsWithoutTerrainSaySo() {
-    DialogRecorder rec;
-    MainWindow form;
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
     QAction* a = action(form, "MenuItemHeights");
     QVERIFY(a);
     QCOMPARE(a->text(), QStringLiteral("Подбор &высот антенн"));
@@ -60,15 +67,15 @@ void TestDesignWindow::heightsWithoutTerrainSaySo() {
     QVERIFY(waitSearch(d));
     QCOMPARE(d.resultText(), QStringLiteral("Подбор невозможен: сначала загрузите рельеф кнопкой «Загрузить базы»"));
     QVERIFY(!d.applyButton->isEnabled());
-    QVERIFY(!form.availabilityButton->isEnabled());
+    QVERIFY(!page(form).availabilityButton()->isEnabled());
 }
 
 // A field whose text is no number (not left yet: its old value is still in
 // the initial data) stops the search as it stops "Рассчитать".
 void TestDesignWindow::heightsRefusedForAFieldThatIsNoNumber() {
-    DialogRecorder rec;
-    MainWindow form;
-    form.freqEdit[1]->setText(QStringLiteral("abc"));
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
+    page(form).freqEdit(1)->setText(QStringLiteral("abc"));
     QAction* a = action(form, "MenuItemHeights");
     QVERIFY(a);
     a->trigger();
@@ -82,14 +89,14 @@ void TestDesignWindow::heightsRefusedForAFieldThatIsNoNumber() {
 // button to the chart, the chart and its table; "Очистить всё" clears them.
 void TestDesignWindow::runShowsTheRowAndTheChart() {
     LKS_QSKIP_WITHOUT_TERRAIN();
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     RealGeoData geo;
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(run(form));
-    QVERIFY(form.lastRun);
-    const LinkResults& r = form.lastRun->analysis.results;
+    QVERIFY(form.session().lastRun);
+    const LinkResults& r = form.session().lastRun->analysis.results;
     const ResultField* f = resultField("achievedAvailabilityPct");
     QVERIFY(f);
     for (Direction dir : {kDir12, kDir21}) {
@@ -98,25 +105,25 @@ void TestDesignWindow::runShowsTheRowAndTheChart() {
         QCOMPARE(l->text(), QString::fromStdString(panelText(*f, r, dir)));
         QVERIFY(!l->text().isEmpty());
         // The value as the model finds it, and it fits its column.
-        QCOMPARE(r.achievedAvailabilityPct[dir], form.lastRun->availability.achieved[dir].availabilityPct);
+        QCOMPARE(r.achievedAvailabilityPct[dir], form.session().lastRun->availability.achieved[dir].availabilityPct);
         QVERIFY(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->width());
     }
     // A bound, the widest text the row shows, fits as well.
     QLabel* row = form.resultLabel("result_achievedAvailabilityPct12");
     QVERIFY(QFontMetrics(row->font()).horizontalAdvance(QStringLiteral("≥99.999")) <= row->width());
 
-    QVERIFY(form.availabilityButton->isEnabled());
-    QVERIFY(!form.availabilityView->isVisible());
-    QTest::mouseClick(form.availabilityButton, Qt::LeftButton);
-    QVERIFY(form.availabilityView->isVisible());
-    QVERIFY(form.availabilityView->hasFigures());
-    QCOMPARE(form.availabilityView->table->rowCount(), 11);
-    QCOMPARE(form.availabilityView->table->item(6, 1)->text(),
-             QString::fromStdString(formatValue(form.lastRun->availability.curve.marginDb12[6], ValueFormat::fixedOne)));
+    QVERIFY(page(form).availabilityButton()->isEnabled());
+    QVERIFY(!page(form).availabilityView()->isVisible());
+    QTest::mouseClick(page(form).availabilityButton(), Qt::LeftButton);
+    QVERIFY(page(form).availabilityView()->isVisible());
+    QVERIFY(page(form).availabilityView()->hasFigures());
+    QCOMPARE(page(form).availabilityView()->table->rowCount(), 11);
+    QCOMPARE(page(form).availabilityView()->table->item(6, 1)->text(),
+             QString::fromStdString(formatValue(form.session().lastRun->availability.curve.marginDb12[6], ValueFormat::fixedOne)));
 
     form.onClearAll();
-    QVERIFY(!form.availabilityButton->isEnabled());
-    QVERIFY(!form.availabilityView->hasFigures());
+    QVERIFY(!page(form).availabilityButton()->isEnabled());
+    QVERIFY(!page(form).availabilityView()->hasFigures());
     QCOMPARE(form.resultLabel("result_achievedAvailabilityPct12")->text(), QString());
 }
 
@@ -124,9 +131,9 @@ void TestDesignWindow::runShowsTheRowAndTheChart() {
 // puts the heights into the fields and the initial data and clears the results.
 void TestDesignWindow::heightsFoundAndApplied() {
     LKS_QSKIP_WITHOUT_TERRAIN();
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     RealGeoData geo;
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY(run(form));
@@ -138,24 +145,44 @@ void TestDesignWindow::heightsFoundAndApplied() {
     QVERIFY(waitSearch(d));
     const HeightSearchOptions o = d.options();
     const HeightSearchResult direct =
-        findAntennaHeights(linkMarginModel(form.initialData, form.geoDataPath, *form.heightGrid), o);
+        findAntennaHeights(linkMarginModel(form.session().initialData, form.session().geoDataPath, *form.session().heightGrid), o);
     QVERIFY(direct.found);
     QCOMPARE(d.lastResult().heightsM, direct.heightsM);
     QCOMPARE(d.resultText(), heightsResultText(direct, o));
     QVERIFY(d.applyButton->isEnabled());
 
     QTest::mouseClick(d.applyButton, Qt::LeftButton);
-    QCOMPARE(form.antHeightEdit[1]->text(), QString::fromStdString(formatGeneral(direct.heightsM[0])));
-    QCOMPARE(form.antHeightEdit[2]->text(), QString::fromStdString(formatGeneral(direct.heightsM[1])));
-    QCOMPARE(form.initialData.station[1].antHeightM, direct.heightsM[0]);
-    QCOMPARE(form.initialData.station[2].antHeightM, direct.heightsM[1]);
-    QVERIFY(!form.lastRun);
+    QCOMPARE(page(form).antHeightEdit(1)->text(), QString::fromStdString(formatGeneral(direct.heightsM[0])));
+    QCOMPARE(page(form).antHeightEdit(2)->text(), QString::fromStdString(formatGeneral(direct.heightsM[1])));
+    QCOMPARE(form.session().initialData.station[1].antHeightM, direct.heightsM[0]);
+    QCOMPARE(form.session().initialData.station[2].antHeightM, direct.heightsM[1]);
+    QVERIFY(!form.session().lastRun);
     QCOMPARE(form.resultLabel("Label8")->text(), QString());
-    QVERIFY(!form.availabilityButton->isEnabled());
+    QVERIFY(!page(form).availabilityButton()->isEnabled());
     // A new run with the heights applied meets the clearance.
     QVERIFY(run(form));
-    QVERIFY(clearancePctF1(linkMarginModel(form.initialData, form.geoDataPath, *form.heightGrid).profile(),
-                           form.initialData, direct.heightsM[0], direct.heightsM[1], o.kFactor) >= o.clearancePct);
+    QVERIFY(clearancePctF1(linkMarginModel(form.session().initialData, form.session().geoDataPath, *form.session().heightGrid).profile(),
+                           form.session().initialData, direct.heightsM[0], direct.heightsM[1], o.kFactor) >= o.clearancePct);
+}
+
+// The chart's window opens centred on the main window (not over the map at
+// the corner of the screen) and comes back where the user left it.
+void TestDesignWindow::availabilityWindowOpensOverTheMainWindow() {
+    DialogRecorder& rec = fixture_.recorder();
+    MainWindow& form = fixture_.window();
+    form.move(150, 40);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.onAvailabilityChart();
+    AvailabilityView* v = page(form).availabilityView();
+    QVERIFY(v->isVisible());
+    QVERIFY(v->isWindow());
+    const QPoint offset = v->frameGeometry().center() - form.frameGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    v->move(v->pos() + QPoint(30, 20));
+    const QPoint moved = v->pos();
+    form.onAvailabilityChart();
+    QCOMPARE(v->pos(), moved);
 }
 
 QTEST_MAIN(TestDesignWindow)

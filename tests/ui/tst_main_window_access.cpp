@@ -55,6 +55,9 @@ LinkResults wideResults() {
 class TestMainWindowAccess : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void resultsReadWithTheirValues();
     void resultColumnsHoldTheWidestValues();
     void readoutsReadAsTheyShow();
@@ -67,15 +70,18 @@ private slots:
     void longitudeShowsItsSign();
     void focusBackAfterAMessageBox();
     void commandButtonsShowTheFocus();
+
+private:
+    WindowFixture fixture_;
 };
 
 // The 29 result labels: name = caption, direction and the value shown; the
 // caption alone when cleared (no stale value left behind).
 void TestMainWindowAccess::resultsReadWithTheirValues() {
-    MainWindow form;
-    const auto& values = form.resultsPanel->values();
+    MainWindow& form = fixture_.window();
+    const auto& values = page(form).resultsPanel()->values();
     QCOMPARE(values.size(), std::size_t(29));
-    form.resultsPanel->showResults(wideResults());
+    page(form).resultsPanel()->showResults(wideResults());
     for (const ResultsPanel::Value& v : values) {
         QVERIFY2(!v.label->text().isEmpty(), qPrintable(v.label->objectName()));
         QCOMPARE(accessibleText(v.label, QAccessible::Name), v.caption + QStringLiteral(": ") + v.label->text());
@@ -89,27 +95,27 @@ void TestMainWindowAccess::resultsReadWithTheirValues() {
 // "-3428.4" in the bold of the margin row fits its column with room to spare
 // before the next one.
 void TestMainWindowAccess::resultColumnsHoldTheWidestValues() {
-    MainWindow form;
-    form.resultsPanel->showResults(wideResults());
+    MainWindow& form = fixture_.window();
+    page(form).resultsPanel()->showResults(wideResults());
     QLabel* left = form.resultLabel("Label8");
     QLabel* right = form.resultLabel("Label9");
     QVERIFY(left && right);
-    for (const ResultsPanel::Value& v : form.resultsPanel->values()) {
+    for (const ResultsPanel::Value& v : page(form).resultsPanel()->values()) {
         const int needed = QFontMetrics(v.label->font()).horizontalAdvance(QStringLiteral("-3428.4")) + 4;
         QVERIFY2(needed <= v.label->width(), qPrintable(v.label->objectName() + " " + QString::number(needed)));
-        QVERIFY2(form.resultGroup->rect().contains(v.label->geometry()), qPrintable(v.label->objectName()));
+        QVERIFY2(page(form).resultGroup()->rect().contains(v.label->geometry()), qPrintable(v.label->objectName()));
     }
     QVERIFY(left->geometry().right() < right->geometry().left());
 }
 
 // The 8 read-outs: the line as it shows is the name, the caption the description.
 void TestMainWindowAccess::readoutsReadAsTheyShow() {
-    MainWindow form;
-    form.initialData = link27km();
+    MainWindow& form = fixture_.window();
+    form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
     form.onMapMouseMove(QPoint(200, 300));
-    CursorReadouts* r = form.readouts;
+    CursorReadouts* r = page(form).readouts();
     const QList<QPair<QLabel*, QString>> lines = {
         {r->latitude, "Широта курсора"},           {r->longitude, "Долгота курсора"},
         {r->height, "Высота под курсором"},        {r->landCover, "Покров под курсором"},
@@ -133,9 +139,9 @@ void TestMainWindowAccess::readoutsReadAsTheyShow() {
 
 // A screen reader reads the caption that labels a combo box before its value.
 void TestMainWindowAccess::seasonAndPolarisationLabelled() {
-    MainWindow form;
-    for (const auto& [box, caption] : {std::pair{form.seasonBox, QStringLiteral("Сезон")},
-                                       std::pair{form.polarizationBox, QStringLiteral("Поляризация")}}) {
+    MainWindow& form = fixture_.window();
+    for (const auto& [box, caption] : {std::pair{page(form).seasonBox(), QStringLiteral("Сезон")},
+                                       std::pair{page(form).polarizationBox(), QStringLiteral("Поляризация")}}) {
         QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(box);
         QVERIFY(ai);
         QStringList labels;
@@ -145,32 +151,32 @@ void TestMainWindowAccess::seasonAndPolarisationLabelled() {
 }
 
 void TestMainWindowAccess::picturesDescribed() {
-    MainWindow form;
-    form.initialData = link27km();
+    MainWindow& form = fixture_.window();
+    form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
-    QVERIFY(accessibleText(form.profileChart, QAccessible::Description).contains(QStringLiteral("нет расчета")));
-    QVERIFY(accessibleText(form.marginChart, QAccessible::Description).contains(QStringLiteral("нет расчета")));
-    const QString map = accessibleText(form.mapView, QAccessible::Description);
+    QVERIFY(accessibleText(page(form).profileChart(), QAccessible::Description).contains(QStringLiteral("нет расчета")));
+    QVERIFY(accessibleText(page(form).marginChart(), QAccessible::Description).contains(QStringLiteral("нет расчета")));
+    const QString map = accessibleText(page(form).mapView(), QAccessible::Description);
     QVERIFY2(map.contains(QStringLiteral("Станция 1: 53.497000° N, 27.795000° E")), qPrintable(map));
     QVERIFY2(map.contains(QRegularExpression(QStringLiteral("Длина трассы 2[67]\\.\\d км"))), qPrintable(map));
-    QVERIFY(!accessibleText(form.profileChart->viewport(), QAccessible::Name).isEmpty());
-    QVERIFY(!accessibleText(form.marginChart->viewport(), QAccessible::Name).isEmpty());
+    QVERIFY(!accessibleText(page(form).profileChart()->viewport(), QAccessible::Name).isEmpty());
+    QVERIFY(!accessibleText(page(form).marginChart()->viewport(), QAccessible::Name).isEmpty());
     QVERIFY(!accessibleText(form.centralWidget(), QAccessible::Name).isEmpty());
 
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    DialogRecorder rec;
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
-    form.mapView->setActive(false);
+    page(form).mapView()->setActive(false);
     QVERIFY(load(form));
     QVERIFY(run(form));
-    const QString profile = accessibleText(form.profileChart, QAccessible::Description);
+    const QString profile = accessibleText(page(form).profileChart(), QAccessible::Description);
     QVERIFY2(profile.contains(QStringLiteral("длиной ") + form.resultLabel("Label30")->text() + QStringLiteral(" км")),
              qPrintable(profile));
     QVERIFY2(profile.contains(QStringLiteral("Наивысшая точка")), qPrintable(profile));
     QVERIFY2(profile.contains(QStringLiteral("Наименьший просвет")), qPrintable(profile));
-    const QString margin = accessibleText(form.marginChart, QAccessible::Description);
+    const QString margin = accessibleText(page(form).marginChart(), QAccessible::Description);
     QVERIFY2(margin.contains(QStringLiteral("1->2: от ")) && margin.contains(QStringLiteral("2->1: от ")),
              qPrintable(margin));
 }
@@ -218,62 +224,76 @@ void TestMainWindowAccess::stationPlacedAtTheMapCentre_data() {
 void TestMainWindowAccess::stationPlacedAtTheMapCentre() {
     QFETCH(int, station);
     QFETCH(QString, item);
-    MainWindow form;
-    DialogRecorder rec;
-    form.initialData = link27km();
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    form.session().initialData = link27km();
     form.showInitialData();
     form.clearAll();
-    form.mapView->setActive(false);
-    form.mapView->setCenter(53.7, 27.9);
-    const GeoPoint centre = form.mapView->pixelToPosition(QPointF(256, 256));
-    const StationParams other = form.initialData.station[3 - station];
+    page(form).mapView()->setActive(false);
+    page(form).mapView()->setCenter(53.7, 27.9);
+    const GeoPoint centre = page(form).mapView()->pixelToPosition(QPointF(256, 256));
+    const StationParams other = form.session().initialData.station[3 - station];
     form.findChild<QAction*>(item)->trigger();
-    QCOMPARE(form.initialData.station[station].lat, centre.latDeg);
-    QCOMPARE(form.initialData.station[station].lon, centre.lonDeg);
-    QCOMPARE(form.latEdit[station]->text().toDouble(), centre.latDeg);
-    QCOMPARE(form.initialData.station[3 - station].lat, other.lat);
+    QCOMPARE(form.session().initialData.station[station].lat, centre.latDeg);
+    QCOMPARE(form.session().initialData.station[station].lon, centre.lonDeg);
+    QCOMPARE(page(form).latEdit(station)->text().toDouble(), centre.latDeg);
+    QCOMPARE(form.session().initialData.station[3 - station].lat, other.lat);
     QVERIFY(rec.inputs.isEmpty());  // no question asked: the item says which station
 }
 
 // "-179.950000" in its narrow field shows from its sign.
 void TestMainWindowAccess::longitudeShowsItsSign() {
-    MainWindow form;
-    form.initialData.station[1].lon = -179.95;
-    form.initialData.station[2].lon = 179.95;
+    MainWindow& form = fixture_.window();
+    form.session().initialData.station[1].lon = -179.95;
+    form.session().initialData.station[2].lon = 179.95;
     form.showInitialData();
-    QCOMPARE(form.lonEdit[1]->text(), QStringLiteral("-179.950000"));
-    for (QLineEdit* e : {form.lonEdit[1], form.lonEdit[2], form.latEdit[1], form.freqEdit[1]})
+    QCOMPARE(page(form).lonEdit(1)->text(), QStringLiteral("-179.950000"));
+    for (QLineEdit* e : {page(form).lonEdit(1), page(form).lonEdit(2), page(form).latEdit(1), page(form).freqEdit(1)})
         QCOMPARE(e->cursorPosition(), 0);
 }
 
 // After a box the focus is where it was, so that the keyboard goes on there.
+// After a message box the focus is back in the field it was in, also when
+// the box follows a file dialog (as "Сохранить отчет" does) that has just
+// closed and left the window not yet active again.
 void TestMainWindowAccess::focusBackAfterAMessageBox() {
-    MainWindow form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.freqEdit[2]->setFocus();
-    QTRY_VERIFY(form.freqEdit[2]->hasFocus());
-    bool closed = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box) {
-            box->accept();
-            closed = true;
+    for (const bool afterADialog : {false, true}) {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        page(form).freqEdit(2)->setFocus();
+        QTRY_VERIFY(page(form).freqEdit(2)->hasFocus());
+        if (afterADialog) {
+            QWidget fileDialog;
+            fileDialog.show();
+            QVERIFY(QTest::qWaitForWindowActive(&fileDialog));
+            fileDialog.hide();
+            QVERIFY(QApplication::focusWidget() != page(form).freqEdit(2));
         }
-    });
-    Prompts().information(&form, QStringLiteral("Проверка"));
-    QVERIFY(closed);
-    QTRY_VERIFY(form.freqEdit[2]->hasFocus());
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                box->accept();
+                closed = true;
+            }
+        });
+        Prompts().information(&form, QStringLiteral("Проверка"));
+        QVERIFY(closed);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_VERIFY2(page(form).freqEdit(2)->hasFocus(), afterADialog ? "after a dialog" : "alone");
+    }
 }
 
 // The cyan panel's buttons look different when they have the focus.
 void TestMainWindowAccess::commandButtonsShowTheFocus() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    for (QPushButton* b : {form.loadButton, form.clearButton}) {
-        form.stationNameEdit[1]->setFocus();
-        QTRY_VERIFY(form.stationNameEdit[1]->hasFocus());
+    for (QPushButton* b : {page(form).loadButton(), page(form).clearButton()}) {
+        page(form).stationNameEdit(1)->setFocus();
+        QTRY_VERIFY(page(form).stationNameEdit(1)->hasFocus());
         const QImage plain = b->grab().toImage();
         b->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(b->hasFocus());

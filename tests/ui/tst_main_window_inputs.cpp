@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QtCharts/QChartView>
 
 #include "ui/window_test_util.hpp"
@@ -20,15 +22,22 @@ using namespace lks::windowtest;
 class TestMainWindowInputs : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void fieldValidation_data();
     void fieldValidation();
     void leavingAFieldWithTheKeyboard();
     void setIdFormats();
     void getIdReadsEveryControl();
     void layoutAndInitialState();
+    void fieldsShowTheirWholeText();
     void hintsAndAccessibleNames();
     void tabOrderReachesEveryField();
     void qtButtonsInRussian();
+
+private:
+    WindowFixture fixture_;
 };
 
 void TestMainWindowInputs::fieldValidation_data() {
@@ -70,107 +79,107 @@ void TestMainWindowInputs::fieldValidation() {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QFETCH(double, stored);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     auto* e = form.findChild<QLineEdit*>(edit);
     QVERIFY(e);
     const auto id = fieldByControl(edit.toStdString());
     QVERIFY(id);
-    fieldValue(form.initialData, *id) = 12345;
+    fieldValue(form.session().initialData, *id) = 12345;
     e->setText(text);
     form.onFieldEdited(*id);
-    QCOMPARE(fieldValue(form.initialData, *id), stored);
+    QCOMPARE(fieldValue(form.session().initialData, *id), stored);
     QCOMPARE(e->text(), accepted ? QString(text).replace(QLatin1Char(','), QLatin1Char('.')) : QStringLiteral(" "));
     QVERIFY(rec.messages.isEmpty() && rec.errors.isEmpty());
 }
 
 void TestMainWindowInputs::leavingAFieldWithTheKeyboard() {
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.freqEdit[1]->setFocus();
-    QTRY_VERIFY(form.freqEdit[1]->hasFocus());
-    form.freqEdit[1]->clear();  // a late focus event may drop a selection: start empty
-    QTest::keyClicks(form.freqEdit[1], "0.02");
-    QTest::keyClick(form.freqEdit[1], Qt::Key_Tab);
+    page(form).freqEdit(1)->setFocus();
+    QTRY_VERIFY(page(form).freqEdit(1)->hasFocus());
+    page(form).freqEdit(1)->clear();  // a late focus event may drop a selection: start empty
+    QTest::keyClicks(page(form).freqEdit(1), "0.02");
+    QTest::keyClick(page(form).freqEdit(1), Qt::Key_Tab);
     // Blanked, and the focus comes back without a message.
-    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral(" "));
-    QCOMPARE(form.initialData.station[1].freqGHz, 0.02);
-    QTRY_VERIFY(form.freqEdit[1]->hasFocus());
-    form.freqEdit[1]->clear();  // a late focus event may drop a selection: start empty
-    QTest::keyClicks(form.freqEdit[1], "0.152");
-    QTest::keyClick(form.freqEdit[1], Qt::Key_Tab);
-    QTRY_VERIFY(form.freqEdit[2]->hasFocus());
-    QCOMPARE(form.initialData.station[1].freqGHz, 0.152);
+    QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral(" "));
+    QCOMPARE(form.session().initialData.station[1].freqGHz, 0.02);
+    QTRY_VERIFY(page(form).freqEdit(1)->hasFocus());
+    page(form).freqEdit(1)->clear();  // a late focus event may drop a selection: start empty
+    QTest::keyClicks(page(form).freqEdit(1), "0.152");
+    QTest::keyClick(page(form).freqEdit(1), Qt::Key_Tab);
+    QTRY_VERIFY(page(form).freqEdit(2)->hasFocus());
+    QCOMPARE(form.session().initialData.station[1].freqGHz, 0.152);
     QVERIFY(rec.messages.isEmpty());
 }
 
 void TestMainWindowInputs::setIdFormats() {
-    MainWindow form;
-    form.initialData.station[1].lat = 55.1;
-    form.initialData.station[2].lon = -37.25;
-    form.initialData.station[1].freqGHz = 0.152;
-    form.initialData.station[2].antHeightM = 30;
-    form.initialData.station[1].sensitivityDbm = -97.5;
-    form.initialData.availabilityPct = 99.99;
-    form.initialData.season = 1;
-    form.initialData.polarization = "V";
-    form.initialData.stationName[1] = "Запад";
+    MainWindow& form = fixture_.window();
+    form.session().initialData.station[1].lat = 55.1;
+    form.session().initialData.station[2].lon = -37.25;
+    form.session().initialData.station[1].freqGHz = 0.152;
+    form.session().initialData.station[2].antHeightM = 30;
+    form.session().initialData.station[1].sensitivityDbm = -97.5;
+    form.session().initialData.availabilityPct = 99.99;
+    form.session().initialData.season = 1;
+    form.session().initialData.polarization = "V";
+    form.session().initialData.stationName[1] = "Запад";
     form.showInitialData();
-    QCOMPARE(form.latEdit[1]->text(), QStringLiteral("55.100000"));
-    QCOMPARE(form.lonEdit[2]->text(), QStringLiteral("-37.250000"));
-    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("0.152"));
-    QCOMPARE(form.antHeightEdit[2]->text(), QStringLiteral("30"));
-    QCOMPARE(form.sensitivityEdit[1]->text(), QStringLiteral("-97.5"));
-    QCOMPARE(form.availabilityEdit->text(), QStringLiteral("99.99"));
-    QCOMPARE(form.seasonBox->currentText(), QStringLiteral("Зима"));
-    QCOMPARE(form.polarizationBox->currentText(), QStringLiteral("V"));
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("Запад"));
+    QCOMPARE(page(form).latEdit(1)->text(), QStringLiteral("55.100000"));
+    QCOMPARE(page(form).lonEdit(2)->text(), QStringLiteral("-37.250000"));
+    QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral("0.152"));
+    QCOMPARE(page(form).antHeightEdit(2)->text(), QStringLiteral("30"));
+    QCOMPARE(page(form).sensitivityEdit(1)->text(), QStringLiteral("-97.5"));
+    QCOMPARE(page(form).availabilityEdit()->text(), QStringLiteral("99.99"));
+    QCOMPARE(page(form).seasonBox()->currentText(), QStringLiteral("Зима"));
+    QCOMPARE(page(form).polarizationBox()->currentText(), QStringLiteral("V"));
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("Запад"));
     // An empty polarization shows "H" and stays empty until GetID (no change handler runs).
-    form.initialData.polarization = "";
+    form.session().initialData.polarization = "";
     form.showInitialData();
-    QCOMPARE(form.polarizationBox->currentText(), QStringLiteral("H"));
-    QCOMPARE(form.initialData.polarization, std::string());
+    QCOMPARE(page(form).polarizationBox()->currentText(), QStringLiteral("H"));
+    QCOMPARE(form.session().initialData.polarization, std::string());
 }
 
 void TestMainWindowInputs::getIdReadsEveryControl() {
-    MainWindow form;
-    form.latEdit[2]->setText("54.5");
-    form.lonEdit[1]->setText("");
-    form.sensitivityEdit[2]->setText("-88");
-    form.availabilityEdit->setText(" ");
-    form.stationNameEdit[2]->setText("Восток");
-    form.seasonBox->setCurrentIndex(1);  // "Зима"
-    form.polarizationBox->setCurrentIndex(0);  // "V"
-    QCOMPARE(form.initialData.polarization, std::string("V"));
-    form.polarizationBox->setCurrentIndex(1);  // "H"
-    QCOMPARE(form.initialData.season, std::uint8_t(1));
-    QCOMPARE(form.initialData.polarization, std::string("H"));
-    form.initialData.season = 0;
-    form.initialData.polarization = "V";
-    form.initialData.station[1].lon = 5;
+    MainWindow& form = fixture_.window();
+    page(form).latEdit(2)->setText("54.5");
+    page(form).lonEdit(1)->setText("");
+    page(form).sensitivityEdit(2)->setText("-88");
+    page(form).availabilityEdit()->setText(" ");
+    page(form).stationNameEdit(2)->setText("Восток");
+    page(form).seasonBox()->setCurrentIndex(1);  // "Зима"
+    page(form).polarizationBox()->setCurrentIndex(0);  // "V"
+    QCOMPARE(form.session().initialData.polarization, std::string("V"));
+    page(form).polarizationBox()->setCurrentIndex(1);  // "H"
+    QCOMPARE(form.session().initialData.season, std::uint8_t(1));
+    QCOMPARE(form.session().initialData.polarization, std::string("H"));
+    form.session().initialData.season = 0;
+    form.session().initialData.polarization = "V";
+    form.session().initialData.station[1].lon = 5;
     form.readInitialData();
-    QCOMPARE(form.initialData.station[2].lat, 54.5);
-    QCOMPARE(form.initialData.station[1].lon, 0.0);
-    QCOMPARE(form.initialData.station[1].sensitivityDbm, 0.0);
-    QCOMPARE(form.initialData.station[2].sensitivityDbm, -88.0);
-    QCOMPARE(form.initialData.availabilityPct, 0.0);
-    QCOMPARE(form.initialData.season, std::uint8_t(1));
-    QCOMPARE(form.initialData.polarization, std::string("H"));
+    QCOMPARE(form.session().initialData.station[2].lat, 54.5);
+    QCOMPARE(form.session().initialData.station[1].lon, 0.0);
+    QCOMPARE(form.session().initialData.station[1].sensitivityDbm, 0.0);
+    QCOMPARE(form.session().initialData.station[2].sensitivityDbm, -88.0);
+    QCOMPARE(form.session().initialData.availabilityPct, 0.0);
+    QCOMPARE(form.session().initialData.season, std::uint8_t(1));
+    QCOMPARE(form.session().initialData.polarization, std::string("H"));
     // Texts still in the fields when the run reads them (no field left yet):
     // a comma reads as the point, a non-number keeps the value and is named.
-    form.latEdit[1]->setText("40,3");
-    form.freqEdit[2]->setText("nan");
-    form.initialData.station[2].freqGHz = 7;
+    page(form).latEdit(1)->setText("40,3");
+    page(form).freqEdit(2)->setText("nan");
+    form.session().initialData.station[2].freqGHz = 7;
     QCOMPARE(form.readInitialData(), QStringList{QStringLiteral("Частота, ГГц, станция 2")});
-    QCOMPARE(form.initialData.station[1].lat, 40.3);
-    QCOMPARE(form.initialData.station[2].freqGHz, 7.0);
-    QCOMPARE(form.initialData.stationName[2], std::string("Восток"));
+    QCOMPARE(form.session().initialData.station[1].lat, 40.3);
+    QCOMPARE(form.session().initialData.station[2].freqGHz, 7.0);
+    QCOMPARE(form.session().initialData.stationName[2], std::string("Восток"));
 }
 
 void TestMainWindowInputs::layoutAndInitialState() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Линкстар  (LKS) v1.01"));
@@ -178,17 +187,17 @@ void TestMainWindowInputs::layoutAndInitialState() {
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.height(), 680 + form.menuBar()->height());
     const std::pair<QWidget*, QRect> places[] = {
-        {form.mapView, {8, 8, 512, 512}},      {form.heightMapView, {0, 8, 512, 512}},
-        {form.inputGroup, {528, 8, 256, 288}},   {form.geoDataNote, {528, 328, 256, 30}},
-        {form.resultGroup, {528, 384, 256, 288}}, {form.profileChart, {792, 8, 482, 328}},
-        {form.marginChart, {792, 344, 482, 328}},    {form.readoutGroup, {8, 528, 288, 120}},
-        {form.commandGroup, {304, 528, 216, 144}}, {form.logoLabel, {104, 656, 96, 16}}};
+        {page(form).mapView(), {8, 8, 512, 512}},      {page(form).heightMapView(), {0, 8, 512, 512}},
+        {page(form).inputGroup(), {528, 8, 256, 288}},   {page(form).geoDataNote(), {528, 328, 256, 30}},
+        {page(form).resultGroup(), {528, 384, 256, 288}}, {page(form).profileChart(), {792, 8, 482, 328}},
+        {page(form).marginChart(), {792, 344, 482, 328}},    {page(form).readoutGroup(), {8, 528, 288, 120}},
+        {page(form).commandGroup(), {304, 528, 216, 144}}, {page(form).logoLabel(), {104, 656, 96, 16}}};
     for (const auto& [w, r] : places) {
         QCOMPARE(w->parentWidget(), form.centralWidget());
         QCOMPARE(w->geometry(), r);
     }
-    QCOMPARE(form.inputGroup->title(), QStringLiteral("Исходные данные"));
-    QCOMPARE(form.resultGroup->title(), QStringLiteral("Результаты"));
+    QCOMPARE(page(form).inputGroup()->title(), QStringLiteral("Исходные данные"));
+    QCOMPARE(page(form).resultGroup()->title(), QStringLiteral("Результаты"));
     // Every control inside the window's area.
     for (QWidget* w : form.centralWidget()->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&form) || w->parentWidget() == nullptr) continue;
@@ -197,23 +206,59 @@ void TestMainWindowInputs::layoutAndInitialState() {
             QVERIFY2(inParent.contains(w->geometry()), qPrintable(w->objectName()));
     }
     // Initial state: no terrain data for the view.
-    QVERIFY(form.loadButton->isEnabled());
-    QVERIFY(!form.runButton->isEnabled());
-    for (QCheckBox* c : {form.heightMapCheck, form.zoneCheck[1], form.zoneCheck[2]}) {
+    QVERIFY(page(form).loadButton()->isEnabled());
+    QVERIFY(!page(form).runButton()->isEnabled());
+    for (QCheckBox* c : {page(form).heightMapCheck(), page(form).zoneCheck(1), page(form).zoneCheck(2)}) {
         QVERIFY(!c->isEnabled());
         QVERIFY(!c->isChecked());
     }
-    QVERIFY(form.heightMapView->isHidden());
-    for (QLabel* l : {form.heightReadout, form.landCoverReadout, form.marginReadout[1], form.marginReadout[2]}) QVERIFY(l->isHidden());
-    QCOMPARE(form.seasonBox->currentText(), QStringLiteral("Лето"));
+    QVERIFY(page(form).heightMapView()->isHidden());
+    for (QLabel* l : {page(form).heightReadout(), page(form).landCoverReadout(), page(form).marginReadout(1), page(form).marginReadout(2)}) QVERIFY(l->isHidden());
+    QCOMPARE(page(form).seasonBox()->currentText(), QStringLiteral("Лето"));
     const QStringList menus = {"Файл", "Типовые ИД", "Провайдер", "Инструменты", "Справка"};
     QStringList titles;
     for (QAction* a : form.menuBar()->actions()) titles << a->text().remove(QLatin1Char('&'));
     QCOMPARE(titles, menus);
 }
 
+// Every coordinate with six decimals, from 100° to 180° east or west, and a
+// name such as "Karaburun" show whole in their fields; so do the captions.
+void TestMainWindowInputs::fieldsShowTheirWholeText() {
+    MainWindow& form = fixture_.window();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {page(form).lonEdit(1), "-179.950000"}, {page(form).lonEdit(2), "179.950000"}, {page(form).lonEdit(1), "-100.888888"},
+        {page(form).lonEdit(2), "-180.000000"}, {page(form).latEdit(1), "-71.999999"}, {page(form).latEdit(2), "82.999999"},
+        {page(form).stationNameEdit(1), "Karaburun"}, {page(form).stationNameEdit(2), "Karaburun"},
+        {page(form).sensitivityEdit(2), "-150.5"}, {page(form).availabilityEdit(), "99.999"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        c.edit->setText(text);
+        QStyleOptionFrame option;
+        option.initFrom(c.edit);
+        option.lineWidth = c.edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, c.edit);
+        const QRect contents = c.edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, c.edit)
+                                   .marginsRemoved(c.edit->textMargins());
+        const int room = contents.width() - 2 * 2;  // QLineEdit's own margin each side
+        QVERIFY2(QFontMetrics(c.edit->font()).horizontalAdvance(text) <= room,
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 > %4")
+                                .arg(c.edit->objectName(), text)
+                                .arg(QFontMetrics(c.edit->font()).horizontalAdvance(text))
+                                .arg(room)));
+    }
+    for (QLabel* caption : page(form).inputGroup()->findChildren<QLabel*>())
+        QVERIFY2(QFontMetrics(caption->font()).horizontalAdvance(caption->text()) <= caption->width(),
+                 qPrintable(caption->text()));
+}
+
 void TestMainWindowInputs::hintsAndAccessibleNames() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     for (const FieldRange& r : fieldRanges()) {
         QLineEdit* e = form.fieldEdit(r.id);
         QCOMPARE(e->objectName(), QString::fromLatin1(r.control));
@@ -221,8 +266,8 @@ void TestMainWindowInputs::hintsAndAccessibleNames() {
         QVERIFY(e->accessibleName().startsWith(QString::fromUtf8(r.caption)));
         if (r.station) QVERIFY(e->accessibleName().endsWith(QString::number(r.station)));
     }
-    QCOMPARE(form.latEdit[1]->toolTip(), QStringLiteral("от -72  до 83"));
-    QCOMPARE(form.antHeightEdit[1]->accessibleName(), QStringLiteral("Высота ант., м, станция 1"));
+    QCOMPARE(page(form).latEdit(1)->toolTip(), QStringLiteral("от -72  до 83"));
+    QCOMPARE(page(form).antHeightEdit(1)->accessibleName(), QStringLiteral("Высота ант., м, станция 1"));
     QStringList names;
     for (QWidget* w : form.centralWidget()->findChildren<QWidget*>()) {
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)) {
@@ -232,19 +277,19 @@ void TestMainWindowInputs::hintsAndAccessibleNames() {
             names << w->accessibleName();
         }
     }
-    QCOMPARE(form.runButton->accessibleName(), QStringLiteral("Рассчитать"));
-    QCOMPARE(form.zoneCheck[2]->accessibleName(), QStringLiteral("Связи 2-й ст"));
+    QCOMPARE(page(form).runButton()->accessibleName(), QStringLiteral("Рассчитать"));
+    QCOMPARE(page(form).zoneCheck(2)->accessibleName(), QStringLiteral("Связи 2-й ст"));
     QCOMPARE(form.resultLabel("Label8")->accessibleName(), QStringLiteral("Запас, дБ 1->2"));
 }
 
 // A new link can be typed without the mouse: Tab goes row by row through
 // every field, the coordinates included.
 void TestMainWindowInputs::tabOrderReachesEveryField() {
-    MainWindow form;
+    MainWindow& form = fixture_.window();
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.stationNameEdit[1]->setFocus();
-    QTRY_VERIFY(form.stationNameEdit[1]->hasFocus());
+    page(form).stationNameEdit(1)->setFocus();
+    QTRY_VERIFY(page(form).stationNameEdit(1)->hasFocus());
     QStringList seen;
     for (int k = 0; k < 40; ++k) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

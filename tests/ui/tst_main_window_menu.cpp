@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtCharts/QChartView>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "files/config.hpp"
@@ -112,6 +113,7 @@ private slots:
     void presetThenCloseThenReadBack();
     void closeWhenLksCfgCannotBeWritten();
     void saveProposesNameInIdAndWrites();
+    void saveProposesAFolderThatExistsOrTheFileOpened();
     void openReadsFileAndRefreshes();
     void openFileWithZoomOutsideTheLevels_data();
     void openFileWithZoomOutsideTheLevels();
@@ -173,10 +175,10 @@ void TestMainWindowMenu::menuAsListed() {
         {"MenuItem14", QKeySequence()},
     };
     for (const auto& [name, key] : keys) QCOMPARE(action(form, name)->shortcut(), key);
-    QCOMPARE(form.runButton->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(page(form).runButton()->shortcut(), QKeySequence(Qt::Key_F9));
     QCOMPARE(action(form, "MenuItem12")->text(), QStringLiteral("&Открыть файл ИД"));
     QCOMPARE(action(form, "MenuItem71")->text(), QStringLiteral("&О программе"));
-    QVERIFY(!form.geoJsonAction->isEnabled());  // no run yet
+    QVERIFY(!page(form).geoJsonAction()->isEnabled());  // no run yet
 }
 
 // The three messages in order, the settings dialog between the second and
@@ -196,14 +198,14 @@ void TestMainWindowMenu::startUpInAnEmptyFolder() {
                                        "Файл поврежден"}));
     QCOMPARE(order, QStringList{"modal Form7 after 2"});
     QVERIFY(rec.errors().isEmpty());
-    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("0"));
-    QCOMPARE(form.latEdit[1]->text(), QStringLiteral("0.000000"));
-    QCOMPARE(form.seasonBox->currentText(), QStringLiteral("Лето"));
-    QCOMPARE(form.polarizationBox->currentText(), QStringLiteral("H"));
-    for (QLabel* l : {form.heightReadout, form.landCoverReadout, form.marginReadout[1], form.marginReadout[2]}) QVERIFY(l->isHidden());
+    QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral("0"));
+    QCOMPARE(page(form).latEdit(1)->text(), QStringLiteral("0.000000"));
+    QCOMPARE(page(form).seasonBox()->currentText(), QStringLiteral("Лето"));
+    QCOMPARE(page(form).polarizationBox()->currentText(), QStringLiteral("H"));
+    for (QLabel* l : {page(form).heightReadout(), page(form).landCoverReadout(), page(form).marginReadout(1), page(form).marginReadout(2)}) QVERIFY(l->isHidden());
     // Zoom 0 is clamped by the view and taken back into the data.
-    QVERIFY(form.mapView->zoom() >= 1);
-    QCOMPARE(form.initialData.mapZoom, form.mapView->zoom());
+    QVERIFY(page(form).mapView()->zoom() >= 1);
+    QCOMPARE(form.session().initialData.mapZoom, page(form).mapView()->zoom());
     QVERIFY(!QFile::exists("geoData.cfg"));  // nothing chosen, nothing written
 }
 
@@ -224,8 +226,8 @@ void TestMainWindowMenu::startUpChoosingGeoDataInTheSettings() {
         attach(form, rec);
         form.startUp();
         QCOMPARE(rec.modalShown, QStringList{"Form7"});
-        QCOMPARE(QString::fromStdString(form.geoDataPath), wf.path("Data/GeoData") + "/");
-        QCOMPARE(form.mapView->cachePath(), wf.path("Data/GeoData") + "/Cache/");
+        QCOMPARE(QString::fromStdString(form.session().geoDataPath), wf.path("Data/GeoData") + "/");
+        QCOMPARE(page(form).mapView()->cachePath(), wf.path("Data/GeoData") + "/Cache/");
     }
     QCOMPARE(QString::fromStdString(readGeoDataConfig("geoData.cfg")), wf.path("Data/GeoData") + "/");
     rec.messages.clear();
@@ -252,13 +254,13 @@ void TestMainWindowMenu::startUpWithConfigurationAndCloseWritesItBack() {
         form.startUp();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join("|")));
         QVERIFY(rec.modalShown.isEmpty());
-        QCOMPARE(form.geoDataPath, wf.path("GeoData").toStdString() + "/");
-        QCOMPARE(form.mapView->cachePath(), wf.path("GeoData") + "/Cache/");
-        QCOMPARE(form.mapView->provider(), QStringLiteral("Google Satellite"));
-        QCOMPARE(form.mapView->zoom(), 13);
-        QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("42"));
-        QCOMPARE(form.availabilityEdit->text(), QStringLiteral("99.9"));
-        QCOMPARE(form.initialData.mapZoom, 13);
+        QCOMPARE(form.session().geoDataPath, wf.path("GeoData").toStdString() + "/");
+        QCOMPARE(page(form).mapView()->cachePath(), wf.path("GeoData") + "/Cache/");
+        QCOMPARE(page(form).mapView()->provider(), QStringLiteral("Google Satellite"));
+        QCOMPARE(page(form).mapView()->zoom(), 13);
+        QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral("42"));
+        QCOMPARE(page(form).availabilityEdit()->text(), QStringLiteral("99.9"));
+        QCOMPARE(form.session().initialData.mapZoom, 13);
         // Closing by the close box writes lks.cfg from the instance.
         QVERIFY(QFile::remove("lks.cfg"));
         form.show();
@@ -278,15 +280,15 @@ void TestMainWindowMenu::presetThenCloseThenReadBack() {
         attach(form, rec);
         form.startUp();
         rec.messages.clear();
-        form.initialData.obstacles.start[2] = 4;  // the preset clears it
+        form.session().initialData.obstacles.start[2] = 4;  // the preset clears it
         action(form, "MenuItem9")->trigger();     // "СМВ"
-        QCOMPARE(form.seasonBox->currentText(), QStringLiteral("Зима"));
-        QCOMPARE(form.polarizationBox->currentText(), QStringLiteral("H"));
-        QCOMPARE(form.latEdit[2]->text(), QStringLiteral("54.866200"));
-        QCOMPARE(form.initialData.obstacles.start[2], 0.0);
-        QCOMPARE(form.initialData.mapZoom, 11);
+        QCOMPARE(page(form).seasonBox()->currentText(), QStringLiteral("Зима"));
+        QCOMPARE(page(form).polarizationBox()->currentText(), QStringLiteral("H"));
+        QCOMPARE(page(form).latEdit(2)->text(), QStringLiteral("54.866200"));
+        QCOMPARE(form.session().initialData.obstacles.start[2], 0.0);
+        QCOMPARE(form.session().initialData.mapZoom, 11);
         QVERIFY(!form.terrainLoaded());
-        expected = form.initialData;
+        expected = form.session().initialData;
         action(form, "MenuItem15")->trigger();  // "Выход"
         QVERIFY(rec.messages.isEmpty());
     }
@@ -317,7 +319,7 @@ void TestMainWindowMenu::saveProposesNameInIdAndWrites() {
     PromptRecorder rec;
     MainWindow form;
     attach(form, rec);
-    applyPreset(form.initialData, 0);  // МВ1, МВ2
+    applyPreset(form.session().initialData, 0);  // МВ1, МВ2
     rec.fileAnswers = {wf.path("ID/link")};  // typed without ".dat": used as typed
     action(form, "MenuItem13")->trigger();
     QCOMPARE(rec.fileQuestions.size(), 1);
@@ -326,7 +328,7 @@ void TestMainWindowMenu::saveProposesNameInIdAndWrites() {
     QVERIFY(QFile::exists(wf.path("ID/link")));
     InitialData back;
     readInitialDataFile(wf.path("ID/link").toStdString(), back);
-    QVERIFY(sameData(back, form.initialData));
+    QVERIFY(sameData(back, form.session().initialData));
 
     // The next save starts in the folder last used; cancelling writes nothing.
     QDir().mkpath("other");
@@ -338,11 +340,61 @@ void TestMainWindowMenu::saveProposesNameInIdAndWrites() {
 
     // A file that cannot be written: the error box, the old file intact.
     const std::string before = readAll(wf.path("ID/link"));
-    form.initialData.stationName[1] = "changed";
+    form.session().initialData.stationName[1] = "changed";
     rec.fileAnswers = {wf.path("missing/link.dat")};
     action(form, "MenuItem13")->trigger();
     QCOMPARE(rec.errors().size(), 1);
     QCOMPARE(readAll(wf.path("ID/link")), before);
+}
+
+// Ctrl+S in a working folder without ID/ makes it (as the first start does),
+// or proposes the working folder where it cannot; after a file is opened, it
+// proposes that file.
+void TestMainWindowMenu::saveProposesAFolderThatExistsOrTheFileOpened() {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;  // in the working folder
+        QString folder;                 // of the proposal in the working folder; empty: the working folder
+    };
+    const Case cases[] = {
+        {"no ID", [] { QDir().rmdir("ID"); }, "ID"},
+        {"ID a file",
+         [] {
+             QDir().rmdir("ID");
+             writeText("ID", "not a folder");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder wf;
+        c.prepare();
+        PromptRecorder rec;
+        MainWindow form;
+        attach(form, rec);
+        action(form, "MenuItem13")->trigger();
+        QCOMPARE(rec.fileQuestions.size(), 1);
+        const QString proposed = rec.fileQuestions[0].section(QLatin1Char('|'), 1, 1);
+        QVERIFY2(QFileInfo(QFileInfo(proposed).absolutePath()).isDir(), c.what);
+        QCOMPARE(QFileInfo(proposed).absolutePath(), c.folder.isEmpty() ? wf.path() : wf.path(c.folder));
+    }
+
+    WorkingFolder wf;
+    QDir().mkpath("links");
+    InitialData id;
+    applyPreset(id, 2);
+    writeInitialDataFile(wf.path("links/Karaburun.dat").toStdString(), id);
+    PromptRecorder rec;
+    MainWindow form;
+    attach(form, rec);
+    rec.fileAnswers = {wf.path("links/Karaburun.dat")};
+    action(form, "MenuItem12")->trigger();
+    QVERIFY(rec.errors().isEmpty());
+    action(form, "MenuItem13")->trigger();
+    QCOMPARE(rec.fileQuestions.last(), "save|" + wf.path("links/Karaburun.dat") + "|dat (*.dat)");
+    // A preset is a new link: a new name again.
+    action(form, "MenuItem7")->trigger();
+    action(form, "MenuItem13")->trigger();
+    QVERIFY(!rec.fileQuestions.last().contains(QStringLiteral("Karaburun")));
 }
 
 void TestMainWindowMenu::openReadsFileAndRefreshes() {
@@ -359,19 +411,19 @@ void TestMainWindowMenu::openReadsFileAndRefreshes() {
 
     MainWindow form;
     attach(form, rec);
-    form.heightMapCheck->setEnabled(true);
-    form.heightReadout->show();
+    page(form).heightMapCheck()->setEnabled(true);
+    page(form).heightReadout()->show();
     rec.fileAnswers = {wf.path("ID/a.dat")};
     action(form, "MenuItem12")->trigger();
     QCOMPARE(rec.fileQuestions, QStringList{"open|" + wf.path("ID") + "|dat (*.dat)"});
     QVERIFY(rec.messages.isEmpty());
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("ДМВ1"));
-    QCOMPARE(form.latEdit[1]->text(), QStringLiteral("54.123457"));
-    QCOMPARE(form.initialData.station[1].lat, 54.123457);  // read back by the reset
-    QCOMPARE(form.initialData.obstacles.height[0], 10.0);
-    QVERIFY(!form.heightMapCheck->isEnabled());
-    QVERIFY(form.heightReadout->isHidden());
-    QCOMPARE(form.mapView->zoom(), 10);
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("ДМВ1"));
+    QCOMPARE(page(form).latEdit(1)->text(), QStringLiteral("54.123457"));
+    QCOMPARE(form.session().initialData.station[1].lat, 54.123457);  // read back by the reset
+    QCOMPARE(form.session().initialData.obstacles.height[0], 10.0);
+    QVERIFY(!page(form).heightMapCheck()->isEnabled());
+    QVERIFY(page(form).heightReadout()->isHidden());
+    QCOMPARE(page(form).mapView()->zoom(), 10);
 }
 
 // A stored zoom outside the map's levels opens: the map takes the nearest
@@ -419,22 +471,22 @@ void TestMainWindowMenu::openNineteenLineFileStopsAtLine20() {
 
     MainWindow form;
     attach(form, rec);
-    form.initialData.obstacles.kind[4] = 2;
-    form.initialData.bandwidthMHz = 7;
-    form.initialData.stationName[1] = "old";
+    form.session().initialData.obstacles.kind[4] = 2;
+    form.session().initialData.bandwidthMHz = 7;
+    form.session().initialData.stationName[1] = "old";
     form.showInitialData();
     rec.fileAnswers = {wf.path("ID/short.dat")};
     action(form, "MenuItem12")->trigger();
     QCOMPARE(rec.errors().size(), 1);
     QVERIFY2(rec.errors()[0].contains("short.dat") && rec.errors()[0].contains("20"), qPrintable(rec.errors()[0]));
     QVERIFY(rec.infos().isEmpty());
-    QCOMPARE(form.initialData.mapProvider, std::string("Google Maps"));
-    QCOMPARE(form.initialData.station[2].lon, 35.930487);
-    QCOMPARE(form.initialData.polarization, std::string("V"));
-    QCOMPARE(form.initialData.obstacles.kind[4], 0.0);
-    QCOMPARE(form.initialData.bandwidthMHz, 7.0);       // after the error: old value
-    QCOMPARE(form.initialData.stationName[1], std::string("old"));
-    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("0"));  // not refreshed
+    QCOMPARE(form.session().initialData.mapProvider, std::string("Google Maps"));
+    QCOMPARE(form.session().initialData.station[2].lon, 35.930487);
+    QCOMPARE(form.session().initialData.polarization, std::string("V"));
+    QCOMPARE(form.session().initialData.obstacles.kind[4], 0.0);
+    QCOMPARE(form.session().initialData.bandwidthMHz, 7.0);       // after the error: old value
+    QCOMPARE(form.session().initialData.stationName[1], std::string("old"));
+    QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral("0"));  // not refreshed
 }
 
 void TestMainWindowMenu::openCancelledOrUnreadable() {
@@ -442,21 +494,21 @@ void TestMainWindowMenu::openCancelledOrUnreadable() {
     PromptRecorder rec;
     MainWindow form;
     attach(form, rec);
-    applyPreset(form.initialData, 2);
+    applyPreset(form.session().initialData, 2);
     form.showInitialData();
-    form.initialData.obstacles.end[1] = 3;
-    const InitialData before = form.initialData;
+    form.session().initialData.obstacles.end[1] = 3;
+    const InitialData before = form.session().initialData;
     action(form, "MenuItem12")->trigger();  // cancelled
     QVERIFY(rec.messages.isEmpty());
-    QCOMPARE(form.initialData.obstacles.end[1], 0.0);
-    QCOMPARE(form.initialData.station[2].freqGHz, before.station[2].freqGHz);
+    QCOMPARE(form.session().initialData.obstacles.end[1], 0.0);
+    QCOMPARE(form.session().initialData.station[2].freqGHz, before.station[2].freqGHz);
 
-    form.initialData.obstacles.end[1] = 3;
+    form.session().initialData.obstacles.end[1] = 3;
     rec.fileAnswers = {wf.path("ID/none.dat")};
     action(form, "MenuItem12")->trigger();
     QCOMPARE(rec.infos(), QStringList{"Файл \"" + QDir::toNativeSeparators(wf.path("ID/none.dat")) + "\" не найден"});
-    QCOMPARE(form.initialData.obstacles.end[1], 0.0);
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("СМВ1"));
+    QCOMPARE(form.session().initialData.obstacles.end[1], 0.0);
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("СМВ1"));
 }
 
 void TestMainWindowMenu::commandLineFileOpensAfterStartUp() {
@@ -473,33 +525,33 @@ void TestMainWindowMenu::commandLineFileOpensAfterStartUp() {
     MainWindow form;
     attach(form, rec);
     form.startUp();
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("МВ1"));
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("МВ1"));
     form.openFromCommandLine({"lks", "LINK.dat"});
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("Мачта А"));
-    QCOMPARE(form.freqEdit[2]->text(), QStringLiteral("50"));
-    QCOMPARE(form.initialData.stationName[2], std::string("Мачта Б"));
-    QCOMPARE(form.mapView->zoom(), 13);
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("Мачта А"));
+    QCOMPARE(page(form).freqEdit(2)->text(), QStringLiteral("50"));
+    QCOMPARE(form.session().initialData.stationName[2], std::string("Мачта Б"));
+    QCOMPARE(page(form).mapView()->zoom(), 13);
     form.openFromCommandLine({"lks"});  // no file: nothing happens
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("Мачта А"));
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("Мачта А"));
 }
 
 void TestMainWindowMenu::providerItemsKeepTheLink() {
     PromptRecorder rec;
     MainWindow form;
     attach(form, rec);
-    applyPreset(form.initialData, 1);
+    applyPreset(form.session().initialData, 1);
     form.showInitialData();
     form.clearAll();
-    const int overlays = int(form.mapView->overlays().size());
+    const int overlays = int(page(form).mapView()->overlays().size());
     action(form, "MenuItem11")->trigger();
-    QCOMPARE(form.mapView->provider(), QStringLiteral("Google Satellite"));
-    QCOMPARE(form.initialData.mapProvider, std::string("Google Satellite"));
-    QCOMPARE(int(form.mapView->overlays().size()), overlays);
+    QCOMPARE(page(form).mapView()->provider(), QStringLiteral("Google Satellite"));
+    QCOMPARE(form.session().initialData.mapProvider, std::string("Google Satellite"));
+    QCOMPARE(int(page(form).mapView()->overlays().size()), overlays);
     action(form, "MenuItem8")->trigger();  // a preset keeps the provider
-    QCOMPARE(form.initialData.mapProvider, std::string("Google Satellite"));
-    QCOMPARE(form.mapView->provider(), QStringLiteral("Google Satellite"));
+    QCOMPARE(form.session().initialData.mapProvider, std::string("Google Satellite"));
+    QCOMPARE(page(form).mapView()->provider(), QStringLiteral("Google Satellite"));
     action(form, "MenuItem17")->trigger();
-    QCOMPARE(form.mapView->provider(), QStringLiteral("Virtual Earth Bing"));
+    QCOMPARE(page(form).mapView()->provider(), QStringLiteral("Virtual Earth Bing"));
 }
 
 void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
@@ -507,8 +559,8 @@ void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
     MainWindow form;
     attach(form, rec);
     form.createDialogs();
-    form.initialData.obstacles.start[0] = 1.5;
-    form.initialData.obstacles.end[0] = 2;
+    form.session().initialData.obstacles.start[0] = 1.5;
+    form.session().initialData.obstacles.end[0] = 2;
     QString cellSeen;
     bool allModal = true;
     rec.onModal = [&](QDialog* d) {
@@ -526,8 +578,8 @@ void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
     QCOMPARE(rec.modalShown, (QStringList{"Form3", "Form5", "Form4", "Form6", "Form2"}));
     QVERIFY(allModal);
     QCOMPARE(cellSeen, QStringLiteral("1.5"));
-    QCOMPARE(form.initialData.obstacles.height[0], 12.0);
-    QCOMPARE(form.initialData.obstacles.kind[0], 1.0);
+    QCOMPARE(form.session().initialData.obstacles.height[0], 12.0);
+    QCOMPARE(form.session().initialData.obstacles.kind[0], 1.0);
     QVERIFY(rec.messages.isEmpty());
 }
 
@@ -588,12 +640,12 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     rec.messages.clear();
-    form.heightMapCheck->setChecked(true);
-    form.zoneCheck[1]->setChecked(true);
-    form.zoneCheck[2]->setChecked(true);
-    QVERIFY(!form.geoJsonAction->isEnabled());
+    page(form).heightMapCheck()->setChecked(true);
+    page(form).zoneCheck(1)->setChecked(true);
+    page(form).zoneCheck(2)->setChecked(true);
+    QVERIFY(!page(form).geoJsonAction()->isEnabled());
     QVERIFY(run(form));
-    QVERIFY(form.geoJsonAction->isEnabled());
+    QVERIFY(page(form).geoJsonAction()->isEnabled());
 
     // Report.
     rec.fileAnswers = {wf.path("reports/r")};
@@ -605,8 +657,8 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     for (const char* suffix : {"-0.jpg", "-1.jpg", "-2.jpg", "-3.jpg", ".htm"})
         QVERIFY2(QFile::exists(wf.path("reports/r") + suffix), suffix);
     QCOMPARE(QImage(wf.path("reports/r-0.jpg")).size(), QSize(512, 512));
-    QCOMPARE(QImage(wf.path("reports/r-1.jpg")).size(), form.profileChart->size());
-    QCOMPARE(QImage(wf.path("reports/r-2.jpg")).size(), form.marginChart->size());
+    QCOMPARE(QImage(wf.path("reports/r-1.jpg")).size(), page(form).profileChart()->size());
+    QCOMPARE(QImage(wf.path("reports/r-2.jpg")).size(), page(form).marginChart()->size());
     QCOMPARE(rec.openedUrls, QList<QUrl>{QUrl::fromLocalFile(wf.path("reports/r.htm"))});
     const std::string html = readAll(wf.path("reports/r.htm"));
     std::vector<std::string> lines;
@@ -643,13 +695,13 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     QFile f(wf.path("link.geojson"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QJsonArray features = QJsonDocument::fromJson(f.readAll()).object()["features"].toArray();
-    const int n1 = covered(form.zoneGrid, 1), n2 = covered(form.zoneGrid, 2);
+    const int n1 = covered(form.session().zoneGrid, 1), n2 = covered(form.session().zoneGrid, 2);
     QVERIFY(n1 > 0 && n2 > 0);
     QCOMPARE(features.size(), 3 + n1 + n2);
     for (int k = 0; k < 2; ++k) {
         const QJsonArray c = features[k].toObject()["geometry"].toObject()["coordinates"].toArray();
-        QCOMPARE(c[0].toDouble(), form.initialData.station[static_cast<std::size_t>(k + 1)].lon);
-        QCOMPARE(c[1].toDouble(), form.initialData.station[static_cast<std::size_t>(k + 1)].lat);
+        QCOMPARE(c[0].toDouble(), form.session().initialData.station[static_cast<std::size_t>(k + 1)].lon);
+        QCOMPARE(c[1].toDouble(), form.session().initialData.station[static_cast<std::size_t>(k + 1)].lat);
     }
     int zone1 = 0, zone2 = 0;
     for (int k = 3; k < features.size(); ++k) {
@@ -663,7 +715,7 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     // "Очистить всё" drops the results: the export is off again.
     form.onClearAll();
     emit form.findChild<QMenu*>("MenuItem1")->aboutToShow();
-    QVERIFY(!form.geoJsonAction->isEnabled());
+    QVERIFY(!page(form).geoJsonAction()->isEnabled());
     const int asked = int(rec.fileQuestions.size());
     form.onExportGeoJson();
     QCOMPARE(int(rec.fileQuestions.size()), asked);
@@ -677,7 +729,7 @@ void TestMainWindowMenu::reportOfAPresetTakesTheMapPicture() {
     PromptRecorder rec;
     MainWindow form;
     attach(form, rec);
-    form.geoDataPath = geo.path();
+    form.session().geoDataPath = geo.path();
     form.show();
     action(form, "MenuItem10")->trigger();  // "ММВ"
     QVERIFY(load(form));
@@ -687,7 +739,7 @@ void TestMainWindowMenu::reportOfAPresetTakesTheMapPicture() {
     QVERIFY2(loadMessage.contains(QStringLiteral("над водой")), qPrintable(loadMessage));
     QVERIFY2(loadMessage.contains(QStringLiteral("lks-calc geodata landcover")), qPrintable(loadMessage));
     QVERIFY(run(form));
-    QVERIFY(!form.heightMapCheck->isChecked());
+    QVERIFY(!page(form).heightMapCheck()->isChecked());
     rec.messages.clear();
     rec.browserPresent = false;  // the report then says where it is
     rec.fileAnswers = {wf.path("mmv")};
@@ -698,7 +750,7 @@ void TestMainWindowMenu::reportOfAPresetTakesTheMapPicture() {
     const QImage map(wf.path("mmv-0.jpg"));
     QCOMPARE(map.size(), QSize(512, 512));
     // The red path line of the map view is in the picture.
-    const QImage own = form.mapView->picture().convertToFormat(QImage::Format_RGB32);
+    const QImage own = page(form).mapView()->picture().convertToFormat(QImage::Format_RGB32);
     int redOwn = 0, redJpeg = 0;
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {

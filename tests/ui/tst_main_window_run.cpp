@@ -1,6 +1,8 @@
 // The window's calculation run on a real-terrain link: labels and charts as
 // the core computes them, zones on the map and on the height map, cancelling,
 // the long-path question and the general error box.
+#include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QProgressDialog>
 #include <QtCharts/QChart>
@@ -15,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 #include "common/json.hpp"
@@ -22,6 +26,7 @@
 #include "link/result_fields.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "terrain/qt/height_map_image.hpp"
+#include "ui/availability_view.hpp"
 #include "ui/results_panel.hpp"
 #include "ui/window_test_util.hpp"
 #include "ui/map/picture_view.hpp"
@@ -46,11 +51,18 @@ QList<QPointF> seriesPoints(QChartView* view, const QString& name) {
 // Holds the run at the first report of `stage` until the user's cancel has
 // reached the work (or 60 s have passed).
 void holdAt(MainWindow& form, RunStage stage) {
-    form.session.progressProbe = [&form, stage](const RunProgress& p) {
+    form.session().progressProbe = [&form, stage](const RunProgress& p) {
         if (p.stage != stage) return;
-        for (int k = 0; k < 60000 && !form.session.work().isCanceled(); ++k)
+        for (int k = 0; k < 60000 && !form.session().work().isCanceled(); ++k)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
+}
+
+// The user types into a field and leaves it with Tab.
+void typeAndLeave(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
 }
 
 int covered(const ZoneGrid& z, int station) {
@@ -64,6 +76,9 @@ int covered(const ZoneGrid& z, int station) {
 class TestMainWindowRun : public QObject {
     Q_OBJECT
 private slots:
+    // A new window and recorder for every test.
+    void init() { fixture_.start(); }
+    void cleanup() { fixture_.end(); }
     void fullRunShowsTheCoreResults();
     void zonesOnMapAndHeightMap();
     void cancelledZoneDrawsNothingAndKeepsMargins();
@@ -73,25 +88,29 @@ private slots:
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
     void pathLeavingTheLoadedAreaIsReported();
+    void anInputChangedAfterARunDropsItsResults();
+
+private:
+    WindowFixture fixture_;
 };
 
 void TestMainWindowRun::fullRunShowsTheCoreResults() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join("|")));
-    QVERIFY(form.runButton->isEnabled());
+    QVERIFY(page(form).runButton()->isEnabled());
 
     QVERIFY(run(form));
     QVERIFY(rec.errors.isEmpty());
-    QVERIFY(form.lastRun.has_value());
+    QVERIFY(form.session().lastRun.has_value());
 
     // The same run through the core.
     ZoneGrid zones;
-    const RunResult core = calculationRun(form.initialData, form.geoDataPath, *form.heightGrid, zones);
+    const RunResult core = calculationRun(form.session().initialData, form.session().geoDataPath, *form.session().heightGrid, zones);
     // Every row of the result table: the panel shows the core's value, and
     // the JSON of lks-calc link and the batch column hold the same value.
     const LinkResults& r = core.analysis.results;
@@ -105,7 +124,7 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
         if (!f.caption) continue;
         for (Direction dir : {kDir12, kDir21}) {
             if (dir == kDir21 && !showsBothDirections(f)) continue;
-            const auto& values = form.resultsPanel->values();
+            const auto& values = page(form).resultsPanel()->values();
             const auto it = std::find_if(values.begin(), values.end(),
                                          [&](const ResultsPanel::Value& v) { return v.field == &f && v.dir == dir; });
             QVERIFY2(it != values.end(), f.key);
@@ -145,7 +164,7 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
         {"hblSeries", &c.hblSeries},     {"hwaSeries", &c.hwaSeries},
         {"Chart2LineSeries1", &core.margin.chart12}, {"Chart2LineSeries2", &core.margin.chart21}};
     for (const auto& [name, pts] : series) {
-        QChartView* view = QString(name).startsWith("Chart2") ? form.marginChart : form.profileChart;
+        QChartView* view = QString(name).startsWith("Chart2") ? page(form).marginChart() : page(form).profileChart();
         QCOMPARE(seriesPoints(view, name), pointsOf(*pts));
     }
     QVERIFY(c.hgtSeries.size() > 200);  // about ten samples a kilometre
@@ -160,101 +179,101 @@ void TestMainWindowRun::fullRunShowsTheCoreResults() {
         QVERIFY(red > 100);
     }
     QCOMPARE(form.mapPicture().size(), QSize(512, 512));
-    QCOMPARE(form.profileChart->chart()->scene(), form.profileChart->scene());
+    QCOMPARE(page(form).profileChart()->chart()->scene(), page(form).profileChart()->scene());
 
     // A second run gives the same labels and charts, and stacks a second path line.
     const QString dist = form.resultLabel("Label30")->text();
-    const int lines = form.mapView->overlays().lineCount();
+    const int lines = page(form).mapView()->overlays().lineCount();
     QVERIFY(run(form));
     QCOMPARE(form.resultLabel("Label30")->text(), dist);
-    QCOMPARE(seriesPoints(form.profileChart, "hgtSeries"), pointsOf(c.hgtSeries));
-    QCOMPARE(form.mapView->overlays().lineCount(), lines + 1);
+    QCOMPARE(seriesPoints(page(form).profileChart(), "hgtSeries"), pointsOf(c.hgtSeries));
+    QCOMPARE(page(form).mapView()->overlays().lineCount(), lines + 1);
 
     // traceClear empties all of it.
     form.clearResults();
-    for (const ResultsPanel::Value& v : form.resultsPanel->values()) QVERIFY(v.label->text().isEmpty());
-    for (QChartView* v : {form.profileChart, form.marginChart})
+    for (const ResultsPanel::Value& v : page(form).resultsPanel()->values()) QVERIFY(v.label->text().isEmpty());
+    for (QChartView* v : {page(form).profileChart(), page(form).marginChart()})
         for (QAbstractSeries* s : v->chart()->series()) QCOMPARE(static_cast<QXYSeries*>(s)->count(), 0);
-    QVERIFY(!form.lastRun);
+    QVERIFY(!form.session().lastRun);
 }
 
 void TestMainWindowRun::zonesOnMapAndHeightMap() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
 
     // Only station 2: zone 1 keeps its margins.
-    form.zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 0.0);
-    form.zoneCheck[2]->setChecked(true);
+    form.session().zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 0.0);
+    page(form).zoneCheck(2)->setChecked(true);
     QSignalSpy drawn(&form, &MainWindow::zoneDrawn);
     QVERIFY(run(form));
     QCOMPARE(drawn.count(), 1);
     QCOMPARE(drawn[0][0].toInt(), 2);
-    QCOMPARE(covered(form.zoneGrid, 1), 0);
-    const int c2 = covered(form.zoneGrid, 2);
+    QCOMPARE(covered(form.session().zoneGrid, 1), 0);
+    const int c2 = covered(form.session().zoneGrid, 2);
     QVERIFY(c2 > 0);
-    QVERIFY(form.marginReadout[2]->isVisibleTo(form.readoutGroup));
-    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+    QVERIFY(page(form).marginReadout(2)->isVisibleTo(page(form).readoutGroup()));
+    QVERIFY(!page(form).marginReadout(1)->isVisibleTo(page(form).readoutGroup()));
     // On the map: the markers, the path line and one east-west fuchsia line per covered node.
-    const MapOverlayList& ov = form.mapView->overlays();
+    const MapOverlayList& ov = page(form).mapView()->overlays();
     QCOMPARE(ov.countOwner(mapOverlayId), ov.size());
     QCOMPARE(ov.markerCount(), 2);
     QCOMPARE(ov.lineCount(), 2 + c2);  // path lines of ClearAll and of the run
     QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), c2);
 
     // A weaker transmitter: the new zone replaces the old marks; the path lines stack.
-    form.txPowerEdit[2]->setText("10");
+    page(form).txPowerEdit(2)->setText("10");
     QVERIFY(run(form));
-    const int weaker = covered(form.zoneGrid, 2);
+    const int weaker = covered(form.session().zoneGrid, 2);
     QVERIFY(weaker > 0 && weaker < c2);
     QCOMPARE(ov.countTagged(mapOverlayId, zoneLineTag(2)), weaker);
     QCOMPARE(ov.lineCount(), 3 + weaker);
-    form.txPowerEdit[2]->setText("30");
+    page(form).txPowerEdit(2)->setText("30");
 
     // Both zones on the height map: circles on the picture, nothing more on the map.
-    form.heightMapCheck->setChecked(true);
-    form.zoneCheck[1]->setChecked(true);
+    page(form).heightMapCheck()->setChecked(true);
+    page(form).zoneCheck(1)->setChecked(true);
     drawn.clear();
     QVERIFY(run(form));
     QCOMPARE(drawn.count(), 2);
     QCOMPARE(drawn[0][0].toInt(), 1);
-    QVERIFY(!form.heightMapView->isHidden());
-    QVERIFY(form.mapView->isHidden());
+    QVERIFY(!page(form).heightMapView()->isHidden());
+    QVERIFY(page(form).mapView()->isHidden());
     QCOMPARE(ov.lineCount(), 3 + weaker + 1);  // only the run's path line
-    QCOMPARE(covered(form.zoneGrid, 2), c2);
-    QVERIFY(covered(form.zoneGrid, 1) > 0);
-    QImage expected = heightMapImage(*form.heightGrid, stationPosition(form.initialData, 1), stationPosition(form.initialData, 2));
-    drawZoneMarks(expected, form.zoneGrid, 1);
-    drawZoneMarks(expected, form.zoneGrid, 2);
-    QVERIFY(form.heightMapView->picture() == expected);
+    QCOMPARE(covered(form.session().zoneGrid, 2), c2);
+    QVERIFY(covered(form.session().zoneGrid, 1) > 0);
+    QImage expected = heightMapImage(*form.session().heightGrid, stationPosition(form.session().initialData, 1), stationPosition(form.session().initialData, 2));
+    drawZoneMarks(expected, form.session().zoneGrid, 1);
+    drawZoneMarks(expected, form.session().zoneGrid, 2);
+    QVERIFY(page(form).heightMapView()->picture() == expected);
 
     // "Очистить всё": the map again, two markers and one path line, the margin labels hidden.
     form.onClearAll();
-    QVERIFY(form.heightMapView->isHidden());
+    QVERIFY(page(form).heightMapView()->isHidden());
     QCOMPARE(ov.markerCount(), 2);
     QCOMPARE(ov.lineCount(), 1);
-    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
-    QVERIFY(!form.marginReadout[2]->isVisibleTo(form.readoutGroup));
-    QCOMPARE(covered(form.zoneGrid, 2), c2);  // the margins stay
+    QVERIFY(!page(form).marginReadout(1)->isVisibleTo(page(form).readoutGroup()));
+    QVERIFY(!page(form).marginReadout(2)->isVisibleTo(page(form).readoutGroup()));
+    QCOMPARE(covered(form.session().zoneGrid, 2), c2);  // the margins stay
 }
 
 void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
-    form.runThreads = 1;       // slow enough to cancel in the middle
-    form.progressDelayMs = 0;  // the dialog at once
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    form.session().runThreads = 1;       // slow enough to cancel in the middle
+    form.setProgressDelayMs(0);  // the dialog at once
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
-    form.zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 7.0);
-    form.zoneGrid.zoneMargin2.assign(kZoneNodes * kZoneNodes, -3.0);
-    form.zoneCheck[1]->setChecked(true);
-    form.zoneCheck[2]->setChecked(true);
-    const int linesBefore = form.mapView->overlays().lineCount();
+    form.session().zoneGrid.zoneMargin1.assign(kZoneNodes * kZoneNodes, 7.0);
+    form.session().zoneGrid.zoneMargin2.assign(kZoneNodes * kZoneNodes, -3.0);
+    page(form).zoneCheck(1)->setChecked(true);
+    page(form).zoneCheck(2)->setChecked(true);
+    const int linesBefore = page(form).mapView()->overlays().lineCount();
     holdAt(form, RunStage::zone1);
 
     QSignalSpy finished(&form, &MainWindow::runFinished);
@@ -263,9 +282,9 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QVERIFY(form.busy());
     // A second click meanwhile starts nothing; the window takes no clicks.
     form.onRun();
-    QTest::mouseClick(form.clearButton, Qt::LeftButton);
+    QTest::mouseClick(page(form).clearButton(), Qt::LeftButton);
     QVERIFY(form.busy());
-    QVERIFY(form.zoneCheck[1]->isChecked());
+    QVERIFY(page(form).zoneCheck(1)->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() &&
                                  form.progressDialog()->labelText() == QStringLiteral("Зона связи 1-й станции"),
                              60000);
@@ -285,11 +304,11 @@ void TestMainWindowRun::cancelledZoneDrawsNothingAndKeepsMargins() {
     QVERIFY(rec.errors.isEmpty());
     // The labels and charts of the link are there, no zone line, old margins kept.
     QVERIFY(!form.resultLabel("Label30")->text().isEmpty());
-    QCOMPARE(form.mapView->overlays().lineCount(), linesBefore + 1);
-    QCOMPARE(covered(form.zoneGrid, 1), kZoneNodes * kZoneNodes);
-    QCOMPARE(covered(form.zoneGrid, 2), 0);
-    QCOMPARE(form.zoneGrid.zoneMargin2.front(), -3.0);
-    QVERIFY(!form.marginReadout[1]->isVisibleTo(form.readoutGroup));
+    QCOMPARE(page(form).mapView()->overlays().lineCount(), linesBefore + 1);
+    QCOMPARE(covered(form.session().zoneGrid, 1), kZoneNodes * kZoneNodes);
+    QCOMPARE(covered(form.session().zoneGrid, 2), 0);
+    QCOMPARE(form.session().zoneGrid.zoneMargin2.front(), -3.0);
+    QVERIFY(!page(form).marginReadout(1)->isVisibleTo(page(form).readoutGroup()));
 }
 
 // Closing the window while the progress shows cancels the run and closes.
@@ -299,16 +318,16 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
     const QString old = QDir::currentPath();
     QDir::setCurrent(work.path());
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
-    form.runThreads = 1;
-    form.progressDelayMs = 0;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    form.session().runThreads = 1;
+    form.setProgressDelayMs(0);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
-    form.zoneCheck[1]->setChecked(true);
-    form.zoneCheck[2]->setChecked(true);
+    page(form).zoneCheck(1)->setChecked(true);
+    page(form).zoneCheck(2)->setChecked(true);
     holdAt(form, RunStage::zone1);
     QSignalSpy finished(&form, &MainWindow::runFinished);
     form.onRun();
@@ -328,14 +347,19 @@ void TestMainWindowRun::closingDuringARunCancelsAndCloses() {
 // A link across the 180th meridian is refused by the same core check as
 // lks-calc's, on loading and on running; nothing is loaded or computed.
 void TestMainWindowRun::linkAcross180Refused() {
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     InitialData id = link27km();
     id.station[1].lat = 40.5;
     id.station[1].lon = 179.95;
     id.station[2].lat = 40.6;
     id.station[2].lon = -179.95;
     showLink(form, id, "/nonexistent/");
+    // The map shows the path, centred on its middle by 180° (as near as the
+    // map's edge lets it), not on Greenwich.
+    const GeoPoint centre = page(form).mapView()->center();
+    QVERIFY2(std::fabs(centre.lonDeg) > 179 && std::fabs(centre.latDeg - 40.55) < 0.01,
+             qPrintable(QStringLiteral("%1, %2").arg(centre.latDeg).arg(centre.lonDeg)));
     QString expected;
     try {
         checkPathNotAcross180(id);
@@ -343,32 +367,32 @@ void TestMainWindowRun::linkAcross180Refused() {
         expected = QString::fromUtf8(e.what());
     }
     QVERIFY(!expected.isEmpty());
-    QTest::mouseClick(form.loadButton, Qt::LeftButton);
+    QTest::mouseClick(page(form).loadButton(), Qt::LeftButton);
     QCOMPARE(rec.errors, QStringList{expected});
     QVERIFY(!form.busy());
-    QVERIFY(form.loadButton->isEnabled());
+    QVERIFY(page(form).loadButton()->isEnabled());
 
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     rec.errors.clear();
-    form.lonEdit[1]->setText("179.95");
-    form.lonEdit[2]->setText("-179.95");
+    page(form).lonEdit(1)->setText("179.95");
+    page(form).lonEdit(2)->setText("-179.95");
     form.command([&] { form.onRun(); });
     QCOMPARE(rec.errors, QStringList{expected});
     QVERIFY(!form.busy());
-    QVERIFY(!form.lastRun);
+    QVERIFY(!form.session().lastRun);
 }
 
 void TestMainWindowRun::progressDialogOnlyForLongWork() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo;
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     // Work that outlasts the delay shows the dialog with its stage.
-    form.progressDelayMs = 0;
+    form.setProgressDelayMs(0);
     QSignalSpy loaded(&form, &MainWindow::loadFinished);
     form.onLoadTerrain();
     QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() || !loaded.isEmpty(), 30000);
@@ -378,7 +402,7 @@ void TestMainWindowRun::progressDialogOnlyForLongWork() {
     QVERIFY(loaded[0][0].toBool());
     QVERIFY(!form.progressDialog());
     // Work shorter than the delay shows none.
-    form.progressDelayMs = 60000;
+    form.setProgressDelayMs(60000);
     QSignalSpy finished(&form, &MainWindow::runFinished);
     form.onRun();
     while (finished.isEmpty()) {
@@ -391,12 +415,12 @@ void TestMainWindowRun::progressDialogOnlyForLongWork() {
 void TestMainWindowRun::longPathAsksFirst() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     // A mistyped longitude: 12 degrees east of station 1, about 800 km; then 20 degrees.
-    form.lonEdit[2]->setText("39.795");
+    page(form).lonEdit(2)->setText("39.795");
     form.onRun();
     QVERIFY(rec.questions.isEmpty());
     QSignalSpy finished(&form, &MainWindow::runFinished);
@@ -404,7 +428,7 @@ void TestMainWindowRun::longPathAsksFirst() {
     form.cancelWork();
     QVERIFY(finished.wait(60000));
 
-    form.lonEdit[2]->setText("47.795");
+    page(form).lonEdit(2)->setText("47.795");
     rec.confirmAnswer = false;
     form.onRun();
     QCOMPARE(rec.questions.size(), 1);
@@ -421,26 +445,26 @@ void TestMainWindowRun::longPathAsksFirst() {
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished[0][0].toBool(), false);
     QVERIFY(rec.errors.isEmpty());
-    QCOMPARE(form.lonEdit[2]->text(), QStringLiteral("47.795"));
+    QCOMPARE(page(form).lonEdit(2)->text(), QStringLiteral("47.795"));
 }
 
 void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
     // The ITU maps go away: linkGeoClimate fails.
     fs::remove(geo.root() / "ITU");
-    form.freqEdit[1]->setText("5.3");
+    page(form).freqEdit(1)->setText("5.3");
     QVERIFY(!run(form));
     QCOMPARE(rec.errors.size(), 1);
     QVERIFY(!rec.errors[0].isEmpty());
-    QCOMPARE(form.freqEdit[1]->text(), QStringLiteral("5.3"));
-    QCOMPARE(form.latEdit[1]->text(), QStringLiteral("53.497000"));
-    QVERIFY(form.runButton->isEnabled());  // the state stays: loaded
+    QCOMPARE(page(form).freqEdit(1)->text(), QStringLiteral("5.3"));
+    QCOMPARE(page(form).latEdit(1)->text(), QStringLiteral("53.497000"));
+    QVERIFY(page(form).runButton()->isEnabled());  // the state stays: loaded
     QVERIFY(!form.busy());
 }
 
@@ -449,17 +473,17 @@ void TestMainWindowRun::runErrorGoesToTheErrorBoxAndKeepsInputs() {
 void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
     LKS_QSKIP_WITHOUT_TERRAIN();
     RealGeoData geo(false);
-    MainWindow form;
-    DialogRecorder rec;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
     showLink(form, link27km(), geo.path());
     QVERIFY(load(form));
     QCOMPARE(rec.messages.size(), 1);  // the missing land cover
     QVERIFY(run(form));
     QCOMPARE(rec.messages.size(), 1);  // inside the area: nothing to say
-    QCOMPARE(form.lastRun->profile.samplesOutsideArea, std::size_t{0});
-    form.latEdit[2]->setText("54.3");  // station 2 north of the loaded tiles
+    QCOMPARE(form.session().lastRun->profile.samplesOutsideArea, std::size_t{0});
+    page(form).latEdit(2)->setText("54.3");  // station 2 north of the loaded tiles
     QVERIFY(run(form));
-    QVERIFY(form.lastRun->profile.samplesOutsideArea > 0);
+    QVERIFY(form.session().lastRun->profile.samplesOutsideArea > 0);
     QCOMPARE(rec.messages.size(), 2);
     QVERIFY(rec.messages.back().contains(QStringLiteral("за пределы загруженной области")));
     QVERIFY(rec.errors.isEmpty());
@@ -467,3 +491,44 @@ void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
 
 QTEST_MAIN(TestMainWindowRun)
 #include "tst_main_window_run.moc"
+
+// Results are shown, saved and exported only while they are those of the
+// inputs shown: an input changed after the run clears them at once (a name,
+// or a number typed again unchanged, leaves them).
+void TestMainWindowRun::anInputChangedAfterARunDropsItsResults() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool kept;
+    };
+    const QString height = page(form).antHeightEdit(1)->text();
+    const Case cases[] = {
+        {"the same height", [&] { typeAndLeave(page(form).antHeightEdit(1), height + QStringLiteral(".0")); }, true},
+        {"a name", [&] { typeAndLeave(page(form).stationNameEdit(2), QStringLiteral("Karaburun")); }, true},
+        {"a height", [&] { typeAndLeave(page(form).antHeightEdit(1), QStringLiteral("60")); }, false},
+        {"a frequency", [&] { typeAndLeave(page(form).freqEdit(2), QStringLiteral("18,2")); }, false},
+        {"a height out of range", [&] { typeAndLeave(page(form).antHeightEdit(2), QStringLiteral("9000")); }, false},
+        {"the season", [&] { page(form).seasonBox()->setCurrentIndex(1 - page(form).seasonBox()->currentIndex()); }, false},
+        {"the polarisation",
+         [&] { page(form).polarizationBox()->setCurrentIndex(1 - page(form).polarizationBox()->currentIndex()); }, false},
+    };
+    for (const Case& c : cases) {
+        form.session().initialData = link27km();
+        form.showInitialData();
+        QVERIFY2(run(form), c.what);
+        QLabel* margin = form.resultLabel(QStringLiteral("Label8"));
+        QVERIFY(!margin->text().isEmpty());
+        c.edit();
+        QCOMPARE(form.session().lastRun.has_value(), c.kept);
+        QCOMPARE(!margin->text().isEmpty(), c.kept);
+        QCOMPARE(margin->accessibleName().contains(margin->text()) && !margin->text().isEmpty(), c.kept);
+        QCOMPARE(page(form).availabilityButton()->isEnabled(), c.kept);
+        QCOMPARE(page(form).availabilityView()->hasFigures(), c.kept);
+    }
+}

@@ -10,8 +10,10 @@
 #include <tuple>
 
 #include "terrain/view_area.hpp"
-#include "ui/demo/loopback_tile_server.hpp"
+#include "ui/loopback_tile_server.hpp"
 #include "ui/map/map_providers.hpp"
+#include "link/zones.hpp"
+#include "ui/map/map_overlays.hpp"
 #include "ui/map/map_view.hpp"
 
 using namespace lks;
@@ -69,6 +71,7 @@ class TestMapView : public QObject {
     Q_OBJECT
 private slots:
     void providerTable();
+    void zoneLinesWhereTheStationCovers();
     void tilesFetchedCachedAndReused();
     void failedTileRetriedQuietly();
     void damagedCachedTileFetchedAgain_data();
@@ -596,6 +599,38 @@ void TestMapView::signalsOnPanAndZoom() {
     wheel(view, {256, 256}, -120);
     QCOMPARE(changes.count(), 0);
     QCOMPARE(zooms.count(), 1);  // only the programmatic setZoom(1)
+}
+
+// A zone on the map: a line per covered node, one step north for station 1
+// and east for station 2, tagged so that the next zone replaces it.
+void TestMapView::zoneLinesWhereTheStationCovers() {
+    ZoneGrid zones;
+    zones.zoneLatStep = 0.01;
+    zones.zoneLonStep = 0.02;
+    for (int k = 0; k < kZoneNodes; ++k) {
+        zones.zoneLat[k] = 54.0 - k * 0.01;
+        zones.zoneLon[k] = 27.0 + k * 0.02;
+    }
+    zones.zoneMargin1[3 * kZoneNodes + 4] = 5;    // covered
+    zones.zoneMargin1[5 * kZoneNodes + 6] = 0;    // 0 dB: not covered
+    zones.zoneMargin1[7 * kZoneNodes + 8] = -2;
+    zones.zoneMargin2[1 * kZoneNodes + 2] = 0.5;
+    zones.zoneMargin2[2 * kZoneNodes + 1] = 12;
+    struct Case {
+        int station;
+        int lines;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}}) {
+        MapOverlayList list;
+        QCOMPARE(addZoneLines(list, 20, c.station, zones, c.station, Qt::red), c.lines);
+        QCOMPARE(list.countTagged(20, c.station), c.lines);
+    }
+    MapView view;
+    view.setZoneLines(20, 1, zones, 1, Qt::red);
+    view.setZoneLines(20, 1, zones, 1, Qt::red);  // replaces, does not add
+    QCOMPARE(view.overlays().countTagged(20, 1), 1);
+    view.setZoneLines(20, 2, zones, 2, Qt::magenta);
+    QCOMPARE(view.overlays().lineCount(), 3);
 }
 
 QTEST_MAIN(TestMapView)

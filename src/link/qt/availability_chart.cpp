@@ -81,13 +81,15 @@ QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     zero->append(xTo, 0);
     for (QLegendMarker* m : chart->legend()->markers(zero)) m->setVisible(false);
 
-    // Ticks labelled with the availability at whole decades of the unavailability.
+    // Ticks labelled with the availability at whole decades of the
+    // unavailability, from 50 % up: the axis gives each label an equal share
+    // of its width, and below 50 % the decades crowd and cut the labels.
     auto* ax = new QCategoryAxis(chart);
     ax->setObjectName(QStringLiteral("availabilityAxis"));
     ax->setTitleText(kAvailabilityAxisX);
     ax->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     ax->setRange(xFrom, xTo);
-    for (double q : {99.999, 99.99, 99.9, 99.0, 90.0, 50.0, 10.0, 1.0, 0.1, 0.01, 0.001}) {
+    for (double q : {50.0, 10.0, 1.0, 0.1, 0.01, 0.001}) {
         const double x = -std::log10(q);
         if (x < xFrom - 1e-9 || x > xTo + 1e-9) continue;
         ax->append(QString::fromStdString(formatGeneral(100 - q, 6)), x);

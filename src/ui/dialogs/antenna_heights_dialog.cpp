@@ -13,21 +13,71 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "ui/field_number.hpp"
 
 namespace lks {
 
 namespace {
 
+constexpr double kStandardKFactor = 4.0 / 3.0;
+
 QString oneDecimal(double v) { return QString::fromStdString(formatFixed(round01(v), 1)); }
 QString general(double v) { return QString::fromStdString(formatGeneral(v, 6)); }
 
+// A spin box that reads its text by the window's one number rule: a point or
+// a comma as the decimal separator (never a thousands separator), and, where
+// `fractions` is set, "4/3" as well. The value shows without trailing zeros.
+class NumberSpinBox : public QDoubleSpinBox {
+public:
+    NumberSpinBox(QWidget* parent, bool fractions) : QDoubleSpinBox(parent), fractions_(fractions) {}
+
+    QValidator::State validate(QString& input, int&) const override {
+        const QString t = bare(input);
+        if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) return QValidator::Intermediate;
+        const std::optional<double> v = number(t);
+        if (!v) return partial(t) ? QValidator::Intermediate : QValidator::Invalid;
+        return *v >= minimum() && *v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    double valueFromText(const QString& text) const override { return number(bare(text)).value_or(value()); }
+    QString textFromValue(double v) const override {
+        // The standard k as it is written; read back exactly.
+        if (fractions_ && std::fabs(v - kStandardKFactor) < 1e-9) return QStringLiteral("4/3");
+        if (fractions_) return QString::fromStdString(formatGeneral(v));
+        QString t = QString::fromStdString(formatFixed(v, decimals()));
+        if (t.contains(QLatin1Char('.'))) {
+            while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+            if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+        }
+        return t;
+    }
+
+private:
+    QString bare(const QString& text) const {
+        QString t = text;
+        if (!suffix().isEmpty() && t.endsWith(suffix())) t.chop(suffix().size());
+        return t.trimmed();
+    }
+    std::optional<double> number(const QString& t) const {
+        return fractions_ ? fieldRatio(t) : fieldNumber(t);
+    }
+    // A number being typed: "2,", "-1.", "4/".
+    bool partial(const QString& t) const {
+        static const QString allowed = QStringLiteral("0123456789.,-+eE/");
+        for (QChar c : t)
+            if (!allowed.contains(c) || (c == QLatin1Char('/') && !fractions_)) return false;
+        return true;
+    }
+    bool fractions_;
+};
+
 QDoubleSpinBox* newSpin(QWidget* parent, const char* name, double lo, double hi, double step, int decimals,
-                        double value, const QString& suffix) {
-    auto* s = new QDoubleSpinBox(parent);
+                        double value, const QString& suffix, bool fractions = false) {
+    auto* s = new NumberSpinBox(parent, fractions);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(lo, hi);
     s->setSingleStep(step);
@@ -63,11 +113,12 @@ QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions
         text[0] = text[0].toUpper();
         return text + QLatin1Char('.');
     }
+    const QString k = std::fabs(o.kFactor - kStandardKFactor) < 1e-9 ? QStringLiteral("4/3") : general(o.kFactor);
     return QStringLiteral("Высоты антенн: ст. 1 — %1 м, ст. 2 — %2 м. Запас 1->2: %3 дБ, 2->1: %4 дБ. "
-                          "Наименьший просвет: %5 % F1. Проверено вариантов: %6.")
-               .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
-                    oneDecimal(r.marginDb[kDir21]), oneDecimal(r.clearancePctF1))
-               .arg(static_cast<qulonglong>(r.evaluations)) +
+                          "Наименьший просвет при k = %5: %6 % F1. Проверено вариантов: %7.")
+        .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
+             oneDecimal(r.marginDb[kDir21]), k, oneDecimal(r.clearancePctF1))
+        .arg(static_cast<qulonglong>(r.evaluations)) +
            heightsAboveText(r);
 }
 
@@ -82,8 +133,8 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     criterionBox->addItem(QStringLiteral("Запас в обоих направлениях"));
     criterionBox->addItem(QStringLiteral("Просвет первой зоны Френеля"));
     marginSpin = newSpin(criterionGroup, "marginSpin", -100, 100, 1, 1, 0, QStringLiteral(" дБ"));
-    clearanceSpin = newSpin(criterionGroup, "clearanceSpin", -1000, 1000, 10, 0, 60, QStringLiteral(" %"));
-    kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 3, 4.0 / 3.0, QString());
+    clearanceSpin = newSpin(criterionGroup, "clearanceSpin", -1000, 1000, 10, 1, 60, QStringLiteral(" %"));
+    kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 17, 4.0 / 3.0, QString(), true);
     cf->addRow(QStringLiteral("&Критерий:"), criterionBox);
     cf->addRow(QStringLiteral("&Запас не меньше:"), marginSpin);
     cf->addRow(QStringLiteral("П&росвет не меньше (доля F1):"), clearanceSpin);
@@ -137,6 +188,9 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     closeButton = button("closeButton", QStringLiteral("Закры&ть"));
     applyButton->setEnabled(false);
     searchButton->setDefault(true);
+    // Enter on "Закрыть" would lose the heights found: Enter presses the
+    // default button ("Подобрать", or "Применить" once there is a result).
+    closeButton->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(criterionGroup);
@@ -169,9 +223,25 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &AntennaHeightsDialog::onSearchFinished);
     connect(progressDialog, &QProgressDialog::canceled, this, &AntennaHeightsDialog::cancelSearch);
     connect(criterionBox, &QComboBox::currentIndexChanged, this, &AntennaHeightsDialog::onCriterionChanged);
-    connect(searchButton, &QPushButton::clicked, this, &AntennaHeightsDialog::startSearch);
-    connect(applyButton, &QPushButton::clicked, this, &AntennaHeightsDialog::onApply);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Heights found under other settings are no answer for these.
+    for (QComboBox* box : {criterionBox, varyBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &AntennaHeightsDialog::onSettingsChanged);
+    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, stepSpin, maxSpin})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &AntennaHeightsDialog::onSettingsChanged);
+    // A button pressed by its Alt key leaves the focus in the field being
+    // typed in: the field's text is taken first.
+    connect(searchButton, &QPushButton::clicked, this, [this] {
+        commitFields();
+        startSearch();
+    });
+    connect(applyButton, &QPushButton::clicked, this, [this] {
+        commitFields();
+        onApply();
+    });
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        commitFields();
+        reject();
+    });
     onCriterionChanged();
     showResult(QStringLiteral("Подбор еще не выполнялся."));
 }
@@ -195,6 +265,7 @@ void AntennaHeightsDialog::setModelSource(ModelSource source) {
     if (searching()) return;
     result_ = HeightSearchResult{};
     applyButton->setEnabled(false);
+    setDefaultButton(searchButton);
     showResult(QStringLiteral("Подбор еще не выполнялся."));
 }
 
@@ -210,7 +281,9 @@ HeightSearchOptions AntennaHeightsDialog::options() const {
     o.criterion = criterionBox->currentIndex() == 1 ? HeightCriterion::clearance : HeightCriterion::margin;
     o.marginDb = marginSpin->value();
     o.clearancePct = clearanceSpin->value();
-    o.kFactor = kFactorSpin->value();
+    // The field is greyed out under the margin criterion: the clearance
+    // reported then is at the standard 4/3.
+    o.kFactor = o.criterion == HeightCriterion::clearance ? kFactorSpin->value() : kStandardKFactor;
     o.vary = varyBox->currentIndex() == 0   ? VariedHeights::station1
              : varyBox->currentIndex() == 1 ? VariedHeights::station2
                                             : VariedHeights::both;
@@ -226,6 +299,23 @@ void AntennaHeightsDialog::onCriterionChanged() {
     kFactorSpin->setEnabled(clearance);
 }
 
+void AntennaHeightsDialog::commitFields() {
+    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, stepSpin, maxSpin}) spin->interpretText();
+}
+
+void AntennaHeightsDialog::onSettingsChanged() {
+    if (searching() || !result_.found) return;
+    result_ = HeightSearchResult{};
+    applyButton->setEnabled(false);
+    setDefaultButton(searchButton);
+    showResult(QStringLiteral("Условия подбора изменены: нажмите «Подобрать»."));
+}
+
+void AntennaHeightsDialog::setDefaultButton(QPushButton* button) {
+    applyButton->setDefault(button == applyButton);
+    searchButton->setDefault(button == searchButton);
+}
+
 bool AntennaHeightsDialog::searching() const { return watcher_->isRunning(); }
 
 void AntennaHeightsDialog::cancelSearch() { shared_->cancel = true; }
@@ -234,6 +324,8 @@ void AntennaHeightsDialog::startSearch() {
     if (searching()) return;
     result_ = HeightSearchResult{};
     applyButton->setEnabled(false);
+    // The focus waits on the result line while the button is greyed out.
+    if (searchButton->hasFocus()) resultLabel->setFocus(Qt::OtherFocusReason);
     searchButton->setEnabled(false);
     shared_->cancel = false;
     shared_->percent = -1;
@@ -284,6 +376,11 @@ void AntennaHeightsDialog::onSearchFinished() {
         showResult(heightsResultText(out.result, out.options));
     }
     applyButton->setEnabled(result_.found);
+    // The focus on the button to press next, which reads the result too.
+    QPushButton* next = result_.found ? applyButton : searchButton;
+    setDefaultButton(next);
+    for (QPushButton* b : {searchButton, applyButton}) b->setAccessibleDescription(b == next ? resultText() : QString());
+    if (isVisible()) next->setFocus(Qt::OtherFocusReason);
     emit searchFinished();
 }
 
@@ -300,6 +397,9 @@ void AntennaHeightsDialog::showResult(const QString& text) {
     resultLabel->setText(text);
     QAccessibleEvent event(resultLabel, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    // Read out at once, wherever the focus is.
+    QAccessibleEvent alert(resultLabel, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 }  // namespace lks

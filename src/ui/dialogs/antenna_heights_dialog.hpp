@@ -77,6 +77,11 @@ private:
         std::string error;
     };
     void onCriterionChanged();
+    // Takes the text being typed into a number field, as leaving it would.
+    void commitFields();
+    // A setting changed: heights found before are no longer offered.
+    void onSettingsChanged();
+    void setDefaultButton(QPushButton* button);
     void onSearchFinished();
     void onApply();
     void showResult(const QString& text);

@@ -195,4 +195,19 @@ void MapOverlayList::paintMarker(QPainter& painter, const MapViewport& view, con
     painter.drawText(label, Qt::AlignCenter, item.name);
 }
 
+int addZoneLines(MapOverlayList& overlays, int ownerId, int tag, const ZoneGrid& zones, int station,
+                 const QColor& color) {
+    int added = 0;
+    for (int i = 0; i < kZoneNodes; ++i) {
+        for (int j = 0; j < kZoneNodes; ++j) {
+            if (!zoneCovered(zones.margin(station, i, j))) continue;
+            const double lat = zones.zoneLat[i], lon = zones.zoneLon[j];
+            const GeoPoint pts[2] = {{lat, lon}, station == 1 ? GeoPoint{lat + zones.zoneLatStep, lon}
+                                                              : GeoPoint{lat, lon + zones.zoneLonStep}};
+            added += overlays.addLine(ownerId, 0, pts, color, 1.0, tag);
+        }
+    }
+    return added;
+}
+
 }  // namespace lks

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "link/zones.hpp"
 #include "ui/map/map_viewport.hpp"
 
 class QPainter;
@@ -61,5 +62,12 @@ private:
 
     std::vector<Item> items_;  // sorted by z-order, stable
 };
+
+// A station's zone as the map shows it: at every node of the zone grid the
+// station covers, a short line from the node one grid step (north for
+// station 1, east for station 2, so that both zones show where they
+// overlap), tagged `tag`. Returns the number of lines.
+int addZoneLines(MapOverlayList& overlays, int ownerId, int tag, const ZoneGrid& zones, int station,
+                 const QColor& color);
 
 }  // namespace lks

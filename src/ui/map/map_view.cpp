@@ -182,6 +182,12 @@ void MapView::removeTaggedOverlays(int ownerId, int tag) {
     if (overlays_.removeTagged(ownerId, tag) > 0) update();
 }
 
+void MapView::setZoneLines(int ownerId, int tag, const ZoneGrid& zones, int station, const QColor& color) {
+    overlays_.removeTagged(ownerId, tag);
+    addZoneLines(overlays_, ownerId, tag, zones, station, color);
+    update();
+}
+
 // ---------------------------------------------------------------- drawing
 
 void MapView::paintTiles(QPainter& p, const MapViewport& v) const {

@@ -71,6 +71,8 @@ public:
     void clearOverlays();
     void removeOverlays(int ownerId);
     void removeTaggedOverlays(int ownerId, int tag);
+    // A station's zone (addZoneLines), replacing the lines tagged `tag` before.
+    void setZoneLines(int ownerId, int tag, const ZoneGrid& zones, int station, const QColor& color);
     const MapOverlayList& overlays() const { return overlays_; }
 
     // --- Plug-ins of the view

@@ -14,6 +14,7 @@
 
 #include "files/initial_data_file.hpp"
 #include "ui/main_window.hpp"
+#include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/qt_translations.hpp"
@@ -61,28 +62,28 @@ int main(int argc, char** argv) {
         lks::setPrompts(&console);
     }
     try {
-        lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.initialData);
+        lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.session().initialData);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lks-window-demo: %s\n", e.what());
         return 1;
     }
     for (int n = 1; n <= 2; ++n) {
-        if (cli.isSet(mastOpt)) form.initialData.station[n].antHeightM = cli.value(mastOpt).toDouble();
-        if (cli.isSet(gainOpt)) form.initialData.station[n].antGainDbi = cli.value(gainOpt).toDouble();
+        if (cli.isSet(mastOpt)) form.session().initialData.station[n].antHeightM = cli.value(mastOpt).toDouble();
+        if (cli.isSet(gainOpt)) form.session().initialData.station[n].antGainDbi = cli.value(gainOpt).toDouble();
     }
-    form.geoDataPath = cli.value(geoOpt).toStdString();
-    if (!form.geoDataPath.empty() && form.geoDataPath.back() != '/') form.geoDataPath += '/';
-    form.mapView->setProvider(QString::fromStdString(form.initialData.mapProvider));
+    form.session().geoDataPath = cli.value(geoOpt).toStdString();
+    if (!form.session().geoDataPath.empty() && form.session().geoDataPath.back() != '/') form.session().geoDataPath += '/';
+    form.centralWidget()->findChild<lks::MapView*>("MapView1")->setProvider(QString::fromStdString(form.session().initialData.mapProvider));
     form.showInitialData();
     form.clearAll();
     form.show();
 
-    form.loadButton->click();
+    form.centralWidget()->findChild<QPushButton*>("Button1")->click();
     if (!waitFor(form, &lks::MainWindow::loadFinished)) return 1;
-    form.heightMapCheck->setChecked(cli.isSet(heightOpt));
-    form.zoneCheck[1]->setChecked(cli.value(zonesOpt).contains('1'));
-    form.zoneCheck[2]->setChecked(cli.value(zonesOpt).contains('2'));
-    form.runButton->click();
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox1")->setChecked(cli.isSet(heightOpt));
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox2")->setChecked(cli.value(zonesOpt).contains('1'));
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox3")->setChecked(cli.value(zonesOpt).contains('2'));
+    form.centralWidget()->findChild<QPushButton*>("Button2")->click();
     if (!waitFor(form, &lks::MainWindow::runFinished)) return 1;
 
     const QStringList xy = cli.value(cursorOpt).split(',');
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
             form.onMapMouseMove(p);
     }
     if (!cli.isSet(grabOpt)) {
-        form.runButton->setFocus();
+        form.centralWidget()->findChild<QPushButton*>("Button2")->setFocus();
         return app.exec();
     }
     // The picture without a focus mark: no control has the focus.

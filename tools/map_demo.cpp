@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "ui/demo/loopback_tile_server.hpp"
+#include "ui/loopback_tile_server.hpp"
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 

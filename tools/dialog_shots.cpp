@@ -99,8 +99,8 @@ bool windowShot(const QDir& dir, const QString& geoData) {
     MainWindow form;
     static ConsolePrompts console;
     setPrompts(&console);
-    form.geoDataPath = root.string() + "/";
-    InitialData& id = form.initialData;
+    form.session().geoDataPath = root.string() + "/";
+    InitialData& id = form.session().initialData;
     applyPreset(id, 2);
     id.station[1].lat = 53.497;
     id.station[1].lon = 27.795;
@@ -112,15 +112,15 @@ bool windowShot(const QDir& dir, const QString& geoData) {
     id.station[1].antGainDbi = id.station[2].antGainDbi = 21;
     id.stationName = {"", "Запад", "Восток"};
     id.mapProvider = "OpenStreetMap Standard";
-    form.mapView->setActive(false);  // no web tiles for the picture
+    form.centralWidget()->findChild<lks::MapView*>("MapView1")->setActive(false);  // no web tiles for the picture
     form.showInitialData();
     form.clearAll();
     form.show();
     form.onLoadTerrain();
     if (!waitFor(form, &MainWindow::loadFinished, 60000)) return false;
-    form.heightMapCheck->setChecked(true);
-    form.zoneCheck[1]->setChecked(true);
-    form.zoneCheck[2]->setChecked(true);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox2")->setChecked(true);
+    form.centralWidget()->findChild<QCheckBox*>("CheckBox3")->setChecked(true);
     form.onRun();
     if (!waitFor(form, &MainWindow::runFinished, 120000)) return false;
     QApplication::processEvents();
