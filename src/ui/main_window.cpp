@@ -28,6 +28,7 @@
 #include "terrain/qt/height_map_image.hpp"
 #include "terrain/view_area.hpp"
 #include "ui/cursor_readouts.hpp"
+#include "ui/field_number.hpp"
 #include "ui/logo.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/panel_style.hpp"

@@ -454,9 +454,9 @@ void TestMainWindowMenu::openFileWithZoomOutsideTheLevels() {
     rec.fileAnswers = {wf.path("ID/z.dat")};
     action(form, "MenuItem12")->trigger();
     QCOMPARE(rec.messages, message.isEmpty() ? QStringList{} : QStringList{message});
-    QCOMPARE(form.stationNameEdit[1]->text(), QStringLiteral("ДМВ1"));
-    QCOMPARE(form.mapView->zoom(), shown);
-    QCOMPARE(form.initialData.mapZoom, shown);
+    QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("ДМВ1"));
+    QCOMPARE(page(form).mapView()->zoom(), shown);
+    QCOMPARE(form.session().initialData.mapZoom, shown);
 }
 
 // Lines 1 to 19 are stored, the obstacle table stays cleared, the error box
