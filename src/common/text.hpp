@@ -15,4 +15,10 @@ std::string validUtf8(std::string_view text);
 // characters, then "…" when cut.
 std::string clippedForMessage(std::string_view text, std::size_t maxChars = 40);
 
+// `text` without the blanks (spaces, tabs) at either end.
+std::string trimBlanks(std::string_view text);
+
+// `text` with the ASCII capitals made small (whatever the process's locale).
+std::string asciiLower(std::string text);
+
 }  // namespace lks

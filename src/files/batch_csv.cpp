@@ -9,6 +9,7 @@
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "common/text.hpp"
 #include "files/initial_data_file.hpp"
 #include "link/result_fields.hpp"
 #include "terrain/view_area.hpp"
@@ -17,18 +18,6 @@ namespace lks {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // One CSV record read from `text` at `pos`: its fields, how far it goes and
 // where it ends. A double quote opens a quoted field only as the first
@@ -136,7 +125,7 @@ struct Row {
     std::string text(const std::string& col) const {
         auto it = columns.find(col);
         if (it == columns.end() || it->second >= fields.size()) return {};
-        return trim(fields[it->second]);
+        return trimBlanks(fields[it->second]);
     }
     double number(const std::string& col) const {
         const std::string t = text(col);
@@ -147,7 +136,7 @@ struct Row {
 };
 
 std::uint8_t parseSeason(const std::string& t) {
-    const std::string s = lower(t);
+    const std::string s = asciiLower(t);
     if (s == "0" || s == "summer" || s == "лето") return 0;
     if (s == "1" || s == "winter" || s == "зима") return 1;
     throw Error("Столбец season: «" + t + "» (0 или summer — лето, 1 или winter — зима)");
@@ -224,7 +213,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     std::map<std::string, std::size_t> columns;
     const std::vector<std::string>& header = records[first].fields;
     for (std::size_t k = 0; k < header.size(); ++k) {
-        const std::string name = lower(trim(header[k]));
+        const std::string name = asciiLower(trimBlanks(header[k]));
         if (name.empty()) continue;
         if (!columns.emplace(name, k).second) throw Error("Столбец «" + name + "» повторяется в заголовке");
     }
@@ -524,7 +513,7 @@ BatchResultsTable readBatchResults(std::string_view text) {
     table.inputRows = *rows;
     if (recs.size() < 2 || recs[1].raw.empty()) throw Error("Файл результатов: нет строки заголовка");
     for (const std::string& name : recs[1].fields) {
-        const std::string column = trim(name);
+        const std::string column = trimBlanks(name);
         if (table.column(column) >= 0) throw Error("Файл результатов: столбец «" + column + "» повторяется в заголовке");
         table.columns.push_back(column);
     }

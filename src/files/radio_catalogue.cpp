@@ -7,6 +7,7 @@
 #include "common/error.hpp"
 #include "common/input_file.hpp"
 #include "common/numbers.hpp"
+#include "common/text.hpp"
 #include "files/batch_csv.hpp"
 
 namespace lks {
@@ -15,21 +16,8 @@ namespace {
 
 constexpr std::size_t kMaxCatalogueBytes = std::size_t{16} << 20;
 
-std::string trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool skipped(std::string_view raw) {
-    const std::string t = trim(raw);
+    const std::string t = trimBlanks(raw);
     return t.empty() || t[0] == '#' || t.find_first_not_of(", \t") == std::string::npos;
 }
 
@@ -65,14 +53,14 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
     const CsvLine& head = csv.records[first];
     std::map<std::string, std::size_t> columns;
     for (std::size_t k = 0; k < head.fields.size(); ++k) {
-        const std::string name = lower(trim(head.fields[k]));
+        const std::string name = asciiLower(trimBlanks(head.fields[k]));
         if (!name.empty() && !columns.emplace(name, k).second)
-            throw Error(file + ", строка " + std::to_string(head.firstLine) + ": столбец «" + trim(head.fields[k]) +
+            throw Error(file + ", строка " + std::to_string(head.firstLine) + ": столбец «" + trimBlanks(head.fields[k]) +
                         "» повторяется в заголовке");
     }
     std::string missing;
     for (const char* c : kRadioCatalogueColumns)
-        if (!columns.count(lower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
+        if (!columns.count(asciiLower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
     if (!missing.empty())
         throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing);
 
@@ -92,8 +80,8 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
                                                                     std::to_string(rec.lastLine)) +
                                ": ";
         auto text = [&](const char* col) {
-            const std::size_t k = columns.at(lower(col));
-            return k < rec.fields.size() ? trim(rec.fields[k]) : std::string();
+            const std::size_t k = columns.at(asciiLower(col));
+            return k < rec.fields.size() ? trimBlanks(rec.fields[k]) : std::string();
         };
         auto number = [&](const char* col) {
             const std::string t = text(col);
