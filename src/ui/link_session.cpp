@@ -1,8 +1,10 @@
 #include "ui/link_session.hpp"
 
 #include <QPromise>
+#include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "common/error.hpp"
 #include "link/qt/zone_marks.hpp"
 #include "link/midpoint.hpp"
 #include "terrain/qt/height_map_image.hpp"
@@ -20,10 +22,15 @@ LinkSession::LinkSession(QObject* parent) : QObject(parent), heightGrid(std::mak
     connect(&watcher_, &QFutureWatcherBase::finished, this, [this] {
         if (!busy_) return;
         end();
-        if (kind_ == Kind::load)
+        if (kind_ == Kind::load) {
             emit loaded(false, QString());
-        else
+        } else if (kind_ == Kind::run) {
             emit ran(false, QString());
+        } else {
+            HeightSearchResult stopped;
+            stopped.stopped = true;
+            emit heightsFound(stopped, QString());
+        }
     });
 }
 
@@ -190,6 +197,34 @@ void LinkSession::runLink(const RunRequest& request) {
                 lastRunInput = id;
             }
             emit ran(completed, QString());
+        });
+    });
+}
+
+void LinkSession::findHeights(std::function<LinkMarginModel()> model, const HeightSearchOptions& options) {
+    if (busy_) return;
+    const QString title = QStringLiteral("Подбор высот антенн");
+    start(Kind::heights, title, [this, model, options, title](QPromise<void>& promise, const Post& post) {
+        HeightSearchOptions o = options;
+        o.progress = [&promise, &title](std::size_t done, std::size_t total) {
+            if (total) promise.setProgressValueAndText(int(std::min(done, total) * kProgressSteps / total), title);
+            return !promise.isCanceled();
+        };
+        HeightSearchResult result;
+        QString error;
+        try {
+            if (!model) throw Error("нет данных трассы для подбора");
+            const LinkMarginModel m = model();
+            if (promise.isCanceled())
+                result.stopped = true;
+            else
+                result = findAntennaHeights(m, o);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        post([this, result, error] {
+            end();
+            emit heightsFound(result, error);
         });
     });
 }

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "link/antenna_heights.hpp"
+#include "link/availability.hpp"
 #include "link/initial_data.hpp"
 #include "link/run.hpp"
 #include "link/zones.hpp"
@@ -72,6 +74,11 @@ public:
     // "Рассчитать" on the current initial data and terrain.
     void runLink(const RunRequest& request);
 
+    // "Подбор высот антенн": the search over the link `model` builds (called
+    // off the window's thread; it may throw lks::Error).
+    void findHeights(std::function<LinkMarginModel()> model, const HeightSearchOptions& options);
+    bool findingHeights() const { return busy_ && kind_ == Kind::heights; }
+
 signals:
     void workStarted(const QString& title);
     void workEnded();  // before loaded() / ran()
@@ -90,9 +97,11 @@ signals:
     // The end: lastRun set (completed, or stopped once its view showed; a
     // run stopped before leaves the last one), or `error`.
     void ran(bool completed, const QString& error);
+    // The end of findHeights: the result (stopped when cancelled), or `error`.
+    void heightsFound(const HeightSearchResult& result, const QString& error);
 
 private:
-    enum class Kind { load, run };
+    enum class Kind { load, run, heights };
     // Runs `work` in the thread pool; `post` hands a step to the window's
     // thread unless the work was discarded meanwhile.
     using Post = std::function<void(std::function<void()>)>;

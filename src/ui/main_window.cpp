@@ -541,7 +541,10 @@ void MainWindow::onHeightMapMouseUp(Qt::MouseButton button, QPoint pixel) { plac
 void MainWindow::onWorkStarted(const QString& title) {
     qApp->installEventFilter(blocker_);
     // The dialog shows itself after progressDelayMs; the future feeds it.
-    progress_ = new QProgressDialog(this);
+    // Over a modal dialog that started the work (the heights search), a child
+    // of it: the dialog would otherwise hold back its "Отмена".
+    QWidget* modal = QApplication::activeModalWidget();
+    progress_ = new QProgressDialog(modal && modal != this ? modal : this);
     progress_->setObjectName(QStringLiteral("ProgressDialog"));
     progress_->setWindowTitle(windowTitle());
     progress_->setLabelText(title);

@@ -190,7 +190,7 @@ void MainWindow::onAbout() { prompts().execModal(&aboutDialog()); }
 
 AntennaHeightsDialog& MainWindow::antennaHeightsDialog() {
     if (!antennaHeightsDialog_) {
-        antennaHeightsDialog_ = new AntennaHeightsDialog(this);
+        antennaHeightsDialog_ = new AntennaHeightsDialog(this, &session_);
         connect(antennaHeightsDialog_, &AntennaHeightsDialog::heightsApplied, this,
                 [this](double h1, double h2) { applyAntennaHeights(h1, h2); });
     }

@@ -241,8 +241,8 @@ void TestDesignWidgets::searchFailureAndNothingFound() {
     QVERIFY(!d.applyButton->isEnabled());
 }
 
-// "Отмена" of the progress dialog stops a search that would otherwise try
-// every one of 80 000 heights of station 1.
+// Cancelling (the progress dialog's "Отмена") stops a search that would
+// otherwise try every one of 80 000 heights of station 1.
 void TestDesignWidgets::cancelStopsTheSearch() {
     AntennaHeightsDialog d;
     d.show();
@@ -260,16 +260,13 @@ void TestDesignWidgets::cancelStopsTheSearch() {
     d.startSearch();
     QVERIFY(d.searching());
     QVERIFY(!d.searchButton->isEnabled());
-    auto* cancel = d.progressDialog->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
-    cancel->click();
+    d.cancelSearch();
     QVERIFY(finished.wait(20000) || finished.count() == 1);
     QVERIFY(d.lastResult().stopped);
     QVERIFY(!d.lastResult().found);
     QCOMPARE(d.resultText(), QStringLiteral("Подбор прерван."));
     QVERIFY(d.searchButton->isEnabled());
-    QVERIFY(!d.progressDialog->isVisible());
+    QVERIFY(!d.searching());
 }
 
 // The window hands the dialog the link as it stands each time it opens it:

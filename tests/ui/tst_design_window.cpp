@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -34,6 +35,7 @@ private slots:
     void runShowsTheRowAndTheChart();
     void heightsFoundAndApplied();
     void availabilityWindowOpensOverTheMainWindow();
+    void heightsSearchIsTheWindowsLongWork();
 
 private:
     WindowFixture fixture_;
@@ -183,6 +185,35 @@ void TestDesignWindow::availabilityWindowOpensOverTheMainWindow() {
     const QPoint moved = v->pos();
     form.onAvailabilityChart();
     QCOMPARE(v->pos(), moved);
+}
+
+// The search is the window's long work: the window's progress dialog shows
+// it and its "Отмена" stops it; the window takes no input meanwhile.
+void TestDesignWindow::heightsSearchIsTheWindowsLongWork() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow& form = fixture_.window();
+    form.setProgressDelayMs(0);
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    form.onAntennaHeights();
+    AntennaHeightsDialog& d = form.antennaHeightsDialog();
+    d.marginSpin->setValue(99);
+    d.maxSpin->setValue(8000);
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    d.startSearch();
+    QVERIFY(form.busy());
+    QVERIFY(d.searching());
+    QTRY_VERIFY_WITH_TIMEOUT(form.progressDialog() != nullptr, 20000);
+    QCOMPARE(form.progressDialog()->labelText(), QStringLiteral("Подбор высот антенн"));
+    auto* cancel = form.progressDialog()->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QVERIFY(d.lastResult().stopped);
+    QCOMPARE(d.resultText(), QStringLiteral("Подбор прерван."));
+    QVERIFY(!form.busy());
+    QVERIFY(!form.progressDialog());
 }
 
 QTEST_MAIN(TestDesignWindow)

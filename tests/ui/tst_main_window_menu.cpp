@@ -19,6 +19,7 @@
 #include <QtCharts/QChartView>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "files/config.hpp"
@@ -106,6 +107,17 @@ class TestMainWindowMenu : public QObject {
 private slots:
     // No test asks the real tile servers: the discard port refuses at once.
     void initTestCase() { qputenv("LKS_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png"); }
+    // Every test in a fresh working folder, with a recorder and a new window.
+    void init() {
+        folder_ = std::make_unique<WorkingFolder>();
+        recorder_ = std::make_unique<PromptRecorder>();
+        window_ = std::make_unique<MainWindow>();
+    }
+    void cleanup() {
+        window_.reset();
+        recorder_.reset();
+        folder_.reset();
+    }
     void menuAsListed();
     void startUpInAnEmptyFolder();
     void startUpChoosingGeoDataInTheSettings();
@@ -127,10 +139,15 @@ private slots:
     void helpOpensTheGuideOnlyWhenPresent();
     void reportAndGeoJsonAfterARun();
     void reportOfAPresetTakesTheMapPicture();
+
+private:
+    std::unique_ptr<WorkingFolder> folder_;
+    std::unique_ptr<PromptRecorder> recorder_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 void TestMainWindowMenu::menuAsListed() {
-    MainWindow form;
+    MainWindow& form = *window_;
     const QList<QPair<QString, QStringList>> expected = {
         {"Файл", {"Открыть файл ИД", "Сохранить файл ИД", "Сохранить отчет", "Выход", "Экспорт в GeoJSON"}},
         {"Типовые ИД", {"МВ", "ДМВ", "СМВ", "ММВ"}},
@@ -184,14 +201,14 @@ void TestMainWindowMenu::menuAsListed() {
 // The three messages in order, the settings dialog between the second and
 // the third, and the start values shown.
 void TestMainWindowMenu::startUpInAnEmptyFolder() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     QStringList order;
     rec.onModal = [&](QDialog* d) {
         order << "modal " + d->objectName() + " after " + QString::number(rec.messages.size());
         return int(QDialog::Rejected);
     };
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.startUp();
     QCOMPARE(rec.infos(), (QStringList{"Файл geoData.cfg поврежден", "Выберите местоположение папки GeoData",
@@ -212,8 +229,8 @@ void TestMainWindowMenu::startUpInAnEmptyFolder() {
 // "Выбрать" a folder, "Сохранить": geoData.cfg holds it and the map's
 // cache lies in it; the next start asks nothing about GeoData.
 void TestMainWindowMenu::startUpChoosingGeoDataInTheSettings() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     QDir().mkpath("Data/GeoData");
     rec.onModal = [&](QDialog* d) {
         rec.fileAnswers = {wf.path("Data/GeoData")};
@@ -240,8 +257,8 @@ void TestMainWindowMenu::startUpChoosingGeoDataInTheSettings() {
 }
 
 void TestMainWindowMenu::startUpWithConfigurationAndCloseWritesItBack() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     QDir().mkpath("GeoData");
     writeGeoDataConfig("geoData.cfg", wf.path("GeoData").toStdString() + "/");
     InitialData id;
@@ -272,8 +289,8 @@ void TestMainWindowMenu::startUpWithConfigurationAndCloseWritesItBack() {
 }
 
 void TestMainWindowMenu::presetThenCloseThenReadBack() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     InitialData expected;
     {
         MainWindow form;
@@ -301,10 +318,10 @@ void TestMainWindowMenu::presetThenCloseThenReadBack() {
 
 // lks.cfg cannot be written: the error is told and the user may stay.
 void TestMainWindowMenu::closeWhenLksCfgCannotBeWritten() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     QVERIFY(QDir().mkpath("lks.cfg/blocker"));
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec, /*confirmAnswer=*/false);
     form.show();
     QVERIFY(!form.close());
@@ -315,9 +332,9 @@ void TestMainWindowMenu::closeWhenLksCfgCannotBeWritten() {
 }
 
 void TestMainWindowMenu::saveProposesNameInIdAndWrites() {
-    WorkingFolder wf;
-    PromptRecorder rec;
-    MainWindow form;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     applyPreset(form.session().initialData, 0);  // МВ1, МВ2
     rec.fileAnswers = {wf.path("ID/link")};  // typed without ".dat": used as typed
@@ -365,12 +382,13 @@ void TestMainWindowMenu::saveProposesAFolderThatExistsOrTheFileOpened() {
          },
          ""},
     };
+    PromptRecorder& rec = *recorder_;
     for (const Case& c : cases) {
         WorkingFolder wf;
         c.prepare();
-        PromptRecorder rec;
         MainWindow form;
         attach(form, rec);
+        rec.fileQuestions.clear();
         action(form, "MenuItem13")->trigger();
         QCOMPARE(rec.fileQuestions.size(), 1);
         const QString proposed = rec.fileQuestions[0].section(QLatin1Char('|'), 1, 1);
@@ -378,13 +396,12 @@ void TestMainWindowMenu::saveProposesAFolderThatExistsOrTheFileOpened() {
         QCOMPARE(QFileInfo(proposed).absolutePath(), c.folder.isEmpty() ? wf.path() : wf.path(c.folder));
     }
 
-    WorkingFolder wf;
+    WorkingFolder& wf = *folder_;
     QDir().mkpath("links");
     InitialData id;
     applyPreset(id, 2);
     writeInitialDataFile(wf.path("links/Karaburun.dat").toStdString(), id);
-    PromptRecorder rec;
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec);
     rec.fileAnswers = {wf.path("links/Karaburun.dat")};
     action(form, "MenuItem12")->trigger();
@@ -398,8 +415,8 @@ void TestMainWindowMenu::saveProposesAFolderThatExistsOrTheFileOpened() {
 }
 
 void TestMainWindowMenu::openReadsFileAndRefreshes() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     InitialData id;
     applyPreset(id, 1);
     id.obstacles.start[0] = 2;
@@ -409,7 +426,7 @@ void TestMainWindowMenu::openReadsFileAndRefreshes() {
     id.station[1].lat = 54.12345678;
     writeInitialDataFile(wf.path("ID/a.dat").toStdString(), id);
 
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec);
     page(form).heightMapCheck()->setEnabled(true);
     page(form).heightReadout()->show();
@@ -462,14 +479,14 @@ void TestMainWindowMenu::openFileWithZoomOutsideTheLevels() {
 // Lines 1 to 19 are stored, the obstacle table stays cleared, the error box
 // names the file and line 20, and the window is not refreshed.
 void TestMainWindowMenu::openNineteenLineFileStopsAtLine20() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     InitialData file;
     applyPreset(file, 0);
     file.mapProvider = "Google Maps";
     writeText(wf.path("ID/short.dat"), first19Lines(file));
 
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.session().initialData.obstacles.kind[4] = 2;
     form.session().initialData.bandwidthMHz = 7;
@@ -490,9 +507,9 @@ void TestMainWindowMenu::openNineteenLineFileStopsAtLine20() {
 }
 
 void TestMainWindowMenu::openCancelledOrUnreadable() {
-    WorkingFolder wf;
-    PromptRecorder rec;
-    MainWindow form;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     applyPreset(form.session().initialData, 2);
     form.showInitialData();
@@ -512,8 +529,8 @@ void TestMainWindowMenu::openCancelledOrUnreadable() {
 }
 
 void TestMainWindowMenu::commandLineFileOpensAfterStartUp() {
-    WorkingFolder wf;
-    PromptRecorder rec;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
     InitialData id;
     applyPreset(id, 3);
     id.stationName = {"", "Мачта А", "Мачта Б"};
@@ -522,7 +539,7 @@ void TestMainWindowMenu::commandLineFileOpensAfterStartUp() {
     applyPreset(cfg, 0);
     writeConfigFile("lks.cfg", cfg);
 
-    MainWindow form;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.startUp();
     QCOMPARE(page(form).stationNameEdit(1)->text(), QStringLiteral("МВ1"));
@@ -536,8 +553,8 @@ void TestMainWindowMenu::commandLineFileOpensAfterStartUp() {
 }
 
 void TestMainWindowMenu::providerItemsKeepTheLink() {
-    PromptRecorder rec;
-    MainWindow form;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     applyPreset(form.session().initialData, 1);
     form.showInitialData();
@@ -555,8 +572,8 @@ void TestMainWindowMenu::providerItemsKeepTheLink() {
 }
 
 void TestMainWindowMenu::toolDialogsAreModalAndObstaclesFilled() {
-    PromptRecorder rec;
-    MainWindow form;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.createDialogs();
     form.session().initialData.obstacles.start[0] = 1.5;
@@ -596,9 +613,9 @@ void TestMainWindowMenu::commandLinePathMissingOrAFolder() {
     QFETCH(QString, name);
     QFETCH(bool, makeFolder);
     QFETCH(QString, says);
-    WorkingFolder wf;
-    PromptRecorder rec;
-    MainWindow form;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     if (makeFolder) QVERIFY(QDir().mkpath(wf.path(name)));
     form.openFromCommandLine({"lks", name});
@@ -609,9 +626,9 @@ void TestMainWindowMenu::commandLinePathMissingOrAFolder() {
 }
 
 void TestMainWindowMenu::helpOpensTheGuideOnlyWhenPresent() {
-    WorkingFolder wf;
-    PromptRecorder rec;
-    MainWindow form;
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     action(form, "MenuItem72")->trigger();
     QVERIFY(rec.openedUrls.isEmpty());
@@ -631,10 +648,10 @@ void TestMainWindowMenu::helpOpensTheGuideOnlyWhenPresent() {
 // numbers, then the GeoJSON export read back.
 void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
     LKS_QSKIP_WITHOUT_TERRAIN();
-    WorkingFolder wf;
+    WorkingFolder& wf = *folder_;
     RealGeoData geo;
-    PromptRecorder rec;
-    MainWindow form;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.show();
     showLink(form, link27km(), geo.path());
@@ -724,10 +741,10 @@ void TestMainWindowMenu::reportAndGeoJsonAfterARun() {
 // Without "Карта высот" picture 0 is the map view's own picture.
 void TestMainWindowMenu::reportOfAPresetTakesTheMapPicture() {
     if (!testdata::haveGeoData()) QSKIP("ITU maps not found (set LKS_GEODATA)");
-    WorkingFolder wf;
+    WorkingFolder& wf = *folder_;
     RealGeoData geo(false);
-    PromptRecorder rec;
-    MainWindow form;
+    PromptRecorder& rec = *recorder_;
+    MainWindow& form = *window_;
     attach(form, rec);
     form.session().geoDataPath = geo.path();
     form.show();

@@ -7,11 +7,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -19,6 +16,7 @@
 #include "common/error.hpp"
 #include "common/numbers.hpp"
 #include "ui/field_number.hpp"
+#include "ui/link_session.hpp"
 
 namespace lks {
 
@@ -122,7 +120,11 @@ QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions
            heightsAboveText(r);
 }
 
-AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), shared_(std::make_shared<Shared>()) {
+AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session) : QDialog(parent), session_(session) {
+    if (!session_) {
+        ownSession_ = std::make_unique<LinkSession>();
+        session_ = ownSession_.get();
+    }
     setObjectName(QStringLiteral("AntennaHeightsDialog"));
     setWindowTitle(QStringLiteral("Подбор высот антенн"));
 
@@ -209,19 +211,7 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
     setTabOrder(searchButton, applyButton);
     setTabOrder(applyButton, closeButton);
 
-    progressDialog = new QProgressDialog(QStringLiteral("Подбор высот антенн…"), QStringLiteral("Отмена"), 0, 100, this);
-    progressDialog->setObjectName(QStringLiteral("heightsProgress"));
-    progressDialog->setWindowTitle(QStringLiteral("Подбор высот антенн"));
-    progressDialog->setWindowModality(Qt::WindowModal);
-    progressDialog->setAutoReset(false);
-    progressDialog->setAutoClose(false);
-    progressDialog->setMinimumDuration(400);
-    progressDialog->reset();
-    progressDialog->hide();
-
-    watcher_ = new QFutureWatcher<Outcome>(this);
-    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &AntennaHeightsDialog::onSearchFinished);
-    connect(progressDialog, &QProgressDialog::canceled, this, &AntennaHeightsDialog::cancelSearch);
+    connect(session_, &LinkSession::heightsFound, this, &AntennaHeightsDialog::onSearchFinished);
     connect(criterionBox, &QComboBox::currentIndexChanged, this, &AntennaHeightsDialog::onCriterionChanged);
     // Heights found under other settings are no answer for these.
     for (QComboBox* box : {criterionBox, varyBox})
@@ -247,15 +237,12 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent) : QDialog(parent), s
 }
 
 AntennaHeightsDialog::~AntennaHeightsDialog() {
-    shared_->cancel = true;
-    watcher_->waitForFinished();
+    // The window's session goes on without the dialog; a search of it stops.
+    if (searching()) session_->discard();
 }
 
 void AntennaHeightsDialog::reject() {
-    if (searching()) {
-        cancelSearch();
-        watcher_->waitForFinished();  // the search checks the flag at every height pair
-    }
+    if (searching()) session_->discard();  // nothing of the search arrives after closing
     QDialog::reject();
 }
 
@@ -316,64 +303,32 @@ void AntennaHeightsDialog::setDefaultButton(QPushButton* button) {
     searchButton->setDefault(button == searchButton);
 }
 
-bool AntennaHeightsDialog::searching() const { return watcher_->isRunning(); }
+bool AntennaHeightsDialog::searching() const { return session_->findingHeights(); }
 
-void AntennaHeightsDialog::cancelSearch() { shared_->cancel = true; }
+void AntennaHeightsDialog::cancelSearch() {
+    if (searching()) session_->cancel();
+}
 
 void AntennaHeightsDialog::startSearch() {
-    if (searching()) return;
+    if (session_->busy()) return;
     result_ = HeightSearchResult{};
     applyButton->setEnabled(false);
     // The focus waits on the result line while the button is greyed out.
     if (searchButton->hasFocus()) resultLabel->setFocus(Qt::OtherFocusReason);
     searchButton->setEnabled(false);
-    shared_->cancel = false;
-    shared_->percent = -1;
-    progressDialog->reset();
-    progressDialog->setValue(0);
     showResult(QStringLiteral("Идет подбор…"));
-
-    HeightSearchOptions o = options();
-    auto shared = shared_;
-    QPointer<QProgressDialog> bar = progressDialog;
-    o.progress = [shared, bar](std::size_t done, std::size_t total) {
-        const int pct = total == 0 ? 100 : static_cast<int>(std::min<std::size_t>(done * 100 / total, 100));
-        if (shared->percent.exchange(pct) != pct && bar)
-            QMetaObject::invokeMethod(bar, [bar, pct] { if (bar && !bar->wasCanceled()) bar->setValue(pct); },
-                                      Qt::QueuedConnection);
-        return !shared->cancel.load();
-    };
-    ModelSource source = source_;
-    watcher_->setFuture(QtConcurrent::run([source, o, shared]() {
-        Outcome out;
-        out.options = o;
-        out.options.progress = nullptr;
-        try {
-            if (!source) throw Error("нет данных трассы для подбора");
-            const LinkMarginModel model = source();
-            if (shared->cancel) {
-                out.result.stopped = true;
-                return out;
-            }
-            out.result = findAntennaHeights(model, o);
-        } catch (const std::exception& e) {
-            out.error = e.what();
-        }
-        return out;
-    }));
+    searched_ = options();
+    session_->findHeights(source_, searched_);
 }
 
-void AntennaHeightsDialog::onSearchFinished() {
-    const Outcome out = watcher_->result();
-    progressDialog->reset();
-    progressDialog->hide();
+void AntennaHeightsDialog::onSearchFinished(const HeightSearchResult& result, const QString& error) {
     searchButton->setEnabled(true);
-    result_ = out.result;
-    if (!out.error.empty()) {
+    result_ = result;
+    if (!error.isEmpty()) {
         result_ = HeightSearchResult{};
-        showResult(QStringLiteral("Подбор невозможен: %1").arg(QString::fromStdString(out.error)));
+        showResult(QStringLiteral("Подбор невозможен: %1").arg(error));
     } else {
-        showResult(heightsResultText(out.result, out.options));
+        showResult(heightsResultText(result, searched_));
     }
     applyButton->setEnabled(result_.found);
     // The focus on the button to press next, which reads the result too.

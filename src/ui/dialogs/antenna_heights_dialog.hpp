@@ -1,11 +1,11 @@
 // "Подбор высот антенн": the lowest antenna heights that meet a margin or a
-// clearance criterion, searched off the user-interface thread with progress
-// and cancel; the heights found can be applied to the inputs.
+// clearance criterion, searched as the session's long work (off the
+// user-interface thread, with its progress and cancel); the heights found can
+// be applied to the inputs.
 #pragma once
 #include <QDialog>
-#include <QFutureWatcher>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <memory>
 #include <string>
 
@@ -15,10 +15,11 @@
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QProgressDialog;
 class QPushButton;
 
 namespace lks {
+
+class LinkSession;
 
 class AntennaHeightsDialog : public QDialog {
     Q_OBJECT
@@ -27,7 +28,9 @@ public:
     // may throw lks::Error (e.g. no terrain loaded).
     using ModelSource = std::function<LinkMarginModel()>;
 
-    explicit AntennaHeightsDialog(QWidget* parent = nullptr);
+    // Searches through `session` (the window's); without one, through a
+    // session of its own.
+    explicit AntennaHeightsDialog(QWidget* parent = nullptr, LinkSession* session = nullptr);
     ~AntennaHeightsDialog() override;
 
     // The link to search over (each time the window opens the dialog); the
@@ -39,10 +42,10 @@ public:
     // The criterion, grid and varied heights as the controls give them.
     HeightSearchOptions options() const;
 
-    // Starts the search on a worker thread ("Подобрать"); nothing while one runs.
+    // Starts the search in the session ("Подобрать"); nothing while it is busy.
     void startSearch();
     bool searching() const;
-    // Asks a running search to stop (the progress dialog's "Отмена").
+    // Asks a running search to stop (as the progress dialog's "Отмена" does).
     void cancelSearch();
     // The last finished search; found is false before any.
     const HeightSearchResult& lastResult() const { return result_; }
@@ -62,7 +65,6 @@ public:
     QPushButton* applyButton = nullptr;
     QPushButton* closeButton = nullptr;
     QLabel* resultLabel = nullptr;
-    QProgressDialog* progressDialog = nullptr;
 
 signals:
     // "Применить": the heights found, station 1 and station 2, in metres.
@@ -71,31 +73,22 @@ signals:
     void searchFinished();
 
 private:
-    struct Outcome {
-        HeightSearchResult result;
-        HeightSearchOptions options;
-        std::string error;
-    };
     void onCriterionChanged();
     // Takes the text being typed into a number field, as leaving it would.
     void commitFields();
     // A setting changed: heights found before are no longer offered.
     void onSettingsChanged();
     void setDefaultButton(QPushButton* button);
-    void onSearchFinished();
+    void onSearchFinished(const HeightSearchResult& result, const QString& error);
     void onApply();
     void showResult(const QString& text);
 
     ModelSource source_;
     double entered_[2] = {0, 0};
     HeightSearchResult result_;
-    QFutureWatcher<Outcome>* watcher_ = nullptr;
-    // Shared with the worker, which may outlive a closed dialog for a moment.
-    struct Shared {
-        std::atomic<bool> cancel{false};
-        std::atomic<int> percent{-1};
-    };
-    std::shared_ptr<Shared> shared_;
+    HeightSearchOptions searched_;  // the options of the running or last search
+    std::unique_ptr<LinkSession> ownSession_;
+    LinkSession* session_ = nullptr;
 };
 
 // The line "Высоты антенн: …" of a finished search, with the line of what
