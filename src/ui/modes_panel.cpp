@@ -58,7 +58,7 @@ ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
     (void)factoryInstalled;
     setObjectName(QStringLiteral("modesView"));
     setWindowTitle(kCapacityChartTitle);
-    resize(600, 660);
+    resize(640, 680);
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -80,9 +80,11 @@ ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
     table = new QTableWidget(0, columnCount, this);
     table->setObjectName(QStringLiteral("modesTable"));
     table->setAccessibleName(QStringLiteral("Режимы радиостанции"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Направление"), QStringLiteral("Режим"),
-                                      QStringLiteral("Пропускная способность, Мбит/с"), QStringLiteral("Доступность, %"),
-                                      QStringLiteral("Время в режиме, %"), QStringLiteral("При заданной доступности")});
+    table->setHorizontalHeaderLabels({QStringLiteral("Направление"), QStringLiteral("Режим"), QStringLiteral("Мбит/с"),
+                                      QStringLiteral("Доступность, %"), QStringLiteral("Время в режиме, %"),
+                                      QStringLiteral("Заданная")});
+    table->horizontalHeaderItem(capacity)->setToolTip(QStringLiteral("Пропускная способность режима, Мбит/с"));
+    table->horizontalHeaderItem(atRequired)->setToolTip(QStringLiteral("Режим при заданной доступности"));
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -174,10 +176,10 @@ void ModesView::setModes(const RadioModes& r, double enteredPct) {
 
 ModesPanel::ModesPanel(LinkSession& session, QWidget* parent) : QWidget(parent), session_(session) {
     setObjectName(QStringLiteral("modesPanel"));
-    auto* caption = newLabel(this, QStringLiteral("Радиостанция"), QRect(0, 3, 78, 22));
+    auto* caption = newLabel(this, QStringLiteral("Радиостанция"), QRect(0, 3, 84, 22));
     radioBox = new QComboBox(this);
     radioBox->setObjectName(QStringLiteral("radioBox"));
-    radioBox->setGeometry(80, 3, 152, 22);
+    radioBox->setGeometry(86, 3, 146, 22);
     radioBox->setAccessibleName(QStringLiteral("Радиостанция"));
     radioBox->setAccessibleDescription(
         QStringLiteral("Радиостанция с адаптивной модуляцией на обеих станциях; «нет» — без режимов"));
