@@ -19,6 +19,7 @@
 #include "common/numbers.hpp"
 #include "files/config.hpp"
 #include "files/radio_catalogue.hpp"
+#include "files/report.hpp"
 #include "link/qt/availability_chart.hpp"
 #include "link/qt/capacity_chart.hpp"
 #include "ui/dialogs/settings_dialog.hpp"
@@ -89,6 +90,7 @@ private slots:
     void tableAndChartShowTheRunsModes();
     void changingTheRadioDropsTheResults();
     void keyboardReachesTheRadioAndTheModes();
+    void reportHasTheModesOnlyWithARadio();
     void userCatalogueFromTheSettings();
 };
 
@@ -343,6 +345,42 @@ void TestModesPanel::keyboardReachesTheRadioAndTheModes() {
     QCOMPARE(cell(view->table, 1, ModesView::atRequired), kModeAtRequiredMark);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!view->isVisible());
+}
+
+void TestModesPanel::reportHasTheModesOnlyWithARadio() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    page(form).modesPanel()->setCatalogue(testCatalogue());
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    struct Case {
+        QString radio;
+        const char* base;
+    };
+    const Case cases[] = {{QStringLiteral("нет"), "none"}, {configName("Wide", 28), "wide"}};
+    for (const Case& c : cases) {
+        QComboBox* box = page(form).radioBox();
+        box->setCurrentIndex(indexOf(box, c.radio));
+        QVERIFY(run(form));
+        const QString base = out.filePath(QString::fromLatin1(c.base));
+        rec.saveAnswer = base;
+        form.onSaveReport();
+        QVERIFY2(rec.errors.isEmpty(), qPrintable(rec.errors.join("|")));
+        QFile html(base + ".htm");
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(html.readAll());
+        const std::optional<RadioModes>& modes = form.session().lastRun->radio;
+        QCOMPARE(modes.has_value(), c.radio != QStringLiteral("нет"));
+        QCOMPARE(QFile::exists(base + "-4.jpg"), modes.has_value());
+        QCOMPARE(text.contains(QStringLiteral("Радиостанция")), modes.has_value());
+        if (modes)
+            for (const std::string& line : reportModesLines(*modes, form.session().initialData.availabilityPct))
+                QVERIFY2(text.contains(QString::fromStdString(line) + "\r\n"), line.c_str());
+    }
 }
 
 // The user's catalogue: chosen in the settings, written to radios.cfg, added

@@ -60,7 +60,8 @@ struct DialogRecorder : Prompts {
         return inputAnswer;
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveAnswer;  // what the save dialogs answer; empty: cancelled
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
     QString existingFolder(QWidget*, const QString&, const QString&) override { return {}; }
     // What a modal dialog does while "shown"; without it, it is closed at once.
     std::function<int(QDialog*)> modal;
