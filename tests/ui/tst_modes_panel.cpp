@@ -208,7 +208,14 @@ void TestModesPanel::tableAndChartShowTheRunsModes() {
     for (const ResultsPanel::Value& v : page(form).resultsPanel()->values())
         QCOMPARE(v.label->text(), QString::fromStdString(panelText(*v.field, core.analysis.results, v.dir)));
 
-    QTest::mouseClick(page(form).capacityButton(), Qt::LeftButton);
+    // Reached with Tab right after "Запас — доступность", and opened with the space bar.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    page(form).availabilityButton()->setFocus();
+    QTRY_VERIFY(page(form).availabilityButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), page(form).capacityButton());
+    QTest::keyClick(page(form).capacityButton(), Qt::Key_Space);
     ModesView* view = page(form).modesView();
     QVERIFY(view->isVisible());
     QTableWidget* t = view->table;
