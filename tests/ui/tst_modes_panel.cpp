@@ -447,6 +447,19 @@ void TestModesPanel::userCatalogueFromTheSettings() {
         d.onSave();
         QVERIFY(!QFile::exists(kRadioConfigFileName));
     }
+    {
+        // An unreadable radios.cfg (here a folder) left as it is: the GeoData folder is still saved.
+        QVERIFY(QDir().mkpath(QStringLiteral("radios.cfg/inside")));
+        QFile::remove(kGeoDataConfigFileName);
+        SettingsDialog d(geoData);
+        QVERIFY(d.cataloguePath.empty());
+        d.show();
+        d.onSave();
+        QVERIFY(!d.isVisible());
+        QVERIFY(rec.errors.isEmpty());
+        QCOMPARE(readGeoDataConfig(kGeoDataConfigFileName), geoData);
+        QVERIFY(QDir(QStringLiteral("radios.cfg")).removeRecursively());
+    }
     // The window's button opens the settings; saved, the list has the user's radios.
     bool geoDataChoosable = true;
     rec.modal = [&](QDialog* dialog) {

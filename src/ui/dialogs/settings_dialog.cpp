@@ -68,6 +68,7 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
     } catch (const std::exception&) {
         cataloguePath.clear();  // an unreadable radios.cfg: the shipped catalogue, until saved
     }
+    readCataloguePath_ = cataloguePath;
     showCatalogue();
 
     connect(chooseButton, &QPushButton::clicked, this, [this] { onChoose(); });
@@ -110,7 +111,9 @@ void SettingsDialog::onSave() {
     try {
         writeGeoDataConfig(kGeoDataConfigFileName, geoDataPath_);
         std::error_code ec;
-        if (!cataloguePath.empty())
+        if (cataloguePath == readCataloguePath_) {
+            // radios.cfg as it was (an unreadable one too: the GeoData folder is still saved).
+        } else if (!cataloguePath.empty())
             writeGeoDataConfig(kRadioConfigFileName, cataloguePath);
         else if (std::filesystem::exists(kRadioConfigFileName, ec) && !std::filesystem::remove(kRadioConfigFileName, ec))
             throw Error(std::string("Не удалось удалить ") + kRadioConfigFileName + ": " + ec.message());

@@ -32,13 +32,15 @@ public:
     void onChoose();
     // "Файл…": a CSV file as the user's catalogue (cancelled: nothing changes).
     void onChooseCatalogue();
-    // "Сохранить": writes geoData.cfg and radios.cfg (removed without a
-    // catalogue) and closes; a write error keeps the dialog open.
+    // "Сохранить": writes geoData.cfg and, when the catalogue was changed,
+    // radios.cfg (removed without a catalogue) and closes; a write error
+    // keeps the dialog open.
     void onSave();
 
 private:
     void showCatalogue();
     std::string& geoDataPath_;
+    std::string readCataloguePath_;  // as radios.cfg named it when the dialog opened
 };
 
 // The user's catalogue as radios.cfg in the working folder names it; empty
