@@ -4,8 +4,10 @@
 //
 //   lks-window-demo FILE.dat --geodata DIR [--heightmap] [--zones 1|2|12]
 //                   [--mast M] [--gain DBI] [--cursor X,Y] [--grab OUT.png]
+//                   [--radio TEXT] [--modes] [--grab-modes MODES.png]
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QCommandLineParser>
 #include <QEventLoop>
@@ -14,6 +16,7 @@
 
 #include "files/initial_data_file.hpp"
 #include "ui/main_window.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
 #include "ui/map/map_view.hpp"
@@ -51,7 +54,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption gainOpt("gain", "Antenna gain of both stations, dBi.", "DBI");
     const QCommandLineOption cursorOpt("cursor", "Read-outs at this pixel of the map.", "X,Y", "");
     const QCommandLineOption grabOpt("grab", "Save a picture of the window to FILE and quit.", "FILE");
-    cli.addOptions({geoOpt, heightOpt, zonesOpt, mastOpt, gainOpt, cursorOpt, grabOpt});
+    const QCommandLineOption radioOpt("radio", "Choose the first radio of \"Радиостанция\" whose name holds TEXT.",
+                                      "TEXT");
+    const QCommandLineOption modesOpt("modes", "Open \"Пропускная способность\" after the run.");
+    const QCommandLineOption grabModesOpt("grab-modes", "Save a picture of the modes window to FILE.", "FILE");
+    cli.addOptions({geoOpt, heightOpt, zonesOpt, mastOpt, gainOpt, cursorOpt, grabOpt, radioOpt, modesOpt, grabModesOpt});
     cli.process(app);
     if (cli.positionalArguments().size() != 1 || !cli.isSet(geoOpt)) cli.showHelp(2);
 
@@ -77,6 +84,15 @@ int main(int argc, char** argv) {
     form.showInitialData();
     form.clearAll();
     form.show();
+    if (cli.isSet(radioOpt)) {
+        auto* box = form.centralWidget()->findChild<QComboBox*>("radioBox");
+        const int k = box->findText(cli.value(radioOpt), Qt::MatchContains);
+        if (k < 0) {
+            std::fprintf(stderr, "lks-window-demo: no radio \"%s\" for these frequencies\n", qPrintable(cli.value(radioOpt)));
+            return 1;
+        }
+        box->setCurrentIndex(k);
+    }
 
     form.centralWidget()->findChild<QPushButton*>("Button1")->click();
     if (!waitFor(form, &lks::MainWindow::loadFinished)) return 1;
@@ -93,6 +109,15 @@ int main(int argc, char** argv) {
             form.onHeightMapMouseMove(p);
         else
             form.onMapMouseMove(p);
+    }
+    auto* modes = form.findChild<lks::ModesView*>("modesView");
+    if (cli.isSet(modesOpt) || cli.isSet(grabModesOpt)) modes->showOver(&form);
+    if (cli.isSet(grabModesOpt)) {
+        QApplication::processEvents();
+        if (!modes->grab().save(cli.value(grabModesOpt))) {
+            std::fprintf(stderr, "lks-window-demo: cannot write %s\n", qPrintable(cli.value(grabModesOpt)));
+            return 1;
+        }
     }
     if (!cli.isSet(grabOpt)) {
         form.centralWidget()->findChild<QPushButton*>("Button2")->setFocus();

@@ -11,6 +11,8 @@ namespace lks {
 
 inline constexpr const char* kConfigFileName = "lks.cfg";
 inline constexpr const char* kGeoDataConfigFileName = "geoData.cfg";
+// The user's radio catalogue, one line with its path, written and read as geoData.cfg is.
+inline constexpr const char* kRadioConfigFileName = "radios.cfg";
 inline constexpr const char* kMsgGeoDataConfigDamaged = "Файл geoData.cfg поврежден";
 inline constexpr const char* kMsgChooseGeoData = "Выберите местоположение папки GeoData";
 

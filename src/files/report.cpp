@@ -73,8 +73,50 @@ std::string fileUrl(std::string_view path) {
     return out;
 }
 
+std::vector<std::string> reportModesLines(const RadioModes& modes, double entered) {
+    const RadioConfiguration& c = modes.configuration;
+    std::vector<std::string> l;
+    l.push_back("<table border=\"1\"  width=\"512px\"><tr><th colspan=\"5\">Радиостанция " +
+                htmlEscape(configurationName(c)) + "</th></tr>");
+    l.push_back("<tr><th>Направление</th><th>Режим</th><th>Пропускная способность, Мбит/с</th>"
+                "<th>Доступность, %</th><th>Время в режиме, %</th></tr>");
+    const char* dirNames[2] = {"1->2", "2->1"};
+    for (int dir : {kDir12, kDir21}) {
+        const DirectionModes& d = modes.direction[static_cast<std::size_t>(dir)];
+        for (std::size_t m = 0; m < c.modes.size(); ++m) {
+            std::string availability = m < d.availabilityPct.size()
+                                           ? formatValue(d.availabilityPct[m], ValueFormat::availability)
+                                           : std::string();
+            if (m < d.availabilityLimited.size() && d.availabilityLimited[m])
+                availability = (d.availabilityPct[m] > 50 ? "≥" : "≤") + availability;
+            const std::string time = m < d.timeInModePct.size() ? formatFixed(d.timeInModePct[m], 4) : std::string();
+            const bool marked = static_cast<int>(m) == d.modeAtRequired;
+            const std::string name = htmlEscape(c.modes[m].name) + (marked ? " ◄" : "");
+            const std::string cells[5] = {dirNames[dir], name, general(c.modes[m].capacityMbps), availability, time};
+            std::string row = "<tr>";
+            for (const std::string& cell : cells) row += marked ? "<td><b>" + cell + "</b></td>" : "<td>" + cell + "</td>";
+            l.push_back(row + "</tr>");
+        }
+    }
+    for (int dir : {kDir12, kDir21}) {
+        const DirectionModes& d = modes.direction[static_cast<std::size_t>(dir)];
+        std::string text = std::string(dirNames[dir]) + ": средняя пропускная способность " +
+                           formatFixed(d.meanCapacityMbps, 1) + " Мбит/с, нет связи " +
+                           formatFixed(d.unavailableMinutesPerYear, 1) + " мин в год; при доступности " + general(entered) +
+                           " % ";
+        if (d.modeAtRequired >= 0 && d.modeAtRequired < static_cast<int>(c.modes.size()))
+            text += "◄ " + htmlEscape(c.modes[static_cast<std::size_t>(d.modeAtRequired)].name) + ", " +
+                    general(d.capacityAtRequiredMbps) + " Мбит/с";
+        else
+            text += "не держится ни один режим";
+        l.push_back("<tr><td colspan=\"5\">" + text + "</td></tr>");
+    }
+    l.push_back("</table>");
+    return l;
+}
+
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
-                                     const ReportDate& date, bool availabilityChart) {
+                                     const ReportDate& date, bool availabilityChart, const RadioModes* modes) {
     const std::string name1 = htmlEscape(id.stationName[1]);
     const std::string name2 = htmlEscape(id.stationName[2]);
     const StationParams& s1 = id.station[1];
@@ -99,6 +141,8 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
     l.push_back(pictureLink(base, 1) + " width=\"512\"height=\"256\"><h5></h5>");
     l.push_back(pictureLink(base, 2) + " width=\"512\"height=\"256\"><h5></h5>");
     if (availabilityChart) l.push_back(pictureLink(base, 3) + " width=\"512\"height=\"256\"><h5></h5>");
+    if (modes)
+        l.push_back(pictureLink(base, kReportCapacityPicture) + " width=\"512\"height=\"256\"><h5></h5>");
     l.push_back("<table border=\"1\"  width=\"512px\"><tr><th>Исходные данные</th><th>" + name1 + "</th><th>" + name2 +
                 "</th></tr>");
     l.push_back(pair("<tr><td>Широта</td><td>", general(s1.lat), general(s2.lat)));
@@ -140,13 +184,15 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
         }
     }
     l.push_back("</table>");
+    if (modes)
+        for (std::string& line : reportModesLines(*modes, id.availabilityPct)) l.push_back(std::move(line));
     return l;
 }
 
 std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
-                       bool availabilityChart) {
+                       bool availabilityChart, const RadioModes* modes) {
     std::string out;
-    for (const auto& line : reportLines(id, r, base, date, availabilityChart)) {
+    for (const auto& line : reportLines(id, r, base, date, availabilityChart, modes)) {
         out += line;
         out += "\r\n";
     }

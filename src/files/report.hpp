@@ -7,6 +7,7 @@
 
 #include "link/analysis.hpp"
 #include "link/initial_data.hpp"
+#include "link/radio_modes.hpp"
 
 namespace lks {
 
@@ -36,11 +37,24 @@ std::string fileUrl(std::string_view path);
 // HTML-escaped and the picture links quoted and percent-encoded.
 // With `availabilityChart`, a fourth picture B + "-3.jpg" (the chart
 // "Запас — доступность") follows the margin chart.
+// With `modes` (a radio was chosen), the chart "Пропускная способность —
+// доступность" B + "-4.jpg" follows, and a table of the modes of both
+// directions ends the document.
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
-                                     const ReportDate& date, bool availabilityChart = false);
+                                     const ReportDate& date, bool availabilityChart = false,
+                                     const RadioModes* modes = nullptr);
 // The document: every line ended by CR LF.
 std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
-                       bool availabilityChart = false);
+                       bool availabilityChart = false, const RadioModes* modes = nullptr);
+
+// The picture of the capacity chart.
+inline constexpr int kReportCapacityPicture = 4;
+
+// The lines of the modes table: the configuration, one row per direction and
+// mode (the mode held at the entered availability in bold and marked "◄"),
+// then per direction the mean capacity, the minutes without a link and the
+// mode at the entered availability.
+std::vector<std::string> reportModesLines(const RadioModes& modes, double enteredAvailabilityPct);
 
 // Writes the document to B + ".htm", replacing it. Throws lks::Error.
 void writeReportHtml(const std::string& base, const std::string& html);

@@ -39,8 +39,27 @@ LinkSession::~LinkSession() {
     future_.waitForFinished();
 }
 
+namespace {
+
+// The same configuration of the same catalogue, or both none.
+bool sameRadio(const std::optional<RadioConfiguration>& a, const std::optional<RadioConfiguration>& b) {
+    if (!a || !b) return !a && !b;
+    if (a->radio != b->radio || a->channelMHz != b->channelMHz || a->modes.size() != b->modes.size()) return false;
+    for (std::size_t m = 0; m < a->modes.size(); ++m) {
+        const RadioMode& x = a->modes[m];
+        const RadioMode& y = b->modes[m];
+        if (x.name != y.name || x.capacityMbps != y.capacityMbps || x.txPowerDbm != y.txPowerDbm ||
+            x.thresholdDbm != y.thresholdDbm)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool LinkSession::lastRunIsCurrent() const {
     if (!lastRun) return false;
+    if (!sameRadio(radio, lastRunRadio)) return false;
     const InitialData& a = lastRunInput;
     const InitialData& b = initialData;
     for (const FieldRange& r : fieldRanges())
@@ -128,6 +147,7 @@ void LinkSession::runLink(const RunRequest& request) {
     o.zone2 = request.zone2;
     o.threads = runThreads;
     o.zoneArea = request.zoneArea;
+    o.radio = radio;
     const InitialData id = initialData;
     const std::string path = geoDataPath;
     const std::shared_ptr<const HeightGrid> grid = heightGrid;
@@ -183,7 +203,7 @@ void LinkSession::runLink(const RunRequest& request) {
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        post([this, result = std::move(result), error, viewShown, id]() mutable {
+        post([this, result = std::move(result), error, viewShown, id, chosen = o.radio]() mutable {
             end();
             if (!result) {
                 emit ran(false, error);
@@ -195,6 +215,7 @@ void LinkSession::runLink(const RunRequest& request) {
             if (completed || viewShown) {
                 lastRun = std::move(result);
                 lastRunInput = id;
+                lastRunRadio = chosen;
             }
             emit ran(completed, QString());
         });

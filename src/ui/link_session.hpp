@@ -39,6 +39,10 @@ public:
     ZoneGrid zoneGrid;                       // zones of the last run (margins 0 after a zoom change)
     std::optional<RunResult> lastRun;        // the last calculation
     InitialData lastRunInput;                // what lastRun was computed from
+    // The radio with adaptive modulation at both ends ("Радиостанция"); none:
+    // the run judges no modes. The run takes it as it takes initialData.
+    std::optional<RadioConfiguration> radio;
+    std::optional<RadioConfiguration> lastRunRadio;  // what lastRun's modes were computed for
     LoadReport lastLoad;                     // missing tile archives of the last load
     unsigned runThreads = 0;                 // workers of margin and zones; 0: every core
     // Called on the worker at each progress report of a run, before the run
@@ -46,7 +50,7 @@ public:
     std::function<void(const RunProgress&)> progressProbe;
 
     // lastRun was computed from the link as it stands (the inputs that change
-    // results: not the names, not the map); false without a run.
+    // results, the radio: not the names, not the map); false without a run.
     bool lastRunIsCurrent() const;
 
     // The state "terrain data loaded": heightGrid holds the terrain of the

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include "ui/prompts.hpp"
 #include "ui/results_panel.hpp"
 #include "ui/availability_view.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/station_inputs.hpp"
 #include "ui/view_descriptions.hpp"
 #include "ui/map/picture_view.hpp"
@@ -207,6 +209,12 @@ void MainWindow::buildResultGroup() {
     availabilityButton = resultsPanel->availabilityButton();
     availabilityView = new AvailabilityView(this);
     connect(resultsPanel, &ResultsPanel::availabilityRequested, this, [this] { onAvailabilityChart(); });
+    // The radio between the inputs and the results; its modes in a window of their own.
+    modesPanel = new ModesPanel(session_, centralWidget());
+    modesPanel->setGeometry(528, 298, 256, 28);
+    modesPanel->capacityButton->setGeometry(528, 360, 256, 22);
+    modesPanel->loadCatalogue(QString());
+    connect(modesPanel, &ModesPanel::choiceChanged, this, &MainWindow::dropOutdatedResults);
 }
 
 namespace {
@@ -277,7 +285,10 @@ void MainWindow::buildInputGroup() {
 }
 
 QLineEdit* MainWindow::fieldEdit(FieldId id) const { return inputs->fieldEdit(id); }
-void MainWindow::showInitialData() { inputs->showData(); }
+void MainWindow::showInitialData() {
+    inputs->showData();
+    if (modesPanel) modesPanel->refreshChoices();
+}
 QStringList MainWindow::readInitialData() { return inputs->readData(); }
 void MainWindow::onFieldEdited(FieldId id) { inputs->onFieldEdited(id); }
 
@@ -314,7 +325,9 @@ void MainWindow::buildCommandGroup() {
         p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(70, 100, 100));
         c->setPalette(p);
     }
-    setTabOrder(availabilityEdit, loadButton);
+    setTabOrder(availabilityEdit, modesPanel->radioBox);
+    setTabOrder(modesPanel->radioBox, modesPanel->catalogueButton);
+    setTabOrder(modesPanel->catalogueButton, loadButton);
     setTabOrder(loadButton, heightMapCheck);
     setTabOrder(heightMapCheck, zoneCheck[1]);
     setTabOrder(zoneCheck[1], zoneCheck[2]);
@@ -335,6 +348,7 @@ void MainWindow::buildCommandGroup() {
 
 void MainWindow::connectHandlers() {
     // Results stay only while they are those of the inputs shown.
+    connect(inputs, &StationInputs::edited, modesPanel, &ModesPanel::refreshChoices);  // the radios of the frequencies
     connect(inputs, &StationInputs::edited, this, &MainWindow::dropOutdatedResults);
     connect(loadButton, &QPushButton::clicked, this, [this] { command([this] { onLoadTerrain(); }); });
     connect(runButton, &QPushButton::clicked, this, [this] { command([this] { onRun(); }); });
@@ -383,6 +397,7 @@ void MainWindow::clearResults() {
     resultsPanel->clear();
     availabilityView->clear();
     resultsPanel->setAvailabilityShown(false);
+    modesPanel->clear();
     lastRun.reset();
 }
 
@@ -700,6 +715,7 @@ void MainWindow::onRan(bool completed, const QString& error) {
         availabilityView->setFigures(lastRun->availability, initialData.availabilityPct);
         resultsPanel->setAvailabilityShown(true);
     }
+    if (lastRun) modesPanel->showRun(*lastRun, initialData.availabilityPct);
     emit runFinished(completed);
 }
 

@@ -49,6 +49,7 @@ class CoordinatesDialog;
 class DecibelsDialog;
 class AntennaHeightsDialog;
 class AvailabilityView;
+class ModesPanel;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
@@ -248,6 +249,7 @@ private:
 
     AvailabilityView* availabilityView = nullptr;  // "Запас — доступность" of the last run
     QPushButton* availabilityButton = nullptr;     // the results panel's
+    ModesPanel* modesPanel = nullptr;  // "Радиостанция" and the modes of the last run
     QAction* geoJsonAction = nullptr;
     // Folders the dialogs reopen in (the folder of the last confirmed file).
     QString saveDialogFolder;    // SaveDialog1, starts in "ID"

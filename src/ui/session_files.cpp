@@ -17,6 +17,7 @@
 #include "files/qt/report_writer.hpp"
 #include "files/report.hpp"
 #include "link/qt/availability_chart.hpp"
+#include "link/qt/capacity_chart.hpp"
 #include "link/qt/link_charts.hpp"
 #include <QtCharts/QChart>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "terrain/qt/height_map_image.hpp"
 #include "terrain/view_area.hpp"
 #include "ui/main_window.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/dialogs/settings_dialog.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/map/picture_view.hpp"
@@ -74,6 +76,8 @@ void MainWindow::startUp() {
         SettingsDialog settings(geoDataPath, this);
         prompts().execModal(&settings);
     }
+    // The user's radio catalogue, added to the shipped one.
+    if (const QString error = modesPanel->loadSettingsCatalogue(); !error.isEmpty()) prompts().information(this, error);
     // The tile cache.
     mapView->setCachePath(qs(geoDataPath) + QStringLiteral("Cache/"));
     // The last initial data. An unreadable number is reported and start-up
@@ -240,8 +244,13 @@ void MainWindow::onSaveReport() {
         std::unique_ptr<QChart> chart(makeAvailabilityChart(lastRun->availability, initialData.availabilityPct));
         pictures.availability = renderChart(chart.get());
     }
+    const RadioModes* modes = lastRun && lastRun->radio ? &*lastRun->radio : nullptr;
+    if (modes) {
+        std::unique_ptr<QChart> chart(makeCapacityChart(*modes, initialData.availabilityPct));
+        pictures.capacity = renderChart(chart.get());
+    }
     const LinkResults results = lastRun ? lastRun->analysis.results : LinkResults{};
-    writeReport(base, initialData, results, pictures, today);
+    writeReport(base, initialData, results, pictures, today, modes);
     openDocument(qs(reportHtmlPath(base)), QStringLiteral("Отчет сохранен"));
 }
 

@@ -109,6 +109,59 @@ TEST(Report, AvailabilityChartPicture) {
     for (std::size_t i = 0; i < without.size(); ++i) EXPECT_EQ(with[i < 11 ? i : i + 1], without[i]) << i;
 }
 
+// Two modes; in 1->2 the higher holds at the entered availability, in 2->1
+// none does, and the lower mode's availability is a bound.
+RadioModes reportModes() {
+    RadioModes m;
+    m.configuration.radio = "Radio <A>";
+    m.configuration.channelMHz = 28;
+    m.configuration.modes = {{"QPSK", 40, 30, -88}, {"64QAM", 120, 27, -75}};
+    DirectionModes& a = m.direction[kDir12];
+    a.availabilityPct = {99.999, 99.95};
+    a.availabilityLimited = {true, false};
+    a.timeInModePct = {0.049, 99.95};
+    a.unavailableMinutesPerYear = 5.26;
+    a.meanCapacityMbps = 119.96;
+    a.modeAtRequired = 1;
+    a.capacityAtRequiredMbps = 120;
+    DirectionModes& b = m.direction[kDir21];
+    b.availabilityPct = {99.5, 98};
+    b.availabilityLimited = {false, false};
+    b.timeInModePct = {1.5, 98};
+    b.unavailableMinutesPerYear = 2629.8;
+    b.meanCapacityMbps = 118.2;
+    b.modeAtRequired = -1;
+    b.capacityAtRequiredMbps = 0;
+    return m;
+}
+
+// With a radio: the capacity chart after the other charts and the modes
+// table after the results; the lines before stay those without a radio.
+TEST(Report, ModesTableAndCapacityChart) {
+    const RadioModes modes = reportModes();
+    const auto without = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025}, true);
+    const auto with = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025}, true, &modes);
+    const std::vector<std::string> table = {
+        "<table border=\"1\"  width=\"512px\"><tr><th colspan=\"5\">Радиостанция «Radio &lt;A&gt;», 28 МГц</th></tr>",
+        "<tr><th>Направление</th><th>Режим</th><th>Пропускная способность, Мбит/с</th><th>Доступность, %</th>"
+        "<th>Время в режиме, %</th></tr>",
+        "<tr><td>1->2</td><td>QPSK</td><td>40</td><td>≥99.999</td><td>0.0490</td></tr>",
+        "<tr><td><b>1->2</b></td><td><b>64QAM ◄</b></td><td><b>120</b></td><td><b>99.95</b></td><td><b>99.9500</b></td></tr>",
+        "<tr><td>2->1</td><td>QPSK</td><td>40</td><td>99.5</td><td>1.5000</td></tr>",
+        "<tr><td>2->1</td><td>64QAM</td><td>120</td><td>98</td><td>98.0000</td></tr>",
+        "<tr><td colspan=\"5\">1->2: средняя пропускная способность 120.0 Мбит/с, нет связи 5.3 мин в год; "
+        "при доступности 99.9 % ◄ 64QAM, 120 Мбит/с</td></tr>",
+        "<tr><td colspan=\"5\">2->1: средняя пропускная способность 118.2 Мбит/с, нет связи 2629.8 мин в год; "
+        "при доступности 99.9 % не держится ни один режим</td></tr>",
+        "</table>",
+    };
+    ASSERT_EQ(with.size(), without.size() + 1 + table.size());
+    EXPECT_EQ(with[12], "<img src=\"file:///tmp/rep/r-4.jpg\" width=\"512\"height=\"256\"><h5></h5>");
+    for (std::size_t i = 0; i < without.size(); ++i) EXPECT_EQ(with[i < 12 ? i : i + 1], without[i]) << i;
+    for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(with[without.size() + 1 + i], table[i]) << i;
+    EXPECT_EQ(reportModesLines(modes, 99.9), table);
+}
+
 TEST(Report, InsertedTextsAreEscaped) {
     InitialData id = reportLink();
     id.stationName[1] = "<script>alert('x')</script>";

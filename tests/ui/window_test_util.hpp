@@ -13,6 +13,7 @@
 #include <QtCharts/QChartView>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,7 @@
 #include "ui/main_window.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/map/picture_view.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/prompts.hpp"
 #include "ui/results_panel.hpp"
 
@@ -58,9 +60,12 @@ struct DialogRecorder : Prompts {
         return inputAnswer;
     }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString saveAnswer;  // what the save dialogs answer; empty: cancelled
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
     QString existingFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    int execModal(QDialog*) override { return 0; }
+    // What a modal dialog does while "shown"; without it, it is closed at once.
+    std::function<int(QDialog*)> modal;
+    int execModal(QDialog* d) override { return modal ? modal(d) : 0; }
     bool openUrl(const QUrl&) override { return true; }
 };
 
@@ -119,6 +124,12 @@ public:
     QPushButton* availabilityButton() const { return find<QPushButton>("availabilityButton"); }
     AvailabilityView* availabilityView() const { return find<AvailabilityView>("availabilityView"); }
     QAction* geoJsonAction() const { return find<QAction>("MenuItemGeoJson"); }
+    // The radio and its modes.
+    QComboBox* radioBox() const { return find<QComboBox>("radioBox"); }
+    QPushButton* capacityButton() const { return find<QPushButton>("capacityButton"); }
+    QPushButton* catalogueSettingsButton() const { return find<QPushButton>("catalogueSettingsButton"); }
+    ModesPanel* modesPanel() const { return find<ModesPanel>("modesPanel"); }
+    ModesView* modesView() const { return find<ModesView>("modesView"); }
 
 private:
     QLineEdit* edit(int s, const char* name1, const char* name2) const {

@@ -23,15 +23,17 @@ QByteArray encodeJpeg(const QImage& image, const std::string& path) {
 
 }  // namespace
 
-void checkReportTargets(const std::string& base) {
+void checkReportTargets(const std::string& base, bool withModes) {
     if (base.empty()) throw Error("Не задано имя отчета");
     for (int picture = 0; picture < 4; ++picture) checkWritableTarget(reportPicturePath(base, picture));
+    if (withModes) checkWritableTarget(reportPicturePath(base, kReportCapacityPicture));
     checkWritableTarget(reportHtmlPath(base));
 }
 
 std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
                                                               const LinkResults& results,
-                                                              const ReportPictures& pictures, const ReportDate& date) {
+                                                              const ReportPictures& pictures, const ReportDate& date,
+                                                              const RadioModes* modes) {
     const bool chart = !pictures.availability.isNull();
     const std::array<const QImage*, 4> images = {&pictures.map, &pictures.profile, &pictures.margin,
                                                  &pictures.availability};
@@ -41,14 +43,19 @@ std::vector<std::pair<std::string, std::string>> encodeReport(const std::string&
         const QByteArray jpeg = encodeJpeg(*images[static_cast<std::size_t>(i)], path);
         files.emplace_back(path, std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
     }
-    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date, chart));
+    if (modes) {
+        const std::string path = reportPicturePath(base, kReportCapacityPicture);
+        const QByteArray jpeg = encodeJpeg(pictures.capacity, path);
+        files.emplace_back(path, std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
+    }
+    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date, chart, modes));
     return files;
 }
 
 void writeReport(const std::string& base, const InitialData& id, const LinkResults& results,
-                 const ReportPictures& pictures, const ReportDate& date) {
-    checkReportTargets(base);
-    const auto encoded = encodeReport(base, id, results, pictures, date);
+                 const ReportPictures& pictures, const ReportDate& date, const RadioModes* modes) {
+    checkReportTargets(base, modes != nullptr);
+    const auto encoded = encodeReport(base, id, results, pictures, date, modes);
     std::vector<FileToWrite> files;
     for (const auto& [path, bytes] : encoded) files.push_back({path, bytes});
     writeFilesAtomic(files);

@@ -37,6 +37,23 @@ double roundStep(double raw) {
 
 }  // namespace
 
+QCategoryAxis* newAvailabilityAxis(QChart* chart, double xFrom, double xTo) {
+    // Ticks labelled with the availability at whole decades of the
+    // unavailability, from 50 % up: the axis gives each label an equal share
+    // of its width, and below 50 % the decades crowd and cut the labels.
+    auto* ax = new QCategoryAxis(chart);
+    ax->setObjectName(QStringLiteral("availabilityAxis"));
+    ax->setTitleText(kAvailabilityAxisX);
+    ax->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    ax->setRange(xFrom, xTo);
+    for (double q : {50.0, 10.0, 1.0, 0.1, 0.01, 0.001}) {
+        const double x = -std::log10(q);
+        if (x < xFrom - 1e-9 || x > xTo + 1e-9) continue;
+        ax->append(QString::fromStdString(formatGeneral(100 - q, 6)), x);
+    }
+    return ax;
+}
+
 QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     auto* chart = new QChart();
     chart->setObjectName(QStringLiteral("availabilityChart"));
@@ -81,19 +98,7 @@ QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     zero->append(xTo, 0);
     for (QLegendMarker* m : chart->legend()->markers(zero)) m->setVisible(false);
 
-    // Ticks labelled with the availability at whole decades of the
-    // unavailability, from 50 % up: the axis gives each label an equal share
-    // of its width, and below 50 % the decades crowd and cut the labels.
-    auto* ax = new QCategoryAxis(chart);
-    ax->setObjectName(QStringLiteral("availabilityAxis"));
-    ax->setTitleText(kAvailabilityAxisX);
-    ax->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    ax->setRange(xFrom, xTo);
-    for (double q : {50.0, 10.0, 1.0, 0.1, 0.01, 0.001}) {
-        const double x = -std::log10(q);
-        if (x < xFrom - 1e-9 || x > xTo + 1e-9) continue;
-        ax->append(QString::fromStdString(formatGeneral(100 - q, 6)), x);
-    }
+    QCategoryAxis* ax = newAvailabilityAxis(chart, xFrom, xTo);
     auto* ay = new QValueAxis(chart);
     ay->setObjectName(QStringLiteral("marginAxis"));
     ay->setTitleText(kAvailabilityAxisY);

@@ -8,6 +8,7 @@
 #include "link/availability.hpp"
 
 QT_BEGIN_NAMESPACE
+class QCategoryAxis;
 class QChart;
 QT_END_NAMESPACE
 
@@ -19,6 +20,11 @@ inline const QString kAvailabilityAxisY = QStringLiteral("Запас, дБ");
 
 // Position of an availability on the chart's horizontal axis: −log10(100 − a).
 double availabilityAxisPosition(double availabilityPct);
+
+// The horizontal axis of the availability charts over positions xFrom … xTo,
+// labelled with the availability at whole decades of the unavailability
+// from 50 % (objectName availabilityAxis); not yet added to `chart`.
+QCategoryAxis* newAvailabilityAxis(QChart* chart, double xFrom, double xTo);
 
 // A new chart with the series "1->2", "2->1" (objectNames margin12Series,
 // margin21Series), the entered availability (enteredSeries, a vertical line

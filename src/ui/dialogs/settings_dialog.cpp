@@ -1,8 +1,10 @@
 #include "ui/dialogs/settings_dialog.hpp"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "common/error.hpp"
 #include "files/config.hpp"
@@ -11,8 +13,14 @@
 
 namespace lks {
 
+std::string readRadioCatalogueSetting() {
+    std::error_code ec;
+    if (!std::filesystem::exists(kRadioConfigFileName, ec)) return {};
+    return readGeoDataConfig(kRadioConfigFileName);
+}
+
 SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDialog(parent), geoDataPath_(geoDataPath) {
-    frameDialog(this, "Form7", QStringLiteral("Настройки"), 189, 83);
+    frameDialog(this, "Form7", QStringLiteral("Настройки"), 189, 83 + 76);
 
     pathLabel = new QLabel(QStringLiteral("Папка GeoData"), this);
     pathLabel->setObjectName(QStringLiteral("Label1"));
@@ -32,8 +40,52 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
     saveButton->setGeometry(97, 40, 84, 30);
     saveButton->setAutoDefault(false);
 
+    catalogueCaption = new QLabel(QStringLiteral("Каталог радиостанций"), this);
+    catalogueCaption->setObjectName(QStringLiteral("catalogueCaption"));
+    catalogueCaption->setGeometry(8, 80, 173, 18);
+    catalogueCaption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    catalogueCaption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+
+    catalogueLabel = new QLabel(this);
+    catalogueLabel->setObjectName(QStringLiteral("catalogueLabel"));
+    catalogueLabel->setGeometry(8, 98, 173, 18);
+    catalogueLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    catalogueButton = new QPushButton(QStringLiteral("Файл…"), this);
+    catalogueButton->setObjectName(QStringLiteral("catalogueButton"));
+    catalogueButton->setAccessibleName(QStringLiteral("Выбрать файл каталога радиостанций"));
+    catalogueButton->setGeometry(8, 120, 84, 30);
+    catalogueButton->setAutoDefault(false);
+
+    catalogueClearButton = new QPushButton(QStringLiteral("Встроенный"), this);
+    catalogueClearButton->setObjectName(QStringLiteral("catalogueClearButton"));
+    catalogueClearButton->setAccessibleName(QStringLiteral("Только встроенный каталог радиостанций"));
+    catalogueClearButton->setGeometry(97, 120, 84, 30);
+    catalogueClearButton->setAutoDefault(false);
+
+    try {
+        cataloguePath = readRadioCatalogueSetting();
+    } catch (const std::exception&) {
+        cataloguePath.clear();  // an unreadable radios.cfg: the shipped catalogue, until saved
+    }
+    readCataloguePath_ = cataloguePath;
+    showCatalogue();
+
     connect(chooseButton, &QPushButton::clicked, this, [this] { onChoose(); });
     connect(saveButton, &QPushButton::clicked, this, [this] { onSave(); });
+    connect(catalogueButton, &QPushButton::clicked, this, [this] { onChooseCatalogue(); });
+    connect(catalogueClearButton, &QPushButton::clicked, this, [this] {
+        cataloguePath.clear();
+        showCatalogue();
+    });
+}
+
+void SettingsDialog::showCatalogue() {
+    const QString path = QString::fromStdString(cataloguePath);
+    const QString text = path.isEmpty() ? QStringLiteral("встроенный") : QFileInfo(path).fileName();
+    catalogueLabel->setText(text);
+    catalogueLabel->setToolTip(path);
+    catalogueLabel->setAccessibleName(QStringLiteral("Каталог радиостанций: ") + (path.isEmpty() ? text : path));
 }
 
 void SettingsDialog::onChoose() {
@@ -45,9 +97,26 @@ void SettingsDialog::onChoose() {
     geoDataPath_ = path.toStdString();
 }
 
+void SettingsDialog::onChooseCatalogue() {
+    const QString start = cataloguePath.empty() ? QDir::currentPath()
+                                                : QFileInfo(QString::fromStdString(cataloguePath)).absolutePath();
+    const QString file = prompts().openFileName(this, QStringLiteral("Каталог радиостанций"), start,
+                                                QStringLiteral("CSV (*.csv)"));
+    if (file.isEmpty()) return;
+    cataloguePath = QDir::toNativeSeparators(file).toStdString();
+    showCatalogue();
+}
+
 void SettingsDialog::onSave() {
     try {
         writeGeoDataConfig(kGeoDataConfigFileName, geoDataPath_);
+        std::error_code ec;
+        if (cataloguePath == readCataloguePath_) {
+            // radios.cfg as it was (an unreadable one too: the GeoData folder is still saved).
+        } else if (!cataloguePath.empty())
+            writeGeoDataConfig(kRadioConfigFileName, cataloguePath);
+        else if (std::filesystem::exists(kRadioConfigFileName, ec) && !std::filesystem::remove(kRadioConfigFileName, ec))
+            throw Error(std::string("Не удалось удалить ") + kRadioConfigFileName + ": " + ec.message());
     } catch (const std::exception& e) {
         prompts().error(this, QString::fromUtf8(e.what()));
         return;
