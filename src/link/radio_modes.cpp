@@ -26,6 +26,13 @@ void checkRadioConfiguration(const RadioConfiguration& c, const InitialData& id)
     }
 }
 
+double modeBudgetOffsetDb(const RadioMode& mode, const InitialData& id, int dir) {
+    const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
+    const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
+    const double power = std::min(mode.txPowerDbm, tx.txPowerDbm);
+    return (power - tx.txPowerDbm) - (mode.thresholdDbm - rx.sensitivityDbm);
+}
+
 void fillTimeInModes(const RadioConfiguration& c, DirectionModes& d) {
     const std::size_t n = c.modes.size();
     d.timeInModePct.assign(n, 0.0);
@@ -248,7 +255,6 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
     out.configuration = c;
     for (int dir : {kDir12, kDir21}) {
         const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
-        const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
         MarginSamples ms(model, dir, options.evaluate);
         for (const MarginCurve* k : options.known) {
             if (!k) continue;
@@ -260,9 +266,8 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
         // Each mode's budget differs from the entered one by a constant.
         std::vector<double> offset;
         for (const RadioMode& mode : c.modes) {
-            const double power = std::min(mode.txPowerDbm, tx.txPowerDbm);
-            d.txPowerDbm.push_back(power);
-            offset.push_back((power - tx.txPowerDbm) - (mode.thresholdDbm - rx.sensitivityDbm));
+            d.txPowerDbm.push_back(std::min(mode.txPowerDbm, tx.txPowerDbm));
+            offset.push_back(modeBudgetOffsetDb(mode, id, dir));
         }
         for (double o : offset) {
             const auto root = modeRoot(ms, o);

@@ -93,6 +93,16 @@ TEST_F(RadioCli, Refusals) {
         {"link " + d + geo() + " --radio Wide --no-radio", "exclude each other"},
         {"link " + storedDat("Nothing\r\n28\r\n") + geo(), "радио, выбранное для трассы: В каталоге радио нет конфигурации «Nothing»"},
         {"link " + storedDat("Wide\r\n0\r\n") + geo(), "строка 71: Ширина канала радио, МГц = 0"},
+        {"heights " + d + geo() + " --criterion capacity", "needs --capacity-mbps X"},
+        {"heights " + d + geo() + " --capacity-mbps 80", "goes with --criterion capacity"},
+        {"heights " + d + geo() + " --radio Wide" + mine, "goes with --criterion capacity"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 80", "needs --radio NAME or a radio stored"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 171 --radio Wide --channel-mhz 28" + mine,
+         "171 Мбит/с больше, чем у любого режима «Wide», 28 МГц (наибольшая 170 Мбит/с)"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 0 --radio Wide --channel-mhz 28" + mine,
+         "допустимо положительное число"},
+        {"heights " + storedDat("Nothing\r\n28\r\n") + geo() + " --criterion capacity --capacity-mbps 80",
+         "радио, выбранное для трассы"},
         {"link " + d + geo() + " --radio Nothing", "нет конфигурации «Nothing»"},
         {"link " + d + geo() + " --radio Wide" + mine + " --channel-mhz 14", "нет конфигурации «Wide», 14 МГц"},
         {"link " + d + geo() + " --radio Wide" + mine, "несколько конфигураций (ширина канала 28, 56 МГц)"},
@@ -152,6 +162,24 @@ TEST_F(RadioCli, LinkUsesTheStoredRadio) {
     const CalcRun other = calc("link " + stored + geo() + " --radio Wide --channel-mhz 56" + mine);
     ASSERT_EQ(other.status, 0) << other.err;
     EXPECT_NE(other.out.find("\"modes\":{\"radio\":\"Wide\",\"channelMHz\":56,"), std::string::npos);
+}
+
+// heights --criterion capacity takes the radio stored in the file as it
+// takes --radio.
+TEST_F(RadioCli, HeightsByCapacityWithTheStoredRadio) {
+    LKS_REQUIRE_GEODATA();
+    const std::string mine = " --catalogue " + quoted(dir_ / "mine.csv");
+    const std::string search = geo() + " --criterion capacity --capacity-mbps 80 --vary 1 --step-m 5 --max-m 60" + mine;
+    const CalcRun named = calc("heights " + dat() + search + " --radio Wide --channel-mhz 28");
+    const CalcRun stored = calc("heights " + storedDat("Wide\r\n28\r\n") + search);
+    EXPECT_EQ(stored.status, named.status);
+    EXPECT_EQ(stored.out, named.out);
+    if (named.status == 0)
+        for (const char* key : {"\"criterion\":\"capacity\"", "\"radio\":\"Wide\"", "\"capacityMode12\":\"16QAM\"",
+                                "\"requiredMarginDb21\":"})
+            EXPECT_NE(named.out.find(key), std::string::npos) << key << "\n" << named.out;
+    else
+        EXPECT_NE(named.err.find("пропускной способности не меньше 80 Мбит/с"), std::string::npos) << named.err;
 }
 
 }  // namespace
