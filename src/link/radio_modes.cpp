@@ -148,11 +148,16 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     if (!high) return std::nullopt;
     const double fHigh = high->margin + offset;
     if (!(fHigh < 0)) return Root{kAvailabilityHighPct, fHigh > 0};
-    const auto median = ms.atPct(kMedianPct);
+    // A known margin that holds already closes the bracket from below (the
+    // margin rises with u); the median and the lowest availability are then
+    // not needed.
+    const bool closed = std::any_of(ms.samples().begin(), ms.samples().end(),
+                                    [&](const Sample& k) { return k.u > high->u && k.margin + offset >= 0; });
+    const auto median = closed ? high : ms.atPct(kMedianPct);
     if (!median) return std::nullopt;
     const double fMedian = median->margin + offset;
-    if (std::isnan(fMedian)) return Root{kMedianPct, false};
-    if (fMedian < 0) {
+    if (!closed && std::isnan(fMedian)) return Root{kMedianPct, false};
+    if (!closed && fMedian < 0) {
         const auto low = ms.atPct(kAvailabilityLowPct);
         if (!low) return std::nullopt;
         const double fLow = low->margin + offset;
@@ -269,14 +274,21 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
             d.txPowerDbm.push_back(std::min(mode.txPowerDbm, tx.txPowerDbm));
             offset.push_back(modeBudgetOffsetDb(mode, id, dir));
         }
-        for (double o : offset) {
-            const auto root = modeRoot(ms, o);
+        // The least robust mode first: the samples about its root hold for
+        // every mode with a better budget and close their brackets.
+        std::vector<std::size_t> order(offset.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offset[a] < offset[b]; });
+        d.availabilityPct.assign(offset.size(), 0.0);
+        d.availabilityLimited.assign(offset.size(), false);
+        for (std::size_t k : order) {
+            const auto root = modeRoot(ms, offset[k]);
             if (!root) {
                 out.stopped = true;
                 return out;
             }
-            d.availabilityPct.push_back(root->pct);
-            d.availabilityLimited.push_back(root->limited);
+            d.availabilityPct[k] = root->pct;
+            d.availabilityLimited[k] = root->limited;
         }
         fillTimeInModes(c, d);
         // The mode at the entered availability, from the margin there.
