@@ -49,6 +49,11 @@ std::string initialDataJson(const InitialData& d) {
     j.value(std::string_view(d.stationName[1]));
     j.value(std::string_view(d.stationName[2]));
     j.endArray();
+    if (d.radio) {
+        j.key("radio").beginObject();
+        j.field("radio", std::string_view(d.radio->radio)).field("channelMHz", d.radio->channelMHz);
+        j.endObject();
+    }
     j.endObject();
     return j.str();
 }
@@ -58,7 +63,8 @@ const char* kShowHelp =
     "Reads an initial-data file (or lks.cfg) and prints it as JSON: mapProvider, mapZoom,\n"
     "station (3 objects, [0] the spare slot), season, availabilityPct, polarization,\n"
     "obstacles (start, height, end, kind), bandwidthMHz, signalBase, spareValue,\n"
-    "stationName. Numbers read back to the same double.\n"
+    "stationName, and radio {radio, channelMHz} when the file stores one. Numbers\n"
+    "read back to the same double.\n"
     "Exit status 2 when the file cannot be opened or holds an invalid number.\n";
 
 const char* kPresetHelp =

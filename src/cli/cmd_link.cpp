@@ -43,7 +43,8 @@ namespace {
 const char* const kLinkHelp =
     "Usage: lks-calc link FILE.dat --geodata DIR [--area S,N,W,E] [--zones 1|2|12]\n"
     "                     [--report BASE] [--zones-geojson FILE] [--progress] [--allow-long]\n"
-    "                     [--radio NAME [--channel-mhz C] [--catalogue FILE [--catalogue-only]]]\n\n"
+    "                     [--radio NAME [--channel-mhz C] | --no-radio]\n"
+    "                     [--catalogue FILE [--catalogue-only]]\n\n"
     "Runs the whole calculation of the link in FILE.dat, as the window's \"Рассчитать\":\n"
     "loads the terrain and land-cover tiles of the area (default: the 512 x 512 map view\n"
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
@@ -70,6 +71,8 @@ const char* const kLinkHelp =
     "                        with its own threshold; gains as entered\n"
     "  --channel-mhz C       the radio's channel width, MHz, when it has several\n"
     "                        (default: its only one whose band holds both frequencies)\n"
+    "  --no-radio            ignore the radio stored in FILE.dat\n"
+    "Without --radio the radio stored in FILE.dat (saved with the link) is used, if any.\n"
     "Every input value is checked against the ranges of the input fields first, and\n"
     "the output files before the calculation; the JSON is printed once every asked-for\n"
     "file is written. A link across the 180th meridian is refused. Warnings go to\n"
@@ -118,14 +121,14 @@ int cmdLink(int argc, char** argv) {
     ArgSpec spec;
     spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson", "--radio", "--channel-mhz",
                    kCatalogueOption};
-    spec.flags = {"--progress", "--allow-long", kCatalogueOnlyFlag};
+    spec.flags = {"--progress", "--allow-long", "--no-radio", kCatalogueOnlyFlag};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
         std::cout << kLinkHelp << "\n" << kCatalogueHelp;
         return 0;
     }
-    if (!args.has("--radio") && (args.has("--channel-mhz") || args.has(kCatalogueOption) || args.has(kCatalogueOnlyFlag)))
-        throw UsageError("--channel-mhz, --catalogue and --catalogue-only need --radio NAME");
+    if (!args.has("--radio") && args.has("--channel-mhz")) throw UsageError("--channel-mhz needs --radio NAME");
+    if (args.has("--radio") && args.has("--no-radio")) throw UsageError("--radio and --no-radio exclude each other");
     if (args.positional.size() != 1) throw UsageError("link: expected one FILE.dat (see lks-calc link --help)");
     const std::string geoDataPath = geoDataOption(args);
 
@@ -142,6 +145,9 @@ int cmdLink(int argc, char** argv) {
     InitialData id;
     readInitialDataFile(args.positional[0], id);
     checkRunInputs(id);
+    if (args.has("--no-radio")) id.radio.reset();
+    if (!args.has("--radio") && !id.radio && (args.has(kCatalogueOption) || args.has(kCatalogueOnlyFlag)))
+        throw UsageError("--catalogue and --catalogue-only need --radio NAME or a radio stored in FILE.dat");
     std::optional<RadioConfiguration> radio;
     if (const auto name = args.get("--radio")) {
         const std::optional<double> channel =
@@ -149,6 +155,8 @@ int cmdLink(int argc, char** argv) {
         const RadioCatalogue catalogue = catalogueOption(args);
         radio = findRadioConfiguration(catalogue, *name, channel, {id.station[1].freqGHz, id.station[2].freqGHz});
         checkRadioConfiguration(*radio, id);
+    } else if (id.radio) {
+        radio = storedRadioConfiguration(catalogueOption(args), id, args.positional[0]);
     }
     const double pathKm = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
     if (longPathWarning(pathKm) && !args.has("--allow-long"))

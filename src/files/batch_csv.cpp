@@ -272,6 +272,12 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
                     link.radioChannelMHz = row.number("channelmhz");
                 }
             }
+            // A row's own radio goes before the one stored with its file.
+            if (link.radioName.empty() && link.id.radio) {
+                link.radioName = link.id.radio->radio;
+                link.radioChannelMHz = link.id.radio->channelMHz;
+                link.radioFile = dat;
+            }
         } catch (const std::exception& e) {
             link.error = e.what();
         }
@@ -279,6 +285,9 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
         in.rows.push_back(rowIndex);
     }
     in.totalRows = index;
+    // Radios stored with the links' files ask for the radio columns too.
+    in.radioColumn = in.radioColumn || std::any_of(in.links.begin(), in.links.end(),
+                                                   [](const BatchLink& l) { return !l.radioFile.empty(); });
     return in;
 }
 
@@ -325,7 +334,8 @@ void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue) {
             checkRadioConfiguration(c, link.id);
             link.radio = c;
         } catch (const std::exception& e) {
-            link.error = e.what();
+            link.error = link.radioFile.empty() ? std::string(e.what())
+                                                : "Файл \"" + link.radioFile + "\", радио, выбранное для трассы: " + e.what();
         }
     }
 }

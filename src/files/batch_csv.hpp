@@ -44,7 +44,7 @@ struct BatchInput {
     std::vector<std::size_t> rows;  // index of each link among the data rows
     std::vector<std::filesystem::path> datFiles;  // the initial-data files the rows read
     std::size_t totalRows = 0;                    // data rows of the whole file, every shard's
-    bool radioColumn = false;                     // the header has a column radio
+    bool radioColumn = false;  // the header has a column radio, or a row's file stores a radio
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text
@@ -54,7 +54,8 @@ struct BatchInput {
 // "dat" paths are taken from `baseDir`. Only the rows whose index modulo
 // shardCount is shardIndex are kept (their "dat" files alone are read).
 // Optional columns radio and channelMHz name a radio of the catalogue for
-// the row's link (resolveBatchRadios).
+// the row's link (resolveBatchRadios); a row with an empty or no radio cell
+// takes the radio stored in its "dat" file, if any.
 BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex = 0,
                         std::size_t shardCount = 1);
 

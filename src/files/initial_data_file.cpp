@@ -1,5 +1,6 @@
 #include "files/initial_data_file.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -34,9 +35,10 @@ struct NumberName {
     }
 };
 
-// The 69 lines in file order. The visitor has text(), zoom(), byte(),
-// field() (a number of the range table) and number() for a field each; the
-// reader and the writer share this order.
+// The 69 lines in file order, then the optional lines of the radio. The
+// visitor has text(), zoom(), byte(), field() (a number of the range table),
+// number() and radio() for a field each; the reader and the writer share
+// this order.
 template <class D, class V>
 void visitLines(D& d, V& v) {
     using F = FieldId;
@@ -77,6 +79,7 @@ void visitLines(D& d, V& v) {
     v.number(d.spareValue, NumberName{"Резервное значение"});
     v.text(d.stationName[1]);
     v.text(d.stationName[2]);
+    v.radio(d.radio);
 }
 
 class LineWriter {
@@ -86,6 +89,16 @@ public:
     void byte(std::uint8_t v) { line(std::to_string(static_cast<unsigned>(v))); }
     void field(double v, FieldId) { line(formatDatNumber(v)); }
     void number(double v, const NumberName&) { line(formatDatNumber(v)); }
+    // Written only for a chosen radio, so that a file without one keeps its
+    // 69 lines. A line break in the name would shift the width's line.
+    void radio(const std::optional<RadioChoice>& c) {
+        if (!c) return;
+        std::string name = c->radio;
+        for (char& ch : name)
+            if (ch == '\r' || ch == '\n') ch = ' ';
+        line(name);
+        line(formatDatNumber(c->channelMHz));
+    }
     std::string out;
 
 private:
@@ -157,6 +170,51 @@ public:
         if (!parseInteger(tok, false, v)) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
         out = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xff);  // lowest byte
         skipLine();
+    }
+
+    // Nothing but blanks and line breaks left.
+    bool blankRest() const {
+        for (std::size_t k = pos_; k < s_.size(); ++k)
+            if (!isSpace(s_[k])) return false;
+        return true;
+    }
+    int line() const { return line_; }
+
+    // The optional lines after the 69: the radio's name, then its channel
+    // width. Absent (only blanks left): no radio. A name without a width,
+    // an empty name, a width that is not a positive number or anything after
+    // the width is refused by its line; the choice then stays as it was.
+    void radio(std::optional<RadioChoice>& out) {
+        if (blankRest()) {
+            out.reset();
+            return;
+        }
+        const int nameLine = line_;
+        RadioChoice c;
+        text(c.radio);
+        if (std::all_of(c.radio.begin(), c.radio.end(), isSpace)) {
+            refuse(nameLine, "радио: пустое название, а за ним есть строки");
+            return;
+        }
+        if (blankRest()) {
+            refuse(line_, "радио «" + clippedForMessage(c.radio) + "» без ширины канала (МГц) в следующей строке");
+            return;
+        }
+        std::string_view tok = token();
+        auto v = parseFileNumber(tok);
+        if (!v) throw InvalidNumberError(file_, tokenLine_, std::string(tok));
+        if (!(std::isfinite(*v) && *v > 0)) {
+            refuse(tokenLine_, "Ширина канала радио, МГц = " + formatGeneral(*v) + ": допустимо больше 0");
+            return;
+        }
+        c.channelMHz = *v;
+        skipLine();
+        if (!blankRest()) {
+            while (!atEnd() && isSpace(s_[pos_])) advance();
+            refuse(line_, "лишняя строка после ширины канала радио");
+            return;
+        }
+        out = std::move(c);
     }
 
 private:
@@ -241,6 +299,7 @@ private:
     }
 
     void refuse(std::string why) { refusals_.emplace_back(tokenLine_, std::move(why)); }
+    void refuse(int line, std::string why) { refusals_.emplace_back(line, std::move(why)); }
 
     std::string_view s_;
     const std::string& file_;

@@ -106,6 +106,9 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
         m.capacityMbps = number("capacityMbps");
         m.txPowerDbm = number("txPowerDbm");
         m.thresholdDbm = number("thresholdDbm");
+        // The name is stored as one line of an initial-data file.
+        if (c.radio.find_first_of("\r\n") != std::string::npos)
+            throw Error(at + "имя радио с переводом строки (столбец radio)");
 
         const auto key = std::make_pair(c.radio, c.channelMHz);
         auto it = index.find(key);
@@ -178,6 +181,17 @@ const RadioConfiguration& findRadioConfiguration(const RadioCatalogue& c, const 
 
 std::filesystem::path defaultRadioCataloguePath(const std::filesystem::path& programDir) {
     return programDir / ".." / "share" / "lks" / kDefaultRadioCatalogueName;
+}
+
+RadioConfiguration storedRadioConfiguration(const RadioCatalogue& c, const InitialData& id, const std::string& file) {
+    try {
+        const RadioConfiguration& r = findRadioConfiguration(c, id.radio.value().radio, id.radio->channelMHz,
+                                                             {id.station[1].freqGHz, id.station[2].freqGHz});
+        checkRadioConfiguration(r, id);
+        return r;
+    } catch (const Error& e) {
+        throw Error("Файл \"" + file + "\", радио, выбранное для трассы: " + e.what());
+    }
 }
 
 }  // namespace lks

@@ -45,6 +45,11 @@ const RadioConfiguration& findRadioConfiguration(const RadioCatalogue& c, const 
                                                  std::optional<double> channelMHz,
                                                  const std::vector<double>& freqGHz = {});
 
+// The configuration of the radio stored with a link (InitialData::radio,
+// which must be set), checked against the link's frequencies. Throws
+// lks::Error naming `file` when the catalogue has none that fits.
+RadioConfiguration storedRadioConfiguration(const RadioCatalogue& c, const InitialData& id, const std::string& file);
+
 // Where the shipped catalogue lies for a program in `programDir`:
 // programDir/../share/lks/radios.csv (the installed layout, and that of the
 // build tree).

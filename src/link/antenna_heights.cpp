@@ -23,7 +23,7 @@ struct Search {
     const LinkMarginModel& model;
     const HeightSearchOptions& o;
     std::size_t bound = 0;  // most pairs the search can try
-    HeightSearchResult r;
+    HeightSearchResult r;   // r.requiredMarginDb: the margin criterion's thresholds
 
     double height(int k) const { return k * o.stepM; }
 
@@ -40,7 +40,8 @@ struct Search {
         if (o.criterion == HeightCriterion::clearance)
             return clearancePctF1(model.profile(), model.initialData(), h1, h2, o.kFactor) >= o.clearancePct;
         // Direction 2→1 only when 1→2 passes.
-        return model.margin(kDir12, a, h1, h2) >= o.marginDb && model.margin(kDir21, a, h1, h2) >= o.marginDb;
+        return model.margin(kDir12, a, h1, h2) >= r.requiredMarginDb[kDir12] &&
+               model.margin(kDir21, a, h1, h2) >= r.requiredMarginDb[kDir21];
     }
 };
 
@@ -57,11 +58,22 @@ void checkHeightSearchOptions(const HeightSearchOptions& o) {
     if (steps > kMaxHeightSteps)
         throw Error("сетка высот слишком густая: не больше " + formatGeneral(kMaxHeightSteps) +
                     " шагов до наибольшей высоты");
-    if (o.criterion == HeightCriterion::margin && o.vary == VariedHeights::both && steps * steps > kMaxHeightPairs)
+    if (o.criterion != HeightCriterion::clearance && o.vary == VariedHeights::both && steps * steps > kMaxHeightPairs)
         throw Error("сетка высот слишком велика: " + formatGeneral(steps * steps) + " пар высот, не больше " +
                     formatGeneral(kMaxHeightPairs) + " (увеличьте шаг или уменьшите наибольшую высоту)");
     if (o.criterion == HeightCriterion::margin && !std::isfinite(o.marginDb))
         throw Error("запас " + formatGeneral(o.marginDb) + " дБ: допустимо конечное число");
+    if (o.criterion == HeightCriterion::capacity) {
+        if (!(std::isfinite(o.capacityMbps) && o.capacityMbps > 0))
+            throw Error("пропускная способность " + formatGeneral(o.capacityMbps) +
+                        " Мбит/с: допустимо положительное число");
+        if (!o.radio) throw Error("подбор высот по пропускной способности: не выбрано радио");
+        double fastest = 0;
+        for (const RadioMode& m : o.radio->modes) fastest = std::max(fastest, m.capacityMbps);
+        if (!(fastest >= o.capacityMbps))
+            throw Error("пропускная способность " + formatGeneral(o.capacityMbps) + " Мбит/с больше, чем у любого режима " +
+                        configurationName(*o.radio) + " (наибольшая " + formatGeneral(fastest) + " Мбит/с)");
+    }
     if (o.criterion == HeightCriterion::clearance && !std::isfinite(o.clearancePct))
         throw Error("просвет " + formatGeneral(o.clearancePct) + " %: допустимо конечное число");
     // The clearance reported with a margin answer takes k as well.
@@ -183,6 +195,25 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
     const InitialData& id = model.initialData();
     int k1 = 0, k2 = 0;  // grid indexes of the pair found (both varied)
 
+    s.r.requiredMarginDb = {o.marginDb, o.marginDb};
+    if (o.criterion == HeightCriterion::capacity) {
+        checkRadioConfiguration(*o.radio, id);
+        // The capacity holds while the mode carrying it with the best budget does.
+        for (int dir : {kDir12, kDir21}) {
+            double best = -std::numeric_limits<double>::infinity();
+            for (std::size_t m = 0; m < o.radio->modes.size(); ++m) {
+                const RadioMode& mode = o.radio->modes[m];
+                if (!(mode.capacityMbps >= o.capacityMbps)) continue;
+                const double offset = modeBudgetOffsetDb(mode, id, dir);
+                if (offset > best) {
+                    best = offset;
+                    s.r.capacityMode[static_cast<std::size_t>(dir)] = static_cast<int>(m);
+                }
+            }
+            s.r.requiredMarginDb[static_cast<std::size_t>(dir)] = -best;
+        }
+    }
+
     // A margin no height can reach: told at once rather than after every try.
     if (!clearance) {
         const bool v1 = o.vary != VariedHeights::station2, v2 = o.vary != VariedHeights::station1;
@@ -192,7 +223,8 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
                                             v2 ? s.height(count) : id.station[2].antHeightM};
         s.r.marginUpperBoundDb = {marginUpperBound(model, kDir12, lowest, highest),
                                   marginUpperBound(model, kDir21, lowest, highest)};
-        if (s.r.marginUpperBoundDb[kDir12] < o.marginDb || s.r.marginUpperBoundDb[kDir21] < o.marginDb) {
+        if (s.r.marginUpperBoundDb[kDir12] < s.r.requiredMarginDb[kDir12] ||
+            s.r.marginUpperBoundDb[kDir21] < s.r.requiredMarginDb[kDir21]) {
             s.r.cannotMeet = true;
             return s.r;
         }
@@ -290,7 +322,8 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
                               model.margin(kDir21, a, s.r.stepUpHeightsM[0], s.r.stepUpHeightsM[1])};
         if (clearance) {
             run = room;
-        } else if (s.r.stepUpMarginDb[kDir12] >= o.marginDb && s.r.stepUpMarginDb[kDir21] >= o.marginDb) {
+        } else if (s.r.stepUpMarginDb[kDir12] >= s.r.requiredMarginDb[kDir12] &&
+                   s.r.stepUpMarginDb[kDir21] >= s.r.requiredMarginDb[kDir21]) {
             run = 1;
             s.bound = s.r.evaluations + static_cast<std::size_t>(room - 1);
             while (run < room) {
@@ -313,9 +346,16 @@ HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const Height
 namespace {
 
 std::string criterionText(const HeightSearchOptions& o) {
-    return o.criterion == HeightCriterion::clearance
-               ? "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля"
-               : "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
+    switch (o.criterion) {
+    case HeightCriterion::clearance:
+        return "просвета не меньше " + formatGeneral(o.clearancePct) + " % первой зоны Френеля";
+    case HeightCriterion::capacity:
+        return "пропускной способности не меньше " + formatGeneral(o.capacityMbps) +
+               " Мбит/с в обоих направлениях" + (o.radio ? " с радио " + configurationName(*o.radio) : std::string());
+    case HeightCriterion::margin:
+        break;
+    }
+    return "запаса не меньше " + formatGeneral(o.marginDb) + " дБ в обоих направлениях";
 }
 
 }  // namespace
@@ -329,7 +369,11 @@ std::string heightsCannotMeetText(const HeightSearchOptions& o, const HeightSear
     return "ни одна высота антенн до " + formatGeneral(o.maxM) + " м не может дать " + criterionText(o) +
            ": потери в свободном пространстве, в газах и в дожде оставляют запас не больше " +
            formatFixed(r.marginUpperBoundDb[kDir12], 1) + " дБ (1->2) и " + formatFixed(r.marginUpperBoundDb[kDir21], 1) +
-           " дБ (2->1)";
+           " дБ (2->1)" +
+           (o.criterion == HeightCriterion::capacity
+                ? ", а режиму нужно " + formatFixed(r.requiredMarginDb[kDir12], 1) + " и " +
+                      formatFixed(r.requiredMarginDb[kDir21], 1) + " дБ"
+                : std::string());
 }
 
 }  // namespace lks

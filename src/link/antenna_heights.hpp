@@ -1,5 +1,6 @@
 // The lowest antenna heights on a grid of heights that meet a criterion: the
-// margin of both directions by the full loss model, or the clearance of the
+// margin of both directions by the full loss model, the capacity a radio with
+// adaptive modulation carries in both directions, or the clearance of the
 // first Fresnel zone over the terrain with its clutter and the Earth bulge.
 #pragma once
 #include <array>
@@ -9,10 +10,11 @@
 #include "common/progress.hpp"
 #include "link/analysis.hpp"
 #include "link/availability.hpp"
+#include "link/radio_modes.hpp"
 
 namespace lks {
 
-enum class HeightCriterion { margin, clearance };
+enum class HeightCriterion { margin, clearance, capacity };
 
 // The effective Earth radius factor k the clearance takes (both criteria
 // report the clearance at the heights found).
@@ -28,6 +30,11 @@ enum class VariedHeights { station1, station2, both };
 struct HeightSearchOptions {
     HeightCriterion criterion = HeightCriterion::margin;
     double marginDb = 0;               // margin: both directions at least this, dB
+    // capacity: both directions carry at least capacityMbps at the entered
+    // availability with `radio` at both ends (its modes as radioModes takes
+    // them); not owned.
+    double capacityMbps = 0;
+    const RadioConfiguration* radio = nullptr;
     double clearancePct = 60;          // clearance: at least this share of F1, %
     double kFactor = 4.0 / 3.0;        // clearance: effective Earth radius factor
     VariedHeights vary = VariedHeights::both;
@@ -41,6 +48,11 @@ struct HeightSearchResult {
     bool stopped = false;  // the progress callback said stop
     std::array<double, 2> heightsM{};  // station 1, station 2
     PerDirection marginDb{};           // at the heights found, at the entered availability
+    // The margin (of the entered budget) each direction needs: marginDb under
+    // the margin criterion; under the capacity one, less the budget gain of
+    // the best mode carrying the capacity, which is then capacityMode.
+    PerDirection requiredMarginDb{};
+    std::array<int, 2> capacityMode{-1, -1};
     double clearancePctF1 = 0;         // smallest clearance there, % of F1
     std::size_t evaluations = 0;       // height pairs tried
     // One grid step up: each varied height one step higher, when that is
@@ -55,7 +67,7 @@ struct HeightSearchResult {
     // of the grid.
     std::array<double, 2> holdsUpToM{};
     bool holdsToGridTop = false;
-    // Margin criterion: no grid height can meet it, proved before any try
+    // Margin or capacity criterion: no grid height can meet it, proved before any try
     // (see marginUpperBound); found is then false and evaluations 0.
     bool cannotMeet = false;
     PerDirection marginUpperBoundDb{};  // over the whole grid, per direction
@@ -84,8 +96,9 @@ double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<
 
 // Checks the options (step and maximum positive and finite, maximum within the
 // antenna height range and at least one step, the grid within kMaxHeightSteps
-// and kMaxHeightPairs, k within kMinKFactor … kMaxKFactor under either
-// criterion, the thresholds finite). Throws lks::Error with a one-line message.
+// and kMaxHeightPairs, k within kMinKFactor … kMaxKFactor under any
+// criterion, the thresholds finite; the capacity criterion with a radio whose
+// fastest mode carries the capacity). Throws lks::Error with a one-line message.
 void checkHeightSearchOptions(const HeightSearchOptions& options);
 
 // The smallest clearance over the inner samples of the profile, in per cent
@@ -113,6 +126,12 @@ double clearancePctF1(const PathProfile& profile, const InitialData& id, double 
 // without inner samples. Under the margin criterion the search first
 // checks marginUpperBound over the grid: where it is below the threshold in
 // either direction, no height can succeed and the search stops at once.
+//
+// The capacity criterion is the margin criterion with a threshold per
+// direction: the capacity holds while some mode carrying it holds, and each
+// mode's budget differs from the entered one by a constant (radioModes), so
+// the direction needs the entered margin to reach minus the largest of those
+// constants. The radio must fit both frequencies (checkRadioConfiguration).
 HeightSearchResult findAntennaHeights(const LinkMarginModel& model, const HeightSearchOptions& options);
 
 // "ни одна высота антенн до 100 м с шагом 1 м не дает …": what the user is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common/error.hpp"
@@ -61,7 +62,8 @@ double availabilityOf(double u) {
 
 }  // namespace
 
-AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir, const std::function<bool()>& evaluate) {
+AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir, const std::function<bool()>& evaluate,
+                                          MarginCurve* evaluated) {
     AchievedAvailability r;
     bool stop = false;
     auto f = [&](double availabilityPct) {
@@ -70,7 +72,14 @@ AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
             return 0.0;
         }
         ++r.evaluations;
-        return model.margin(dir, availabilityPct);
+        const double m = model.margin(dir, availabilityPct);
+        if (evaluated) {
+            const double unknown = std::numeric_limits<double>::quiet_NaN();
+            evaluated->availabilityPct.push_back(availabilityPct);
+            evaluated->marginDb12.push_back(dir == kDir12 ? m : unknown);
+            evaluated->marginDb21.push_back(dir == kDir12 ? unknown : m);
+        }
+        return m;
     };
     auto finish = [&r](double pct, double marginDb, bool limited) {
         r.availabilityPct = pct;

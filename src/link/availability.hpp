@@ -91,9 +91,12 @@ struct AvailabilityFigures {
 // root is sought in u = log10(100 − availability) within the input range,
 // bracketed and refined by safeguarded inverse interpolation to |Δu| ≤ 1e-7.
 // `evaluate`, when given, is called before each loss-model evaluation;
-// false stops (the result is then not valid).
+// false stops (the result is then not valid). `evaluated`, when given,
+// receives every margin evaluated (the other direction's NaN), for searches
+// on the same curve to start from.
 AchievedAvailability achievedAvailability(const LinkMarginModel& model, int dir,
-                                          const std::function<bool()>& evaluate = {});
+                                          const std::function<bool()>& evaluate = {},
+                                          MarginCurve* evaluated = nullptr);
 
 // The margin of both directions at each availability.
 MarginCurve marginByAvailability(const LinkMarginModel& model,

@@ -29,13 +29,20 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     const GeoPosition mid = linkMidpoint(id);
     const LinkMarginModel model(id, profile, maps.at(mid.lat, mid.lon));
     out.results = analysePath(profile, id, out.geoClimate).results;
-    const std::array<AchievedAvailability, 2> achieved = {achievedAvailability(model, kDir12),
-                                                          achievedAvailability(model, kDir21)};
+    // With a radio, the margins the achieved availabilities' searches
+    // evaluate seed the modes' searches (the same curve at other levels).
+    MarginCurve evaluated;
+    MarginCurve* keep = radio ? &evaluated : nullptr;
+    const std::array<AchievedAvailability, 2> achieved = {achievedAvailability(model, kDir12, {}, keep),
+                                                          achievedAvailability(model, kDir21, {}, keep)};
     storeAchievedAvailability(out.results, achieved);
     if (radio) {
-        const MarginCurve known = achievedMargins(achieved);
+        // The analysis's margins are the model's at the entered availability.
+        evaluated.availabilityPct.push_back(id.availabilityPct);
+        evaluated.marginDb12.push_back(out.results.marginDb[kDir12]);
+        evaluated.marginDb21.push_back(out.results.marginDb[kDir21]);
         RadioModesOptions ro;
-        ro.known = {&known};
+        ro.known = {&evaluated};
         out.radio = radioModes(model, *radio, ro);
     }
     out.samplesOutsideArea = profile.samplesOutsideArea;

@@ -28,6 +28,7 @@ struct BatchLink {
     // The radio as the links file names it, before the catalogue resolves it.
     std::string radioName;
     std::optional<double> radioChannelMHz;
+    std::string radioFile;  // the initial-data file the radio is stored in; empty: named by the row
 };
 
 struct BatchOutcome {

@@ -32,6 +32,15 @@ struct ObstacleTable {
     void clear() { *this = ObstacleTable{}; }
 };
 
+// The radio chosen for both ends (adaptive modulation): a configuration of
+// the catalogue, named by its radio and channel width.
+struct RadioChoice {
+    std::string radio;
+    double channelMHz = 0;
+
+    bool operator==(const RadioChoice&) const = default;
+};
+
 struct InitialData {
     std::string mapProvider;
     std::int32_t mapZoom = 0;
@@ -44,6 +53,7 @@ struct InitialData {
     double signalBase = 0;
     double spareValue = 0;
     std::array<std::string, 3> stationName{};  // [1], [2]; [0] unused
+    std::optional<RadioChoice> radio;          // none: one sensitivity and one power, as entered
 
     bool winter() const { return season != 0; }
     bool vertical() const { return polarization == "V"; }

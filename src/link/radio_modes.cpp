@@ -26,6 +26,13 @@ void checkRadioConfiguration(const RadioConfiguration& c, const InitialData& id)
     }
 }
 
+double modeBudgetOffsetDb(const RadioMode& mode, const InitialData& id, int dir) {
+    const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
+    const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
+    const double power = std::min(mode.txPowerDbm, tx.txPowerDbm);
+    return (power - tx.txPowerDbm) - (mode.thresholdDbm - rx.sensitivityDbm);
+}
+
 void fillTimeInModes(const RadioConfiguration& c, DirectionModes& d) {
     const std::size_t n = c.modes.size();
     d.timeInModePct.assign(n, 0.0);
@@ -141,11 +148,16 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     if (!high) return std::nullopt;
     const double fHigh = high->margin + offset;
     if (!(fHigh < 0)) return Root{kAvailabilityHighPct, fHigh > 0};
-    const auto median = ms.atPct(kMedianPct);
+    // A known margin that holds already closes the bracket from below (the
+    // margin rises with u); the median and the lowest availability are then
+    // not needed.
+    const bool closed = std::any_of(ms.samples().begin(), ms.samples().end(),
+                                    [&](const Sample& k) { return k.u > high->u && k.margin + offset >= 0; });
+    const auto median = closed ? high : ms.atPct(kMedianPct);
     if (!median) return std::nullopt;
     const double fMedian = median->margin + offset;
-    if (std::isnan(fMedian)) return Root{kMedianPct, false};
-    if (fMedian < 0) {
+    if (!closed && std::isnan(fMedian)) return Root{kMedianPct, false};
+    if (!closed && fMedian < 0) {
         const auto low = ms.atPct(kAvailabilityLowPct);
         if (!low) return std::nullopt;
         const double fLow = low->margin + offset;
@@ -248,7 +260,6 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
     out.configuration = c;
     for (int dir : {kDir12, kDir21}) {
         const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
-        const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
         MarginSamples ms(model, dir, options.evaluate);
         for (const MarginCurve* k : options.known) {
             if (!k) continue;
@@ -260,18 +271,24 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
         // Each mode's budget differs from the entered one by a constant.
         std::vector<double> offset;
         for (const RadioMode& mode : c.modes) {
-            const double power = std::min(mode.txPowerDbm, tx.txPowerDbm);
-            d.txPowerDbm.push_back(power);
-            offset.push_back((power - tx.txPowerDbm) - (mode.thresholdDbm - rx.sensitivityDbm));
+            d.txPowerDbm.push_back(std::min(mode.txPowerDbm, tx.txPowerDbm));
+            offset.push_back(modeBudgetOffsetDb(mode, id, dir));
         }
-        for (double o : offset) {
-            const auto root = modeRoot(ms, o);
+        // The least robust mode first: the samples about its root hold for
+        // every mode with a better budget and close their brackets.
+        std::vector<std::size_t> order(offset.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return offset[a] < offset[b]; });
+        d.availabilityPct.assign(offset.size(), 0.0);
+        d.availabilityLimited.assign(offset.size(), false);
+        for (std::size_t k : order) {
+            const auto root = modeRoot(ms, offset[k]);
             if (!root) {
                 out.stopped = true;
                 return out;
             }
-            d.availabilityPct.push_back(root->pct);
-            d.availabilityLimited.push_back(root->limited);
+            d.availabilityPct[k] = root->pct;
+            d.availabilityLimited[k] = root->limited;
         }
         fillTimeInModes(c, d);
         // The mode at the entered availability, from the margin there.

@@ -77,6 +77,12 @@ MarginCurve achievedMargins(const std::array<AchievedAvailability, 2>& achieved)
 // tolerance and with the bounds of achievedAvailability.
 RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c, const RadioModesOptions& options = {});
 
+// What mode m's budget adds to the entered one in direction `dir`: the change
+// of transmit power (the mode's, capped by the entered) less the change of
+// threshold against the entered sensitivity. Mode m holds where the entered
+// budget's margin plus this is at least 0 dB.
+double modeBudgetOffsetDb(const RadioMode& mode, const InitialData& id, int dir);
+
 // Time in each mode, the outage and the mean capacity from the modes'
 // availabilities (capacity order): mode m runs while it holds and no
 // higher-capacity mode does.

@@ -118,7 +118,11 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     storeAchievedAvailability(run.analysis.results, run.availability.achieved);
     if (o.radio) {
         // The margins of the availability figures are shared with the modes' search.
-        const MarginCurve achieved = achievedMargins(run.availability.achieved);
+        MarginCurve achieved = achievedMargins(run.availability.achieved);
+        // The analysis's margins are the model's at the entered availability.
+        achieved.availabilityPct.push_back(id.availabilityPct);
+        achieved.marginDb12.push_back(run.analysis.results.marginDb[kDir12]);
+        achieved.marginDb21.push_back(run.analysis.results.marginDb[kDir21]);
         RadioModesOptions ro;
         ro.known = {&run.availability.curve, &run.availability.chart, &achieved};
         ro.evaluate = [&] { return goOn(RunStage::analysis, 0, 1); };

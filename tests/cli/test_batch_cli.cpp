@@ -886,4 +886,49 @@ TEST_F(BatchCli, RadioColumns) {
     EXPECT_EQ(run("batch --merge " + parts[0] + " " + q(work / "rpart1-plain.csv") + " -o " + q(merged)).status, 2);
 }
 
+// A dat row takes the radio stored in its file when its radio cell is empty or
+// there is no radio column; the row's own radio goes first; a stored radio the
+// catalogue does not have is the row's error, naming the file.
+TEST_F(BatchCli, RadioStoredInDatFiles) {
+    const std::vector<double> values = {10, 55.52, 37.61, 55.6, 37.95, 8, 8.2, 27, 27, 30, 35, 38, 38, -85, -86, 0, 99.99};
+    writeDat(work / "plain.dat", values, "V");
+    writeDat(work / "stored.dat", values, "V");
+    writeFile(work / "stored.dat", readFile(work / "stored.dat") + "Generic 8 GHz\r\n28\r\n");
+    writeDat(work / "unknown.dat", values, "V");
+    writeFile(work / "unknown.dat", readFile(work / "unknown.dat") + "Nothing\r\n28\r\n");
+
+    // Without a radio column: the stored radios alone.
+    writeFile(csv, "dat\r\nplain.dat\r\nstored.dat\r\nunknown.dat\r\n");
+    const fs::path out = work / "stored-out.csv";
+    ASSERT_EQ(run(batch("-o " + q(out))).status, 0);
+    const auto rows = results(out);
+    ASSERT_EQ(rows.size(), 4u);
+    const auto header = fields(rows[0]);
+    std::map<std::string, std::size_t> col;
+    for (std::size_t k = 0; k < header.size(); ++k) col[header[k]] = k;
+    ASSERT_EQ(col.count("meanCapacityMbps12"), 1u);
+    EXPECT_EQ(fields(rows[1])[col["meanCapacityMbps12"]], "");
+    EXPECT_EQ(fields(rows[1]).back(), "");
+    EXPECT_NE(fields(rows[2])[col["meanCapacityMbps12"]], "");
+    EXPECT_EQ(fields(rows[2]).back(), "");
+    for (const char* words : {"unknown.dat", "радио, выбранное для трассы", "нет конфигурации «Nothing»"})
+        EXPECT_NE(fields(rows[3]).back().find(words), std::string::npos) << rows[3];
+
+    // The same radio named by the row gives the same results; a row's radio
+    // goes before the stored one.
+    writeFile(csv, "dat,radio,channelMHz\r\nplain.dat,Generic 8 GHz,28\r\nstored.dat,,\r\nunknown.dat,Generic 8 GHz,28\r\n");
+    const fs::path named = work / "named-out.csv";
+    ASSERT_EQ(run(batch("-o " + q(named))).status, 0);
+    const auto again = results(named);
+    ASSERT_EQ(again.size(), 4u);
+    ASSERT_EQ(again[0], rows[0]);
+    for (std::size_t r = 1; r <= 3; ++r) {
+        const auto f = fields(again[r]);
+        EXPECT_EQ(f.back(), "") << again[r];
+        for (const char* c : {"modeAtRequired12", "capacityAtRequiredMbps21", "meanCapacityMbps12",
+                              "unavailableMinutesPerYear21"})
+            EXPECT_EQ(f[col[c]], fields(rows[2])[col[c]]) << r << " " << c;
+    }
+}
+
 }  // namespace

@@ -47,6 +47,15 @@ TEST(CliFiles, PresetThenShow) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("\"stationName\":[\"СМВ1\",\"СМВ2\"]}"), std::string::npos) << r.out;
+
+    // A radio stored with the link follows the names.
+    d.radio = lks::RadioChoice{"Generic 6 GHz", 14};
+    lks::test::writeBytes(dir.path() / "radio.dat", lks::formatInitialData(d));
+    const CalcRun radio = runCalc("show '" + (dir.path() / "radio.dat").string() + "'");
+    EXPECT_EQ(radio.status, 0);
+    EXPECT_NE(radio.out.find("\"stationName\":[\"СМВ1\",\"СМВ2\"],\"radio\":{\"radio\":\"Generic 6 GHz\",\"channelMHz\":14}}"),
+              std::string::npos)
+        << radio.out;
 }
 
 TEST(CliFiles, BadInputExitsWithStatus2) {

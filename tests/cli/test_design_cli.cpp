@@ -189,7 +189,7 @@ TEST(HeightsCommand, RefusalsAreOneLine) {
     for (const Case c : {Case{"--max-m 5", "ни одна высота антенн до 5 м"},
                          Case{"--criterion clearance --clearance-pct 900 --max-m 20", "просвета не меньше 900 %"},
                          Case{"--vary 3", "--vary must be 1, 2 or both"},
-                         Case{"--criterion fresnel", "--criterion must be margin or clearance"},
+                         Case{"--criterion fresnel", "--criterion must be margin, capacity or clearance"},
                          Case{"--step-m 0", "шаг высоты 0 м"},
                          Case{"--max-m 9000", "наибольшая высота 9000 м"},
                          Case{"--k-factor 4/0", "--k-factor"},

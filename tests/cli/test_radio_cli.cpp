@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ protected:
         if (!fs::exists(d)) EXPECT_EQ(calc("preset ММВ -o " + quoted(d)).status, 0);
         return quoted(d);
     }
+    // The preset's file with the radio lines `tail` after its 69 lines.
+    std::string storedDat(const std::string& tail) {
+        dat();
+        std::ifstream in(dir_ / "mmv.dat", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const fs::path d = dir_ / ("stored" + std::to_string(++stored_) + ".dat");
+        std::ofstream(d, std::ios::binary) << text << tail;
+        return quoted(d);
+    }
+    int stored_ = 0;
     std::string geo() const { return " --geodata " + quoted(lks::testdata::geoDataDir()); }
     fs::path dir_;
 };
@@ -77,7 +88,21 @@ TEST_F(RadioCli, Refusals) {
         {"radios --catalogue-only", "--catalogue-only needs --catalogue FILE"},
         {"radios --catalogue " + quoted(dir_ / "bad.csv"), "строка 3: столбец capacityMbps: «fast» не является числом"},
         {"radios --catalogue " + quoted(dir_ / "none.csv"), "none.csv"},
-        {"link " + d + geo() + " --channel-mhz 28", "need --radio NAME"},
+        {"link " + d + geo() + " --channel-mhz 28", "needs --radio NAME"},
+        {"link " + d + geo() + " --catalogue " + quoted(dir_ / "mine.csv"), "need --radio NAME or a radio stored"},
+        {"link " + d + geo() + " --radio Wide --no-radio", "exclude each other"},
+        {"link " + storedDat("Nothing\r\n28\r\n") + geo(), "радио, выбранное для трассы: В каталоге радио нет конфигурации «Nothing»"},
+        {"link " + storedDat("Wide\r\n0\r\n") + geo(), "строка 71: Ширина канала радио, МГц = 0"},
+        {"heights " + d + geo() + " --criterion capacity", "needs --capacity-mbps X"},
+        {"heights " + d + geo() + " --capacity-mbps 80", "goes with --criterion capacity"},
+        {"heights " + d + geo() + " --radio Wide" + mine, "goes with --criterion capacity"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 80", "needs --radio NAME or a radio stored"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 171 --radio Wide --channel-mhz 28" + mine,
+         "171 Мбит/с больше, чем у любого режима «Wide», 28 МГц (наибольшая 170 Мбит/с)"},
+        {"heights " + d + geo() + " --criterion capacity --capacity-mbps 0 --radio Wide --channel-mhz 28" + mine,
+         "допустимо положительное число"},
+        {"heights " + storedDat("Nothing\r\n28\r\n") + geo() + " --criterion capacity --capacity-mbps 80",
+         "радио, выбранное для трассы"},
         {"link " + d + geo() + " --radio Nothing", "нет конфигурации «Nothing»"},
         {"link " + d + geo() + " --radio Wide" + mine + " --channel-mhz 14", "нет конфигурации «Wide», 14 МГц"},
         {"link " + d + geo() + " --radio Wide" + mine, "несколько конфигураций (ширина канала 28, 56 МГц)"},
@@ -115,6 +140,46 @@ TEST_F(RadioCli, LinkWithRadioAddsModesOnly) {
                             "\"unavailableMinutesPerYear\":", "\"meanCapacityMbps\":", "\"modeAtRequired\":",
                             "\"capacityAtRequiredMbps\":"})
         EXPECT_NE(modes.find(key), std::string::npos) << key << "\n" << modes;
+}
+
+// A radio stored with the link is used without --radio; --radio goes first
+// and --no-radio leaves it out.
+TEST_F(RadioCli, LinkUsesTheStoredRadio) {
+    LKS_REQUIRE_GEODATA();
+    const std::string mine = " --catalogue " + quoted(dir_ / "mine.csv");
+    const std::string d = dat();
+    const std::string stored = storedDat("Wide\r\n28\r\n");
+    const CalcRun named = calc("link " + d + geo() + " --radio Wide --channel-mhz 28" + mine);
+    ASSERT_EQ(named.status, 0) << named.err;
+    const CalcRun fromFile = calc("link " + stored + geo() + mine);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, named.out);
+    const CalcRun plain = calc("link " + d + geo());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const CalcRun without = calc("link " + stored + geo() + " --no-radio");
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.out, plain.out);
+    const CalcRun other = calc("link " + stored + geo() + " --radio Wide --channel-mhz 56" + mine);
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out.find("\"modes\":{\"radio\":\"Wide\",\"channelMHz\":56,"), std::string::npos);
+}
+
+// heights --criterion capacity takes the radio stored in the file as it
+// takes --radio.
+TEST_F(RadioCli, HeightsByCapacityWithTheStoredRadio) {
+    LKS_REQUIRE_GEODATA();
+    const std::string mine = " --catalogue " + quoted(dir_ / "mine.csv");
+    const std::string search = geo() + " --criterion capacity --capacity-mbps 80 --vary 1 --step-m 5 --max-m 60" + mine;
+    const CalcRun named = calc("heights " + dat() + search + " --radio Wide --channel-mhz 28");
+    const CalcRun stored = calc("heights " + storedDat("Wide\r\n28\r\n") + search);
+    EXPECT_EQ(stored.status, named.status);
+    EXPECT_EQ(stored.out, named.out);
+    if (named.status == 0)
+        for (const char* key : {"\"criterion\":\"capacity\"", "\"radio\":\"Wide\"", "\"capacityMode12\":\"16QAM\"",
+                                "\"requiredMarginDb21\":"})
+            EXPECT_NE(named.out.find(key), std::string::npos) << key << "\n" << named.out;
+    else
+        EXPECT_NE(named.err.find("пропускной способности не меньше 80 Мбит/с"), std::string::npos) << named.err;
 }
 
 }  // namespace

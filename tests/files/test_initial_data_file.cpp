@@ -416,3 +416,108 @@ TEST(InitialDataFile, ProposedSaveName) {
     EXPECT_EQ(proposedFileName(d, year(2025) / September / 7), "МВ1-МВ2_2025-9-7.dat");
     EXPECT_EQ(proposedFileName("", "", 2025, 12, 31), "-_2025-12-31.dat");
 }
+
+TEST(InitialDataFile, RadioChoiceFollowsTheSixtyNineLines) {
+    InitialData d = awkward();
+    const std::string without = formatInitialData(d);
+    d.radio = RadioChoice{"Link 18, rev. B", 27.5};
+    const std::string with = formatInitialData(d);
+    // The 69 lines are those of the file without a radio; two lines follow.
+    ASSERT_EQ(with.substr(0, without.size()), without);
+    EXPECT_EQ(with.substr(without.size()), "Link 18, rev. B\r\n 2.7500000000000000E+001\r\n");
+
+    // Read back whole.
+    InitialData back;
+    readInitialData(with, back, "radio.dat");
+    expectSame(d, back);
+    ASSERT_TRUE(back.radio.has_value());
+    EXPECT_EQ(*back.radio, *d.radio);
+
+    // A reader that takes the 69 lines alone gets the link without a radio.
+    InitialData head;
+    readInitialData(with.substr(0, without.size()), head, "radio.dat");
+    expectSame(d, head);
+    EXPECT_FALSE(head.radio.has_value());
+
+    // A file without the lines clears a choice read before.
+    readInitialData(without, back, "plain.dat");
+    EXPECT_FALSE(back.radio.has_value());
+
+    // Through a file.
+    TempDir dir;
+    writeInitialDataFile(dir.path() / "r.dat", d);
+    InitialData fromFile;
+    readInitialDataFile(dir.path() / "r.dat", fromFile);
+    EXPECT_EQ(fromFile.radio, d.radio);
+}
+
+TEST(InitialDataFile, RadioLinesTolerateBlanksAfterThem) {
+    InitialData d;
+    applyPreset(d, 0);
+    const std::string base = formatInitialData(d);
+    struct Case {
+        const char* tail;
+        std::optional<RadioChoice> radio;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"\r\n\r\n  \r\n", std::nullopt},
+        {"Generic 18 GHz\r\n28\r\n", RadioChoice{"Generic 18 GHz", 28}},
+        {"Generic 18 GHz\n28", RadioChoice{"Generic 18 GHz", 28}},
+        {"Generic 18 GHz\r\n  2.8E+001  \r\n\r\n", RadioChoice{"Generic 18 GHz", 28}},
+    };
+    for (const Case& c : cases) {
+        InitialData back;
+        back.radio = RadioChoice{"old", 7};
+        readInitialData(base + c.tail, back, "t.dat");
+        EXPECT_EQ(back.radio, c.radio) << c.tail;
+    }
+}
+
+TEST(InitialDataFile, MalformedRadioLinesAreRefusedByLine) {
+    InitialData d;
+    applyPreset(d, 0);
+    const std::string base = formatInitialData(d);
+    struct Case {
+        const char* tail;
+        int line;          // of the message
+        const char* words;  // in the message
+    };
+    const Case cases[] = {
+        {"Generic 18 GHz\r\n", 71, "без ширины канала"},
+        {"Generic 18 GHz\r\n\r\n", 71, "без ширины канала"},
+        {"Generic 18 GHz\r\nwide\r\n", 71, "неверный формат числа \"wide\""},
+        {"Generic 18 GHz\r\n28МГц\r\n", 71, "неверный формат числа"},
+        {"Generic 18 GHz\r\n0\r\n", 71, "допустимо больше 0"},
+        {"Generic 18 GHz\r\n-28\r\n", 71, "допустимо больше 0"},
+        {"Generic 18 GHz\r\nNaN\r\n", 71, "допустимо больше 0"},
+        {"Generic 18 GHz\r\ninf\r\n", 71, "допустимо больше 0"},
+        {"Generic 18 GHz\r\n28\r\nextra\r\n", 72, "лишняя строка"},
+        {"Generic 18 GHz\r\n28\r\n\r\n14\r\n", 73, "лишняя строка"},
+        {"Generic 18 GHz\r\n28 14\r\n", 72, ""},  // the rest of a number's line is skipped; nothing follows
+        {"\r\n28\r\n", 70, "пустое название"},
+        {"   \r\nGeneric\r\n28\r\n", 70, "пустое название"},
+    };
+    for (const Case& c : cases) {
+        InitialData back;
+        back.radio = RadioChoice{"old", 7};
+        if (c.words[0] == '\0') {
+            readInitialData(base + c.tail, back, "r.dat");
+            EXPECT_EQ(back.radio, (RadioChoice{"Generic 18 GHz", 28})) << c.tail;
+            continue;
+        }
+        try {
+            readInitialData(base + c.tail, back, "r.dat");
+            ADD_FAILURE() << "no error: " << c.tail;
+        } catch (const InvalidNumberError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(e.line(), c.line) << c.tail << ": " << what;
+            EXPECT_NE(what.find("Файл \"r.dat\""), std::string::npos) << what;
+            EXPECT_NE(what.find("строка " + std::to_string(c.line)), std::string::npos) << what;
+            EXPECT_NE(what.find(c.words), std::string::npos) << what;
+        }
+        // The 69 values are read; the choice stays as it was.
+        EXPECT_EQ(back.stationName[2], d.stationName[2]) << c.tail;
+        EXPECT_EQ(back.radio, (RadioChoice{"old", 7})) << c.tail;
+    }
+}

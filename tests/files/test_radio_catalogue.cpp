@@ -63,6 +63,7 @@ TEST(RadioCatalogue, BadRowsNamedByLine) {
         {"radio,radio,minGHz,maxGHz,channelMHz,mode,capacityMbps,txPowerDbm,thresholdDbm\n", "строка 1: столбец «radio» повторяется"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24,-85\n,17.7,19.7,28,16QAM,87,22,-78\n", "строка 3: пустое имя радио"},
         {std::string(kHeader) + "R,17.7,19.7,28,,43,24,-85\n", "строка 2: пустое имя режима"},
+        {std::string(kHeader) + "\"Two\nlines\",17.7,19.7,28,QPSK,43,24,-85\n", "строки 2–3: имя радио с переводом строки"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24,-85\n# c\nR,17.7,19.7,28,16QAM,87,22,abc\n",
          "строка 4: столбец thresholdDbm: «abc» не является числом"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24\n", "строка 2: столбец thresholdDbm: «» не является числом"},

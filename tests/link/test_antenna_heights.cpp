@@ -11,6 +11,7 @@
 #include "link/analysis.hpp"
 #include "link/antenna_heights.hpp"
 #include "link/midpoint.hpp"
+#include "link/radio_modes.hpp"
 #include "link/real_links.hpp"
 #include "link/test_analysis_fixture.hpp"
 #include "test_data.hpp"
@@ -460,6 +461,160 @@ TEST(AntennaHeights, KFactorMessage) {
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
+    }
+}
+
+// A radio for the capacity criterion, its band holding every real link's
+// frequencies; its modes' powers straddle the links' entered 20 dBm.
+RadioConfiguration capacityRadio() {
+    RadioConfiguration c;
+    c.radio = "Test";
+    c.minGHz = 5;
+    c.maxGHz = 40;
+    c.channelMHz = 28;
+    c.modes = {{"QPSK", 40, 24, -88}, {"16QAM", 80, 21, -81}, {"64QAM", 120, 19, -75},
+               {"256QAM", 160, 17, -69}, {"1024QAM", 200, 15, -62}};
+    return c;
+}
+
+// The capacity the link carries at the entered availability, judged apart
+// from the search: each mode's power (capped by the entered) and threshold put
+// into the stations and the path analysed with them; the fastest mode with a
+// margin of 0 dB or more.
+PerDirection capacityByAnalysis(const RealLink& link, const RadioConfiguration& radio, double h1, double h2) {
+    InitialData id = reallinks::initialData(link);
+    id.station[1].antHeightM = h1;
+    id.station[2].antHeightM = h2;
+    ProfileOptions po;
+    po.computeAzimuths = true;
+    po.applyObstacles = true;
+    const PathProfile p = samplePathProfile(gridOf(link), id, id.station[1].lat, id.station[1].lon,
+                                            id.station[2].lat, id.station[2].lon, po);
+    const GeoClimate gc = linkGeoClimate(id, testdata::geoDataPath());
+    PerDirection carried{0, 0};
+    for (const RadioMode& m : radio.modes) {
+        InitialData withMode = id;
+        for (int st : {1, 2}) {
+            withMode.station[st].txPowerDbm = std::min(m.txPowerDbm, id.station[st].txPowerDbm);
+            withMode.station[st].sensitivityDbm = m.thresholdDbm;
+        }
+        const PerDirection margin = analysePath(p, withMode, gc).results.marginDb;
+        for (int dir : {kDir12, kDir21})
+            if (margin[dir] >= 0) carried[dir] = std::max(carried[dir], m.capacityMbps);
+    }
+    return carried;
+}
+
+// The capacity criterion on real terrain: the heights found carry the
+// capacity in both directions by an analysis with the modes' own budgets, and
+// one grid step lower (each varied height, and both) does not.
+TEST(AntennaHeights, CapacityMinimalOnRealTerrain) {
+    const RadioConfiguration radio = capacityRadio();
+    const struct {
+        const char* name;
+        double capacityMbps;
+        VariedHeights vary;
+        double stepM;
+    } cases[] = {
+        {"80 Mbit/s, station 1", 80, VariedHeights::station1, 1},
+        {"160 Mbit/s, station 2", 160, VariedHeights::station2, 1},
+        {"200 Mbit/s, both", 200, VariedHeights::both, 3},
+        {"100 Mbit/s, both", 100, VariedHeights::both, 2},
+    };
+    int found = 0, links = 0;
+    for (const RealLink& l : reallinks::links()) {
+        if (!testdata::haveGeoData() || !testdata::haveSrtm() || !reallinks::haveTile(l)) continue;
+        ++links;
+        const InitialData id = reallinks::initialData(l);
+        const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            HeightSearchOptions o;
+            o.criterion = HeightCriterion::capacity;
+            o.capacityMbps = c.capacityMbps;
+            o.radio = &radio;
+            o.vary = c.vary;
+            o.stepM = c.stepM;
+            o.maxM = 90;
+            const HeightSearchResult r = findAntennaHeights(model, o);
+            ASSERT_FALSE(r.stopped);
+            if (!r.found) continue;
+            ++found;
+            const double h1 = r.heightsM[0], h2 = r.heightsM[1];
+            auto carries = [&](double a, double b) {
+                const PerDirection cap = capacityByAnalysis(l, radio, a, b);
+                return cap[kDir12] >= c.capacityMbps && cap[kDir21] >= c.capacityMbps;
+            };
+            EXPECT_TRUE(carries(h1, h2)) << h1 << " " << h2;
+            const bool vary1 = c.vary != VariedHeights::station2, vary2 = c.vary != VariedHeights::station1;
+            const double s = c.stepM;
+            if (vary1 && h1 > s) EXPECT_FALSE(carries(h1 - s, h2)) << h1 - s << " " << h2;
+            if (vary2 && h2 > s) EXPECT_FALSE(carries(h1, h2 - s)) << h1 << " " << h2 - s;
+            if (vary1 && vary2 && h1 > s && h2 > s) EXPECT_FALSE(carries(h1 - s, h2 - s));
+            // The mode named carries the capacity; the thresholds are the entered budget's.
+            for (int dir : {kDir12, kDir21}) {
+                const int m = r.capacityMode[static_cast<std::size_t>(dir)];
+                ASSERT_GE(m, 0);
+                EXPECT_GE(radio.modes[static_cast<std::size_t>(m)].capacityMbps, c.capacityMbps);
+                EXPECT_GE(r.marginDb[dir], r.requiredMarginDb[dir]);
+            }
+        }
+    }
+    if (links == 0) GTEST_SKIP() << "real terrain not found under " << testdata::geoDataDir();
+    EXPECT_GE(found, 4) << "too few answers to judge";
+}
+
+// The capacity criterion refuses what it cannot search: no radio, a
+// capacity no mode carries or not a positive number, a radio whose band does
+// not hold the link's frequencies.
+TEST(AntennaHeights, CapacityRefusals) {
+    const RadioConfiguration radio = capacityRadio();
+    const struct {
+        const char* name;
+        double capacityMbps;
+        const RadioConfiguration* radio;
+        const char* words;
+    } cases[] = {
+        {"no radio", 100, nullptr, "не выбрано радио"},
+        {"above every mode", 200.5, &radio, "больше, чем у любого режима «Test», 28 МГц (наибольшая 200 Мбит/с)"},
+        {"zero", 0, &radio, "допустимо положительное число"},
+        {"negative", -40, &radio, "допустимо положительное число"},
+        {"NaN", std::nan(""), &radio, "допустимо положительное число"},
+    };
+    for (const auto& c : cases) {
+        HeightSearchOptions o;
+        o.criterion = HeightCriterion::capacity;
+        o.capacityMbps = c.capacityMbps;
+        o.radio = c.radio;
+        try {
+            checkHeightSearchOptions(o);
+            ADD_FAILURE() << "accepted: " << c.name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    HeightSearchOptions fastest;
+    fastest.criterion = HeightCriterion::capacity;
+    fastest.capacityMbps = 200;
+    fastest.radio = &radio;
+    EXPECT_NO_THROW(checkHeightSearchOptions(fastest));
+    // The capacity criterion, like the margin one, tries pairs one by one.
+    fastest.stepM = 0.05;
+    EXPECT_THROW(checkHeightSearchOptions(fastest), Error);
+    fastest.vary = VariedHeights::station1;
+    EXPECT_NO_THROW(checkHeightSearchOptions(fastest));
+
+    const RealLink& l = reallinks::links()[2];
+    LKS_REQUIRE_REAL_LINK(l);
+    const LinkMarginModel model = linkMarginModel(reallinks::initialData(l), testdata::geoDataPath(), gridOf(l));
+    RadioConfiguration high = radio;
+    high.minGHz = 23;
+    fastest.radio = &high;
+    try {
+        findAntennaHeights(model, fastest);
+        ADD_FAILURE() << "a radio out of band searched";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("работает в диапазоне 23–40 ГГц"), std::string::npos) << e.what();
     }
 }
 

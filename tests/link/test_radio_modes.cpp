@@ -198,6 +198,54 @@ TEST_P(RadioModesRealLink, KnownMarginsSpareEvaluations) {
     }
 }
 
+// The margins the achieved availabilities' searches evaluate are the
+// model's, each in its own direction; as the batch seeds the modes with them
+// (and the analysis's margin at the entered availability) the results stay
+// and evaluations are spared.
+TEST_P(RadioModesRealLink, AchievedSearchesSeedTheModes) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    MarginCurve evaluated;
+    int evaluations = 0;
+    for (int dir : {kDir12, kDir21}) {
+        const std::size_t before = evaluated.availabilityPct.size();
+        const AchievedAvailability a = achievedAvailability(model, dir, {}, &evaluated);
+        evaluations += a.evaluations;
+        ASSERT_EQ(evaluated.availabilityPct.size() - before, static_cast<std::size_t>(a.evaluations));
+        for (std::size_t k = before; k < evaluated.availabilityPct.size(); ++k) {
+            const std::vector<double>& own = dir == kDir12 ? evaluated.marginDb12 : evaluated.marginDb21;
+            const std::vector<double>& other = dir == kDir12 ? evaluated.marginDb21 : evaluated.marginDb12;
+            EXPECT_EQ(own[k], model.margin(dir, evaluated.availabilityPct[k]));
+            EXPECT_TRUE(std::isnan(other[k]));
+        }
+    }
+    ASSERT_EQ(evaluated.marginDb12.size(), static_cast<std::size_t>(evaluations));
+    evaluated.availabilityPct.push_back(id.availabilityPct);
+    evaluated.marginDb12.push_back(model.margin(kDir12, id.availabilityPct));
+    evaluated.marginDb21.push_back(model.margin(kDir21, id.availabilityPct));
+
+    std::vector<RadioMode> modes;
+    for (int k = 0; k < 5; ++k)
+        modes.push_back({"M" + std::to_string(k), 50.0 * (k + 1), 20.0 - k, id.station[2].sensitivityDbm + 5.0 * k});
+    const RadioConfiguration c = configurationOf(modes);
+    RadioModesOptions o;
+    o.known = {&evaluated};
+    const RadioModes seeded = radioModes(model, c, o);
+    const RadioModes plain = radioModes(model, c);
+    for (std::size_t dir = 0; dir < 2; ++dir) {
+        const DirectionModes& a = seeded.direction[dir];
+        const DirectionModes& b = plain.direction[dir];
+        EXPECT_LT(a.evaluations, b.evaluations);
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            EXPECT_EQ(a.availabilityLimited[k], b.availabilityLimited[k]);
+            EXPECT_NEAR(std::log10(100 - a.availabilityPct[k]), std::log10(100 - b.availabilityPct[k]), 2e-7);
+        }
+        EXPECT_EQ(a.modeAtRequired, b.modeAtRequired);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, RadioModesRealLink, ::testing::ValuesIn(reallinks::links()),
                          [](const ::testing::TestParamInfo<RealLink>& i) { return std::string(i.param.name); });
 
