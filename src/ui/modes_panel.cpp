@@ -262,24 +262,33 @@ void ModesPanel::refreshChoices() {
         radioBox->addItem(QStringLiteral("нет"));
         for (std::size_t k = 0; k < listed_.size(); ++k) {
             radioBox->addItem(qs(configurationName(listed_[k])));
-            if (session_.radio && sameConfiguration(*session_.radio, listed_[k])) chosen = static_cast<int>(k) + 1;
+            const RadioChoice& stored = id.radio ? *id.radio : RadioChoice{};
+            if (id.radio && listed_[k].radio == stored.radio && listed_[k].channelMHz == stored.channelMHz)
+                chosen = static_cast<int>(k) + 1;
         }
         radioBox->setCurrentIndex(chosen);
     }
     // A radio no longer listed (another band, another catalogue) is no longer chosen.
     const bool wasChosen = session_.radio.has_value();
-    if (chosen > 0)
-        session_.radio = listed_[static_cast<std::size_t>(chosen - 1)];
-    else
-        session_.radio.reset();
+    choose(chosen);
     if (wasChosen != session_.radio.has_value()) emit choiceChanged();
 }
 
-void ModesPanel::onChosen(int index) {
-    if (index > 0 && index <= static_cast<int>(listed_.size()))
-        session_.radio = listed_[static_cast<std::size_t>(index - 1)];
-    else
+// The choice is kept twice in step: as the initial data's (name and width,
+// saved with the link) and as the session's configuration with its modes.
+void ModesPanel::choose(int index) {
+    if (index > 0 && index <= static_cast<int>(listed_.size())) {
+        const RadioConfiguration& c = listed_[static_cast<std::size_t>(index - 1)];
+        session_.radio = c;
+        session_.initialData.radio = RadioChoice{c.radio, c.channelMHz};
+    } else {
         session_.radio.reset();
+        session_.initialData.radio.reset();
+    }
+}
+
+void ModesPanel::onChosen(int index) {
+    choose(index);
     emit choiceChanged();
 }
 

@@ -92,6 +92,7 @@ private:
     void onChosen(int index);
     LinkSession& session_;
     RadioCatalogue catalogue_;
+    void choose(int index);  // 0: none, k: listed_[k - 1]
     RadioCatalogue listed_;  // the configurations of radioBox after "нет"
 };
 

@@ -92,6 +92,7 @@ private slots:
     void keyboardReachesTheRadioAndTheModes();
     void reportHasTheModesOnlyWithARadio();
     void userCatalogueFromTheSettings();
+    void choiceFollowsTheInitialData();
 };
 
 // Without a catalogue of its own the window lists the shipped one's
@@ -475,6 +476,38 @@ void TestModesPanel::userCatalogueFromTheSettings() {
     QVERIFY2(!geoDataChoosable, "the GeoData folder stays the one of the start");
     QVERIFY(rec.messages.isEmpty());
     QDir::setCurrent(oldCwd);
+}
+
+
+// The choice stored with the link (initial data, saved in .dat and lks.cfg)
+// is the one the list shows, and choosing in the list stores it.
+void TestModesPanel::choiceFollowsTheInitialData() {
+    MainWindow& form = fixture_.window();
+    page(form).modesPanel()->setCatalogue(testCatalogue());
+    InitialData id = link27km();
+    id.station[1].freqGHz = id.station[2].freqGHz = 6.4;
+    id.radio = RadioChoice{"Six", 56};
+    form.session().initialData = id;
+    form.showInitialData();
+    QComboBox* box = page(form).radioBox();
+    QCOMPARE(box->currentText(), configName("Six", 56));
+    QVERIFY(form.session().radio);
+    QCOMPARE(form.session().radio->channelMHz, 56.0);
+
+    box->setCurrentIndex(indexOf(box, configName("Six", 28)));
+    QVERIFY(form.session().initialData.radio);
+    QCOMPARE(form.session().initialData.radio->channelMHz, 28.0);
+    box->setCurrentIndex(0);
+    QVERIFY(!form.session().initialData.radio);
+    QVERIFY(!form.session().radio);
+
+    // A stored radio the catalogue lacks is not chosen, and no longer stored.
+    id.radio = RadioChoice{"Unknown", 28};
+    form.session().initialData = id;
+    form.showInitialData();
+    QCOMPARE(box->currentIndex(), 0);
+    QVERIFY(!form.session().radio);
+    QVERIFY(!form.session().initialData.radio);
 }
 
 QTEST_MAIN(TestModesPanel)
