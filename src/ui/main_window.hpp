@@ -17,6 +17,7 @@
 
 #include "link/initial_data.hpp"
 #include "ui/link_session.hpp"
+#include "ui/network_session.hpp"
 #include "link/run.hpp"
 #include "link/zones.hpp"
 #include "terrain/height_grid.hpp"
@@ -49,9 +50,12 @@ class CoordinatesDialog;
 class DecibelsDialog;
 class AntennaHeightsDialog;
 class AvailabilityView;
+class NetworkWindow;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
+// Owner identifier of the network's lines and stations on the map.
+constexpr int networkOverlayId = 21;
 // Tag of the zone lines of a station (1, 2) among them.
 constexpr int zoneLineTag(int station) { return station; }
 
@@ -196,6 +200,18 @@ public:
     void openDocument(const QString& file, const QString& what);  // "Краткое руководство"
     void onAbout();  // "О программе"
 
+    // --- A network of links (network_files.cpp)
+    NetworkSession& network() { return network_; }
+    NetworkWindow& networkWindow();  // "Сеть", created on first use
+    void onOpenNetwork();            // "Открыть сеть…"
+    // Reads a links file (then computes it) or a results file and shows "Сеть".
+    void openNetworkPath(const QString& path);
+    // A row of the network into the window, as "Открыть файл ИД" opens a file.
+    void openNetworkRow(int index);
+    void drawNetwork();              // the network's lines on the map (its map mode), or none
+    void onExportNetworkKml();       // "Экспорт сети в KML/KMZ"
+    void onExportNetworkGeoJson();   // "Экспорт сети в GeoJSON"
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -253,6 +269,9 @@ private:
     QString saveDialogFolder;    // SaveDialog1, starts in "ID"
     QString reportDialogFolder;  // SaveDialog2, starts in the working folder
     QString geoJsonDialogFolder;
+    NetworkSession network_;
+    NetworkWindow* networkWindow_ = nullptr;
+    QString networkDialogFolder;
 
 };
 

@@ -1,0 +1,152 @@
+// The network of links in the window: "Открыть сеть…", the tool window
+// "Сеть", the network on the map, a row opened as a link, the network's
+// export to KML/KMZ and GeoJSON.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTableView>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "common/error.hpp"
+#include "files/atomic_write.hpp"
+#include "files/network_export.hpp"
+#include "ui/main_window.hpp"
+#include "ui/map/map_view.hpp"
+#include "ui/network_view.hpp"
+#include "ui/prompts.hpp"
+
+namespace lks {
+
+namespace {
+
+const QString kNetworkFilter = QStringLiteral("CSV (*.csv)");
+// Above this many links the stations are drawn without their names.
+constexpr std::size_t kLabelledLinks = 200;
+constexpr double kLinkWidthMm = 0.7, kOutlineWidthMm = 1.5, kSelectedWidthMm = 1.4;
+
+QColor gradeColour(LinkGrade grade) {
+    const LinkGradeStyle& s = linkGradeStyle(grade);
+    return QColor(s.r, s.g, s.b);
+}
+
+}  // namespace
+
+NetworkWindow& MainWindow::networkWindow() {
+    if (!networkWindow_) {
+        networkWindow_ = new NetworkWindow(network_, this);
+        connect(networkWindow_, &NetworkWindow::rowOpened, this, [this](int row) {
+            command([this, row] { openNetworkRow(row); });
+        });
+        connect(networkWindow_, &NetworkWindow::mapModeChanged, this, [this] { drawNetwork(); });
+        connect(networkWindow_, &NetworkWindow::rowSelected, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::reset, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::linksAdded, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::finished, this, [this](bool, const QString& error) {
+            if (!error.isEmpty()) prompts().information(this, error);
+        });
+    }
+    return *networkWindow_;
+}
+
+void MainWindow::onOpenNetwork() {
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString path =
+        prompts().openFileName(this, QStringLiteral("Открыть сеть"), networkDialogFolder, kNetworkFilter);
+    if (path.isEmpty()) return;
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    openNetworkPath(path);
+}
+
+void MainWindow::openNetworkPath(const QString& path) {
+    NetworkWindow& w = networkWindow();
+    network_.geoDataPath = geoDataPath;
+    network_.open(path);
+    w.show();
+    w.raise();
+}
+
+void MainWindow::openNetworkRow(int index) {
+    if (index < 0 || std::size_t(index) >= network_.network().links.size()) return;
+    const BatchLink* link = network_.inputLink(std::size_t(index));
+    if (!link)
+        throw Error("Исходные данные трассы не найдены: файл трасс сети не найден рядом с файлом результатов");
+    if (!link->error.empty() && link->id.stationName[1].empty() && link->id.stationName[2].empty())
+        throw Error("Трасса не прочитана: " + link->error);
+    if (busy()) session_.discard();
+    currentFile_.clear();
+    initialData = link->id;
+    showInitialData();
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
+    hideReadOutLabels();
+    clearAll();
+    drawNetwork();
+    activateWindow();
+}
+
+void MainWindow::drawNetwork() {
+    mapView->removeOverlays(networkOverlayId);
+    const bool on = networkWindow_ && networkWindow_->mapModeCheck()->isChecked();
+    if (!on) {
+        describeMaps();
+        return;
+    }
+    const Network& n = network_.network();
+    const QTableView* table = networkWindow_->table();
+    const QModelIndex current = table->currentIndex();
+    const int selected = current.isValid() ? networkWindow_->filter()->mapToSource(current).row() : -1;
+    std::map<std::pair<double, double>, QString> stations;
+    for (std::size_t k = 0; k < n.links.size(); ++k) {
+        const NetworkLink& l = n.links[k];
+        if (!l.located) continue;
+        const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
+        const LinkGrade grade = linkGrade(n, l);
+        if (int(k) == selected)
+            mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm);
+        if (linkWarned(n, l)) mapView->addLine(networkOverlayId, 2, ends, Qt::black, kOutlineWidthMm);
+        mapView->addLine(networkOverlayId, 3, ends, gradeColour(grade), kLinkWidthMm);
+        for (const NetworkStation& s : l.station) stations.emplace(std::make_pair(s.lat, s.lon), QString::fromStdString(s.name));
+    }
+    const bool labels = n.links.size() <= kLabelledLinks;
+    for (const auto& [at, name] : stations)
+        mapView->addMarker(networkOverlayId, 4, at.first, at.second, labels ? name : QString());
+    describeMaps();
+}
+
+// ---------------------------------------------------------------- export
+
+void MainWindow::onExportNetworkKml() {
+    if (network_.network().links.empty()) {
+        prompts().information(this, QStringLiteral("Сеть не открыта или еще не рассчитана"));
+        return;
+    }
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString proposed = QDir(networkDialogFolder).filePath(QFileInfo(network_.path()).completeBaseName() + ".kmz");
+    QString path = prompts().saveFileName(this, QStringLiteral("Экспорт сети в KML/KMZ"), proposed,
+                                          QStringLiteral("KMZ, KML (*.kmz *.kml)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".kmz");
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    const bool kml = QFileInfo(path).suffix().compare(QStringLiteral("kml"), Qt::CaseInsensitive) == 0;
+    const Network& n = network_.network();
+    writeFileAtomic(std::filesystem::path(path.toStdString()), kml ? networkKml(n, false) : networkKmz(n));
+}
+
+void MainWindow::onExportNetworkGeoJson() {
+    if (network_.network().links.empty()) {
+        prompts().information(this, QStringLiteral("Сеть не открыта или еще не рассчитана"));
+        return;
+    }
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString proposed =
+        QDir(networkDialogFolder).filePath(QFileInfo(network_.path()).completeBaseName() + ".geojson");
+    QString path = prompts().saveFileName(this, QStringLiteral("Экспорт сети в GeoJSON"), proposed,
+                                          QStringLiteral("GeoJSON (*.geojson *.json)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".geojson");
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    writeFileAtomic(std::filesystem::path(path.toStdString()), networkGeoJson(network_.network()));
+}
+
+}  // namespace lks
