@@ -272,6 +272,8 @@ private:
     NetworkSession network_;
     NetworkWindow* networkWindow_ = nullptr;
     QString networkDialogFolder;
+    bool networkFitPending_ = false;  // the map not yet fitted to the network opened last
+    void fitMapToNetwork();           // the map over every located link
 
 };
 

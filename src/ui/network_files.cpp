@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <utility>
@@ -63,8 +65,38 @@ void MainWindow::openNetworkPath(const QString& path) {
     NetworkWindow& w = networkWindow();
     network_.geoDataPath = geoDataPath;
     network_.open(path);
+    networkFitPending_ = true;
+    w.mapModeCheck()->setChecked(true);
+    drawNetwork();
     w.show();
     w.raise();
+}
+
+void MainWindow::fitMapToNetwork() {
+    double south = 90, north = -90, west = 180, east = -180;
+    for (const NetworkLink& l : network_.network().links) {
+        if (!l.located) continue;
+        for (const NetworkStation& s : l.station) {
+            south = std::min(south, s.lat);
+            north = std::max(north, s.lat);
+            west = std::min(west, s.lon);
+            east = std::max(east, s.lon);
+        }
+    }
+    if (south > north) return;
+    networkFitPending_ = false;
+    // The largest zoom at which the whole extent fits the view (256-pixel tiles).
+    const auto mercatorY = [](double lat) {
+        const double r = std::clamp(lat, -85.0, 85.0) * M_PI / 180;
+        return std::log(std::tan(M_PI / 4 + r / 2)) / (2 * M_PI);
+    };
+    const double spanX = std::max((east - west) / 360, 1e-9);
+    const double spanY = std::max(mercatorY(north) - mercatorY(south), 1e-9);
+    const double fit = std::min(mapView->width() / (256 * spanX), mapView->height() / (256 * spanY));
+    const int zoom = std::clamp(static_cast<int>(std::floor(std::log2(std::max(fit, 1.0)))), int(MapView::kMinZoom),
+                                int(MapView::kMaxZoom));
+    mapView->setZoom(zoom);
+    mapView->setCenter((south + north) / 2, (west + east) / 2);
 }
 
 void MainWindow::openNetworkRow(int index) {
@@ -108,6 +140,7 @@ void MainWindow::drawNetwork() {
         mapView->addLine(networkOverlayId, 3, ends, gradeColour(grade), kLinkWidthMm);
         for (const NetworkStation& s : l.station) stations.emplace(std::make_pair(s.lat, s.lon), QString::fromStdString(s.name));
     }
+    if (networkFitPending_) fitMapToNetwork();
     const bool labels = n.links.size() <= kLabelledLinks;
     for (const auto& [at, name] : stations)
         mapView->addMarker(networkOverlayId, 4, at.first, at.second, labels ? name : QString());

@@ -153,12 +153,13 @@ private slots:
         QCOMPARE(w.filter()->rowCount(), failing);
         for (int r = 0; r < w.filter()->rowCount(); ++r)
             QCOMPARE(w.filter()->index(r, 0).data(NetworkTableModel::gradeRole).toInt(), int(LinkGrade::failing));
-        // The map mode: a line per located link, the description counts them.
-        const int before = window->findChild<MapView*>("MapView1")->overlays().countOwner(networkOverlayId);
-        QCOMPARE(before, 0);
-        w.mapModeCheck()->setChecked(true);
+        // The map mode, on once a network opens: a line per located link
+        // over every station, the description counts them.
+        QVERIFY(w.mapModeCheck()->isChecked());
         MapView* map = page(*window).mapView();
         QVERIFY(map->overlays().lineCount() >= 5);
+        QVERIFY(std::abs(map->center().latDeg - 53.575) < 0.05);
+        QVERIFY(std::abs(map->center().lonDeg - 27.70) < 0.05);
         QVERIFY(map->accessibleDescription().startsWith(
             QStringLiteral("Сеть: трасс 5, не выполняют требование %1").arg(failing)));
         w.mapModeCheck()->setChecked(false);
