@@ -417,6 +417,7 @@ void MainWindow::clearAll() {
     // Path line; no results.
     drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
     clearResults();
+    if (networkMapShown()) drawNetwork();  // the network stays on the map
 }
 
 void MainWindow::onClearAll() { clearAll(); }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "link/initial_data.hpp"
@@ -274,6 +276,10 @@ private:
     QString networkDialogFolder;
     bool networkFitPending_ = false;  // the map not yet fitted to the network opened last
     void fitMapToNetwork();           // the map over every located link
+    bool networkMapShown() const;     // "Сеть на карте" is on
+    // The lines of these links of the network (and their stations not drawn yet).
+    void drawNetworkLinks(std::size_t first, std::size_t count);
+    std::set<std::pair<double, double>> networkStations_;  // drawn station positions
 
 };
 

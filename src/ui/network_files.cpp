@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
+#include <set>
 #include <utility>
 
 #include "common/error.hpp"
@@ -44,7 +44,13 @@ NetworkWindow& MainWindow::networkWindow() {
         connect(networkWindow_, &NetworkWindow::mapModeChanged, this, [this] { drawNetwork(); });
         connect(networkWindow_, &NetworkWindow::rowSelected, this, [this] { drawNetwork(); });
         connect(&network_, &NetworkSession::reset, this, [this] { drawNetwork(); });
-        connect(&network_, &NetworkSession::linksAdded, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::linksAdded, this, [this](int first, int count) {
+            if (networkFitPending_)
+                drawNetwork();
+            else
+                drawNetworkLinks(std::size_t(first), std::size_t(count));
+            describeMaps();
+        });
         connect(&network_, &NetworkSession::finished, this, [this](bool, const QString& error) {
             if (!error.isEmpty()) prompts().information(this, error);
         });
@@ -113,38 +119,41 @@ void MainWindow::openNetworkRow(int index) {
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
     hideReadOutLabels();
     clearAll();
-    drawNetwork();
     activateWindow();
 }
 
 void MainWindow::drawNetwork() {
     mapView->removeOverlays(networkOverlayId);
-    const bool on = networkWindow_ && networkWindow_->mapModeCheck()->isChecked();
-    if (!on) {
-        describeMaps();
-        return;
+    networkStations_.clear();
+    if (networkMapShown()) {
+        if (networkFitPending_) fitMapToNetwork();
+        drawNetworkLinks(0, network_.network().links.size());
     }
+    describeMaps();
+}
+
+bool MainWindow::networkMapShown() const { return networkWindow_ && networkWindow_->mapModeCheck()->isChecked(); }
+
+void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
+    if (!networkMapShown()) return;
     const Network& n = network_.network();
-    const QTableView* table = networkWindow_->table();
-    const QModelIndex current = table->currentIndex();
+    const QModelIndex current = networkWindow_->table()->currentIndex();
     const int selected = current.isValid() ? networkWindow_->filter()->mapToSource(current).row() : -1;
-    std::map<std::pair<double, double>, QString> stations;
-    for (std::size_t k = 0; k < n.links.size(); ++k) {
+    const bool labels = network_.total() <= kLabelledLinks;
+    for (std::size_t k = first; k < first + count && k < n.links.size(); ++k) {
         const NetworkLink& l = n.links[k];
         if (!l.located) continue;
         const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
-        const LinkGrade grade = linkGrade(n, l);
         if (int(k) == selected)
             mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm);
         if (linkWarned(n, l)) mapView->addLine(networkOverlayId, 2, ends, Qt::black, kOutlineWidthMm);
-        mapView->addLine(networkOverlayId, 3, ends, gradeColour(grade), kLinkWidthMm);
-        for (const NetworkStation& s : l.station) stations.emplace(std::make_pair(s.lat, s.lon), QString::fromStdString(s.name));
+        mapView->addLine(networkOverlayId, 3, ends, gradeColour(linkGrade(n, l)), kLinkWidthMm);
+        // Each station once, however many links it ends.
+        for (const NetworkStation& s : l.station)
+            if (networkStations_.insert({s.lat, s.lon}).second)
+                mapView->addMarker(networkOverlayId, 4, s.lat, s.lon,
+                                   labels ? QString::fromStdString(s.name) : QString());
     }
-    if (networkFitPending_) fitMapToNetwork();
-    const bool labels = n.links.size() <= kLabelledLinks;
-    for (const auto& [at, name] : stations)
-        mapView->addMarker(networkOverlayId, 4, at.first, at.second, labels ? name : QString());
-    describeMaps();
 }
 
 // ---------------------------------------------------------------- export

@@ -64,12 +64,16 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
     connect(&session, &NetworkSession::reset, this, [this] {
         beginResetModel();
         rows_ = static_cast<int>(session_.network().links.size());
+        grades_.clear();
+        failing_ = 0;
+        gradeNewRows();
         endResetModel();
     });
     connect(&session, &NetworkSession::linksAdded, this, [this](int first, int count) {
         if (count <= 0) return;
         beginInsertRows({}, first, first + count - 1);
         rows_ = static_cast<int>(session_.network().links.size());
+        gradeNewRows();
         endInsertRows();
     });
 }
@@ -101,19 +105,21 @@ QString NetworkTableModel::cellText(int row, int column) const {
     return std::isnan(v) ? raw : QString::number(v, 'f', kDecimals[column]);
 }
 
-LinkGrade NetworkTableModel::grade(int row) const {
-    return linkGrade(session_.network(), session_.network().links[std::size_t(row)]);
+void NetworkTableModel::gradeNewRows() {
+    const Network& n = session_.network();
+    for (std::size_t k = grades_.size(); k < std::size_t(rows_); ++k) {
+        grades_.push_back(linkGrade(n, n.links[k]));
+        failing_ += grades_.back() == LinkGrade::failing ? 1 : 0;
+    }
 }
+
+LinkGrade NetworkTableModel::grade(int row) const { return grades_[std::size_t(row)]; }
 
 bool NetworkTableModel::warned(int row) const {
     return linkWarned(session_.network(), session_.network().links[std::size_t(row)]);
 }
 
-int NetworkTableModel::failingCount() const {
-    int count = 0;
-    for (int r = 0; r < rows_; ++r) count += grade(r) == LinkGrade::failing ? 1 : 0;
-    return count;
-}
+int NetworkTableModel::failingCount() const { return failing_; }
 
 QString NetworkTableModel::rowText(int row) const {
     QStringList parts;

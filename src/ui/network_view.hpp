@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
+#include <vector>
 
 #include "files/network_export.hpp"
 
@@ -47,7 +48,10 @@ private:
     QString cellText(int row, int column) const;
     QString rawText(int row, int column) const;
     const NetworkSession& session_;
+    void gradeNewRows();  // grades_ up to rows_
     int rows_ = 0;  // rows shown: the view is told of every change
+    std::vector<LinkGrade> grades_;  // per row
+    int failing_ = 0;
 };
 
 // Hides the links that meet the requirement when `failingOnly` is on.

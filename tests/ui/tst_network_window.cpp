@@ -140,6 +140,14 @@ private slots:
         QCOMPARE(model->grade(2), LinkGrade::notComputed);
         QCOMPARE(model->grade(4), LinkGrade::failing);
         QVERIFY(model->index(0, 0).data(Qt::AccessibleDescriptionRole).toString().contains("Запас 1->2, дБ: "));
+        // Drawn chunk by chunk, the map holds what one drawing of the whole
+        // network holds: five links, eight stations each once.
+        MapView* map = page(*window).mapView();
+        const int drawn = map->overlays().countOwner(networkOverlayId);
+        QVERIFY(drawn >= 5 + 8);
+        window->networkWindow().mapModeCheck()->setChecked(false);
+        window->networkWindow().mapModeCheck()->setChecked(true);
+        QCOMPARE(map->overlays().countOwner(networkOverlayId), drawn);
     }
 
     void failingFilterAndMapDescription() {
@@ -219,6 +227,8 @@ private slots:
         QCOMPARE(window->session().initialData.station[2].lon, id.station[2].lon);
         QCOMPARE(window->session().initialData.station[1].freqGHz, id.station[1].freqGHz);
         QCOMPARE(p.mapView()->zoom(), id.mapZoom);
+        // The network stays on the map beside the opened link.
+        QVERIFY(p.mapView()->overlays().countOwner(networkOverlayId) >= 5 + 8);
         // Ready to load the terrain: not loaded yet, no results.
         QVERIFY(!window->terrainLoaded());
         QVERIFY(p.loadButton()->isEnabled());
