@@ -150,6 +150,27 @@ private slots:
         QCOMPARE(map->overlays().countOwner(networkOverlayId), drawn);
     }
 
+    void cancelStopsAndKeepsWhatFinished() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        NetworkSession& net = window->network();
+        net.chunkLinks = 1;
+        QSignalSpy finished(&net, &NetworkSession::finished);
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(net.busy());
+        net.cancel();  // before the maps are read: no link is reached
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.front().at(0).toBool(), false);
+        QCOMPARE(finished.front().at(1).toString(), QString());
+        QVERIFY(!net.busy());
+        QCOMPARE(window->networkWindow().model()->rowCount(), int(net.network().links.size()));
+        QVERIFY(net.network().links.size() < 5);
+        QVERIFY(recorder->messages.isEmpty() && recorder->errors.isEmpty());
+        // Opened again, it computes to the end.
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(net));
+        QCOMPARE(window->networkWindow().model()->rowCount(), 5);
+    }
+
     void failingFilterAndMapDescription() {
         if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
         window->openNetworkPath(dir->filePath("links.csv"));
