@@ -139,8 +139,10 @@ QVariant NetworkTableModel::data(const QModelIndex& index, int role) const {
         return cellText(r, c);
     case Qt::ToolTipRole:
         return c == warnings || c == error ? cellText(r, c) : QVariant();
-    case Qt::AccessibleTextRole:
-        return QStringLiteral("%1: %2").arg(QString::fromUtf8(kCaptions[c]), cellText(r, c));
+    case Qt::AccessibleTextRole: {
+        const QString v = cellText(r, c);
+        return QStringLiteral("%1: %2").arg(QString::fromUtf8(kCaptions[c]), v.isEmpty() ? QStringLiteral("нет") : v);
+    }
     case Qt::AccessibleDescriptionRole:
         return rowText(r);
     case Qt::TextAlignmentRole:
@@ -204,6 +206,10 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     legend->setObjectName(QStringLiteral("networkLegend"));
     legend->setTextFormat(Qt::RichText);
     legend->setAccessibleName(QStringLiteral("Легенда карты сети"));
+    QStringList legendText;
+    for (const LinkGradeStyle& g : linkGradeStyles()) legendText << QString::fromUtf8(g.caption);
+    legendText << QStringLiteral("черная обводка: есть предупреждения");
+    legend->setAccessibleDescription(legendText.join(QStringLiteral("; ")));
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("networkTable"));
