@@ -1,4 +1,5 @@
 #include "ui/main_window.hpp"
+#include "ui/network_view.hpp"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -431,6 +432,7 @@ void MainWindow::clearAll() {
     // Path line; no results.
     drawPathLine(s1.lat, s1.lon, s2.lat, s2.lon);
     clearResults();
+    if (networkMapShown()) drawNetwork();  // the network stays on the map
 }
 
 void MainWindow::onClearAll() { clearAll(); }
@@ -456,7 +458,13 @@ void MainWindow::drawPathLine(double lat1, double lon1, double lat2, double lon2
 }
 
 void MainWindow::describeMaps() {
-    mapView->setAccessibleDescription(stationsDescription(initialData, false));
+    QString mapDescription = stationsDescription(initialData, false);
+    if (networkWindow_ && networkWindow_->mapModeCheck()->isChecked())
+        mapDescription = QStringLiteral("Сеть: трасс %1, не выполняют требование %2. ")
+                             .arg(networkWindow_->model()->rowCount())
+                             .arg(networkWindow_->model()->failingCount()) +
+                         mapDescription;
+    mapView->setAccessibleDescription(mapDescription);
     heightMapView->setAccessibleDescription(stationsDescription(initialData, true));
 }
 

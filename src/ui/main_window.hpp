@@ -13,10 +13,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 
 #include "link/initial_data.hpp"
 #include "ui/link_session.hpp"
+#include "ui/network_session.hpp"
 #include "link/run.hpp"
 #include "link/zones.hpp"
 #include "terrain/height_grid.hpp"
@@ -50,9 +53,12 @@ class DecibelsDialog;
 class AntennaHeightsDialog;
 class AvailabilityView;
 class ModesPanel;
+class NetworkWindow;
 
 // Owner identifier of every object the window adds to the map's overlays.
 constexpr int mapOverlayId = 20;
+// Owner identifier of the network's lines and stations on the map.
+constexpr int networkOverlayId = 21;
 // Tag of the zone lines of a station (1, 2) among them.
 constexpr int zoneLineTag(int station) { return station; }
 
@@ -197,6 +203,18 @@ public:
     void openDocument(const QString& file, const QString& what);  // "Краткое руководство"
     void onAbout();  // "О программе"
 
+    // --- A network of links (network_files.cpp)
+    NetworkSession& network() { return network_; }
+    NetworkWindow& networkWindow();  // "Сеть", created on first use
+    void onOpenNetwork();            // "Открыть сеть…"
+    // Reads a links file (then computes it) or a results file and shows "Сеть".
+    void openNetworkPath(const QString& path);
+    // A row of the network into the window, as "Открыть файл ИД" opens a file.
+    void openNetworkRow(int index);
+    void drawNetwork();              // the network's lines on the map (its map mode), or none
+    void onExportNetworkKml();       // "Экспорт сети в KML/KMZ"
+    void onExportNetworkGeoJson();   // "Экспорт сети в GeoJSON"
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -255,6 +273,15 @@ private:
     QString saveDialogFolder;    // SaveDialog1, starts in "ID"
     QString reportDialogFolder;  // SaveDialog2, starts in the working folder
     QString geoJsonDialogFolder;
+    NetworkSession network_;
+    NetworkWindow* networkWindow_ = nullptr;
+    QString networkDialogFolder;
+    bool networkFitPending_ = false;  // the map not yet fitted to the network opened last
+    void fitMapToNetwork();           // the map over every located link
+    bool networkMapShown() const;     // "Сеть на карте" is on
+    // The lines of these links of the network (and their stations not drawn yet).
+    void drawNetworkLinks(std::size_t first, std::size_t count);
+    std::set<std::pair<double, double>> networkStations_;  // drawn station positions
 
 };
 

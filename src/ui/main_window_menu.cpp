@@ -90,6 +90,12 @@ void MainWindow::createMenus() {
     connect(file, &QMenu::aboutToShow, this, [this] { geoJsonAction->setEnabled(lastRun.has_value()); });
     connect(this, &MainWindow::runFinished, this, [this] { geoJsonAction->setEnabled(lastRun.has_value()); });
 
+    file->addSeparator();
+    item(file, "MenuItemOpenNetwork", QStringLiteral("Открыть с&еть…"), this, [this] { onOpenNetwork(); });
+    item(file, "MenuItemNetworkKml", QStringLiteral("Экспорт сети в &KML/KMZ"), this, [this] { onExportNetworkKml(); });
+    item(file, "MenuItemNetworkGeoJson", QStringLiteral("Экспорт сети в Ge&oJSON"), this,
+         [this] { onExportNetworkGeoJson(); });
+
     QMenu* presets = menu(bar, "MenuItem3", QStringLiteral("&Типовые ИД"));
     QString presetLetters;
     for (int k = 0; k < int(kPresets.size()); ++k)

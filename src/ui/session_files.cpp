@@ -139,9 +139,14 @@ void MainWindow::onQuit() { close(); }
 void MainWindow::openFromCommandLine(const QStringList& arguments) {
     for (qsizetype k = 1; k < arguments.size(); ++k) {
         if (arguments[k].startsWith(QLatin1Char('-'))) continue;
+        const QFileInfo info(arguments[k]);
+        if (info.suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0) {
+            command([&] { openNetworkPath(info.absoluteFilePath()); });
+            return;
+        }
         command([&] {
             initialData.obstacles.clear();
-            openInitialDataPath(QFileInfo(arguments[k]).absoluteFilePath());
+            openInitialDataPath(info.absoluteFilePath());
         });
         return;
     }

@@ -149,7 +149,9 @@ private:
 void TestMainWindowMenu::menuAsListed() {
     MainWindow& form = *window_;
     const QList<QPair<QString, QStringList>> expected = {
-        {"Файл", {"Открыть файл ИД", "Сохранить файл ИД", "Сохранить отчет", "Выход", "Экспорт в GeoJSON"}},
+        {"Файл",
+         {"Открыть файл ИД", "Сохранить файл ИД", "Сохранить отчет", "Выход", "Экспорт в GeoJSON", "",
+          "Открыть сеть…", "Экспорт сети в KML/KMZ", "Экспорт сети в GeoJSON"}},
         {"Типовые ИД", {"МВ", "ДМВ", "СМВ", "ММВ"}},
         {"Провайдер", {"OpenStreetMap Standard", "Google Maps", "Google Satellite", "Virtual Earth Bing"}},
         {"Инструменты",

@@ -1,0 +1,194 @@
+// The network of links in the window: "Открыть сеть…", the tool window
+// "Сеть", the network on the map, a row opened as a link, the network's
+// export to KML/KMZ and GeoJSON.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "common/error.hpp"
+#include "files/atomic_write.hpp"
+#include "files/network_export.hpp"
+#include "ui/main_window.hpp"
+#include "ui/map/map_view.hpp"
+#include "ui/network_view.hpp"
+#include "ui/prompts.hpp"
+
+namespace lks {
+
+namespace {
+
+const QString kNetworkFilter = QStringLiteral("CSV (*.csv)");
+// Above this many links the stations are drawn without their names.
+constexpr std::size_t kLabelledLinks = 200;
+constexpr double kLinkWidthMm = 0.7, kOutlineWidthMm = 1.5, kSelectedWidthMm = 1.4;
+
+QColor gradeColour(LinkGrade grade) {
+    const LinkGradeStyle& s = linkGradeStyle(grade);
+    return QColor(s.r, s.g, s.b);
+}
+
+}  // namespace
+
+NetworkWindow& MainWindow::networkWindow() {
+    if (!networkWindow_) {
+        networkWindow_ = new NetworkWindow(network_, this);
+        connect(networkWindow_, &NetworkWindow::rowOpened, this, [this](int row) {
+            command([this, row] { openNetworkRow(row); });
+        });
+        connect(networkWindow_, &NetworkWindow::mapModeChanged, this, [this] { drawNetwork(); });
+        connect(networkWindow_, &NetworkWindow::rowSelected, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::reset, this, [this] { drawNetwork(); });
+        connect(&network_, &NetworkSession::linksAdded, this, [this](int first, int count) {
+            if (networkFitPending_)
+                drawNetwork();
+            else
+                drawNetworkLinks(std::size_t(first), std::size_t(count));
+            describeMaps();
+        });
+        connect(&network_, &NetworkSession::finished, this, [this](bool, const QString& error) {
+            if (!error.isEmpty()) prompts().information(this, error);
+        });
+    }
+    return *networkWindow_;
+}
+
+void MainWindow::onOpenNetwork() {
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString path =
+        prompts().openFileName(this, QStringLiteral("Открыть сеть"), networkDialogFolder, kNetworkFilter);
+    if (path.isEmpty()) return;
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    openNetworkPath(path);
+}
+
+void MainWindow::openNetworkPath(const QString& path) {
+    NetworkWindow& w = networkWindow();
+    network_.geoDataPath = geoDataPath;
+    network_.open(path);
+    networkFitPending_ = true;
+    w.mapModeCheck()->setChecked(true);
+    drawNetwork();
+    w.show();
+    w.raise();
+}
+
+void MainWindow::fitMapToNetwork() {
+    double south = 90, north = -90, west = 180, east = -180;
+    for (const NetworkLink& l : network_.network().links) {
+        if (!l.located) continue;
+        for (const NetworkStation& s : l.station) {
+            south = std::min(south, s.lat);
+            north = std::max(north, s.lat);
+            west = std::min(west, s.lon);
+            east = std::max(east, s.lon);
+        }
+    }
+    if (south > north) return;
+    networkFitPending_ = false;
+    // The largest zoom at which the whole extent fits the view (256-pixel tiles).
+    const auto mercatorY = [](double lat) {
+        const double r = std::clamp(lat, -85.0, 85.0) * M_PI / 180;
+        return std::log(std::tan(M_PI / 4 + r / 2)) / (2 * M_PI);
+    };
+    const double spanX = std::max((east - west) / 360, 1e-9);
+    const double spanY = std::max(mercatorY(north) - mercatorY(south), 1e-9);
+    const double fit = std::min(mapView->width() / (256 * spanX), mapView->height() / (256 * spanY));
+    const int zoom = std::clamp(static_cast<int>(std::floor(std::log2(std::max(fit, 1.0)))), int(MapView::kMinZoom),
+                                int(MapView::kMaxZoom));
+    mapView->setZoom(zoom);
+    mapView->setCenter((south + north) / 2, (west + east) / 2);
+}
+
+void MainWindow::openNetworkRow(int index) {
+    if (index < 0 || std::size_t(index) >= network_.network().links.size()) return;
+    const BatchLink* link = network_.inputLink(std::size_t(index));
+    if (!link)
+        throw Error("Исходные данные трассы не найдены: файл трасс сети не найден рядом с файлом результатов");
+    if (!link->error.empty() && link->id.stationName[1].empty() && link->id.stationName[2].empty())
+        throw Error("Трасса не прочитана: " + link->error);
+    if (busy()) session_.discard();
+    currentFile_.clear();
+    initialData = link->id;
+    showInitialData();
+    for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
+    hideReadOutLabels();
+    clearAll();
+    activateWindow();
+}
+
+void MainWindow::drawNetwork() {
+    mapView->removeOverlays(networkOverlayId);
+    networkStations_.clear();
+    if (networkMapShown()) {
+        if (networkFitPending_) fitMapToNetwork();
+        drawNetworkLinks(0, network_.network().links.size());
+    }
+    describeMaps();
+}
+
+bool MainWindow::networkMapShown() const { return networkWindow_ && networkWindow_->mapModeCheck()->isChecked(); }
+
+void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
+    if (!networkMapShown()) return;
+    const Network& n = network_.network();
+    const QModelIndex current = networkWindow_->table()->currentIndex();
+    const int selected = current.isValid() ? networkWindow_->filter()->mapToSource(current).row() : -1;
+    const bool labels = network_.total() <= kLabelledLinks;
+    for (std::size_t k = first; k < first + count && k < n.links.size(); ++k) {
+        const NetworkLink& l = n.links[k];
+        if (!l.located) continue;
+        const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
+        if (int(k) == selected)
+            mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm);
+        if (linkWarned(n, l)) mapView->addLine(networkOverlayId, 2, ends, Qt::black, kOutlineWidthMm);
+        mapView->addLine(networkOverlayId, 3, ends, gradeColour(linkGrade(n, l)), kLinkWidthMm);
+        // Each station once, however many links it ends.
+        for (const NetworkStation& s : l.station)
+            if (networkStations_.insert({s.lat, s.lon}).second)
+                mapView->addMarker(networkOverlayId, 4, s.lat, s.lon,
+                                   labels ? QString::fromStdString(s.name) : QString());
+    }
+}
+
+// ---------------------------------------------------------------- export
+
+void MainWindow::onExportNetworkKml() {
+    if (network_.network().links.empty()) {
+        prompts().information(this, QStringLiteral("Сеть не открыта или еще не рассчитана"));
+        return;
+    }
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString proposed = QDir(networkDialogFolder).filePath(QFileInfo(network_.path()).completeBaseName() + ".kmz");
+    QString path = prompts().saveFileName(this, QStringLiteral("Экспорт сети в KML/KMZ"), proposed,
+                                          QStringLiteral("KMZ, KML (*.kmz *.kml)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".kmz");
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    const bool kml = QFileInfo(path).suffix().compare(QStringLiteral("kml"), Qt::CaseInsensitive) == 0;
+    const Network& n = network_.network();
+    writeFileAtomic(std::filesystem::path(path.toStdString()), kml ? networkKml(n, false) : networkKmz(n));
+}
+
+void MainWindow::onExportNetworkGeoJson() {
+    if (network_.network().links.empty()) {
+        prompts().information(this, QStringLiteral("Сеть не открыта или еще не рассчитана"));
+        return;
+    }
+    if (networkDialogFolder.isEmpty()) networkDialogFolder = QDir::currentPath();
+    const QString proposed =
+        QDir(networkDialogFolder).filePath(QFileInfo(network_.path()).completeBaseName() + ".geojson");
+    QString path = prompts().saveFileName(this, QStringLiteral("Экспорт сети в GeoJSON"), proposed,
+                                          QStringLiteral("GeoJSON (*.geojson *.json)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".geojson");
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    writeFileAtomic(std::filesystem::path(path.toStdString()), networkGeoJson(network_.network()));
+}
+
+}  // namespace lks

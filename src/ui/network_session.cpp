@@ -1,0 +1,222 @@
+#include "ui/network_session.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/error.hpp"
+#include "files/radio_catalogue.hpp"
+#include "link/batch.hpp"
+#include "propagation/itu_maps.hpp"
+#include "terrain/grid_cache.hpp"
+
+namespace lks {
+
+namespace {
+
+constexpr qint64 kMaxCsvBytes = qint64{1} << 30;
+
+std::string readFileText(const QString& path) {
+    const QFileInfo info(path);
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    if (!info.exists()) throw Error("Файл \"" + shown + "\" не найден");
+    if (info.isDir()) throw Error("\"" + shown + "\" - это папка, а не файл сети");
+    if (info.size() > kMaxCsvBytes) throw Error("Файл \"" + shown + "\" больше 1 ГБ");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw Error("Файл \"" + shown + "\" не читается");
+    const QByteArray bytes = f.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::filesystem::path localPath(const QString& p) { return std::filesystem::path(p.toStdString()); }
+
+bool looksLikeResults(const std::string& text) {
+    std::string_view t(text);
+    if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);
+    return t.starts_with("#");
+}
+
+// The row of a results file as the network holds it, with the radio's
+// columns when the links file has a radio column.
+NetworkLink rowOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome, bool radio) {
+    NetworkLink l = networkLinkOf(row, link, outcome);
+    if (radio) {
+        std::string text = batchResultsRow(row, link.name, outcome, true);
+        text.resize(text.size() - 2);
+        l.values = splitCsvRecord(text);
+    }
+    return l;
+}
+
+std::vector<std::string> columnsOf(bool radio) {
+    std::string header = batchResultsHeader(radio);
+    header.resize(header.size() - 2);
+    return splitCsvRecord(header);
+}
+
+}  // namespace
+
+NetworkSession::NetworkSession(QObject* parent) : QObject(parent) {}
+
+NetworkSession::~NetworkSession() { stopWork(); }
+
+void NetworkSession::stopWork() {
+    if (stop_) *stop_ = true;
+    future_.waitForFinished();
+    stop_.reset();
+    busy_ = false;
+}
+
+void NetworkSession::cancel() {
+    if (stop_) *stop_ = true;
+}
+
+void NetworkSession::waitForDone() { future_.waitForFinished(); }
+
+const BatchLink* NetworkSession::inputLink(std::size_t index) const {
+    if (!input_ || index >= inputIndex_.size() || inputIndex_[index] < 0) return nullptr;
+    return &input_->links[static_cast<std::size_t>(inputIndex_[index])];
+}
+
+void NetworkSession::open(const QString& path) {
+    const std::string text = readFileText(path);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const std::filesystem::path folder = localPath(QFileInfo(path).absolutePath());
+    if (looksLikeResults(text)) {
+        const BatchResultsTable table = readBatchResults(text);
+        // The links file it was computed from: a CSV of the same folder.
+        std::shared_ptr<BatchInput> input;
+        for (const QFileInfo& f : QDir(QFileInfo(path).absolutePath())
+                                      .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files,
+                                                     QDir::Name)) {
+            if (f.absoluteFilePath() == absolute || f.size() > kMaxCsvBytes) continue;
+            try {
+                const std::string linksText = readFileText(f.absoluteFilePath());
+                if (looksLikeResults(linksText)) continue;
+                auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
+                if (batchResultsOf(table, linksText, in->totalRows)) {
+                    input = std::move(in);
+                    break;
+                }
+            } catch (const std::exception&) {
+                // not a links file
+            }
+        }
+        stopWork();
+        network_ = input ? networkOf(table, *input) : networkOf(table, BatchInput{});
+        input_ = input;
+        inputIndex_.assign(network_.links.size(), -1);
+        if (input_) {
+            for (std::size_t k = 0; k < network_.links.size(); ++k) {
+                const auto it = std::lower_bound(input_->rows.begin(), input_->rows.end(), network_.links[k].row);
+                if (it != input_->rows.end() && *it == network_.links[k].row)
+                    inputIndex_[k] = it - input_->rows.begin();
+            }
+        }
+        path_ = absolute;
+        fromResults_ = true;
+        total_ = network_.links.size();
+        emit reset();
+        emit finished(true, QString());
+        return;
+    }
+
+    auto input = std::make_shared<BatchInput>(readBatchCsv(text, folder));
+    if (namesRadios(*input)) {
+        RadioCatalogue catalogue;
+        const auto shipped = defaultRadioCataloguePath(localPath(QCoreApplication::applicationDirPath()));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(shipped, ec)) catalogue = readRadioCatalogue(shipped.lexically_normal());
+        resolveBatchRadios(*input, catalogue);
+    }
+    stopWork();
+    input_ = std::move(input);
+    network_ = Network{};
+    network_.columns = columnsOf(input_->radioColumn);
+    inputIndex_.clear();
+    path_ = absolute;
+    fromResults_ = false;
+    total_ = input_->links.size();
+    emit reset();
+    compute();
+}
+
+void NetworkSession::compute() {
+    busy_ = true;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    emit progressed(0, static_cast<int>(total_));
+    const QPointer<NetworkSession> self(this);
+    future_ = QtConcurrent::run([self, input = input_, stop = stop_, geoData = geoDataPath, threads = threads,
+                                 chunk = std::max<std::size_t>(chunkLinks, 1)] {
+        // Steps for the window's thread; none once the session has moved on.
+        const auto post = [&](std::function<void(NetworkSession&)> step) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, stop, step = std::move(step)] {
+                    if (self && self->stop_ == stop) step(*self);
+                },
+                Qt::QueuedConnection);
+        };
+        QString error;
+        bool completed = false;
+        try {
+            const GeoMaps maps = loadGeoMaps(geoData);
+            GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
+            const std::size_t n = input->links.size();
+            std::size_t done = 0;
+            completed = true;
+            for (std::size_t first = 0; first < n; first += chunk) {
+                if (*stop) {
+                    completed = false;
+                    break;
+                }
+                const std::size_t count = std::min(chunk, n - first);
+                const std::vector<BatchLink> part(input->links.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  input->links.begin() + static_cast<std::ptrdiff_t>(first + count));
+                BatchOptions bo;
+                bo.threads = threads;
+                bo.progress = [&](std::size_t d, std::size_t) {
+                    post([at = done + d, n](NetworkSession& s) { emit s.progressed(int(at), int(n)); });
+                    return !*stop;
+                };
+                BatchSummary summary;
+                const std::vector<BatchOutcome> outcomes = runBatch(part, maps, cache, bo, &summary);
+                if (summary.stopped) {
+                    completed = false;
+                    break;
+                }
+                std::vector<NetworkLink> rows;
+                rows.reserve(count);
+                for (std::size_t k = 0; k < count; ++k)
+                    rows.push_back(rowOf(input->rows[first + k], part[k], outcomes[k], input->radioColumn));
+                done += count;
+                post([rows = std::move(rows), first, done, n](NetworkSession& s) mutable {
+                    const int at = static_cast<int>(s.network_.links.size());
+                    for (std::size_t k = 0; k < rows.size(); ++k) {
+                        s.network_.links.push_back(std::move(rows[k]));
+                        s.inputIndex_.push_back(static_cast<std::ptrdiff_t>(first + k));
+                    }
+                    emit s.linksAdded(at, static_cast<int>(rows.size()));
+                    emit s.progressed(int(done), int(n));
+                });
+            }
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Недостаточно памяти для расчета сети.");
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        post([completed, error](NetworkSession& s) {
+            s.busy_ = false;
+            emit s.finished(completed && error.isEmpty(), error);
+        });
+    });
+}
+
+}  // namespace lks
