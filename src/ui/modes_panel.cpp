@@ -1,15 +1,11 @@
 #include "ui/modes_panel.hpp"
 
 #include <QAbstractItemView>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -23,6 +19,7 @@
 #include "ui/prompts.hpp"
 #include "ui/link_session.hpp"
 #include "ui/panel_style.hpp"
+#include "ui/tool_window.hpp"
 
 namespace lks {
 
@@ -30,12 +27,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString fixed(double v, int decimals) { return qs(formatFixed(v, decimals)); }
-
-// The window reads to assistive technology as a window with its title.
-QAccessibleInterface* accessibleWindow(const QString& className, QObject* object) {
-    if (className != QLatin1String(ModesView::staticMetaObject.className()) || !object->isWidgetType()) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-}
 
 QTableWidgetItem* item(const QString& text) {
     auto* i = new QTableWidgetItem(text);
@@ -54,16 +45,7 @@ bool sameConfiguration(const RadioConfiguration& a, const RadioConfiguration& b)
 // ---------------------------------------------------------------- the window
 
 ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
-    static const bool factoryInstalled = (QAccessible::installFactory(accessibleWindow), true);
-    (void)factoryInstalled;
-    setObjectName(QStringLiteral("modesView"));
-    setWindowTitle(kCapacityChartTitle);
-    resize(640, 680);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-    }
+    setUpToolWindow(this, QStringLiteral("modesView"), kCapacityChartTitle, QSize(640, 680));
     chartView = new QChartView(this);
     chartView->setObjectName(QStringLiteral("capacityChartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
@@ -98,12 +80,7 @@ ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
     clear();
 }
 
-void ModesView::showOver(const QWidget* owner) {
-    if (!isVisible() && owner) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    show();
-    raise();
-    activateWindow();
-}
+void ModesView::showOver(const QWidget* owner) { showToolWindowOver(this, owner); }
 
 void ModesView::clear() {
     hasModes_ = false;
