@@ -36,33 +36,13 @@ QString achievedAvailabilityText(const AchievedAvailability& a) {
 
 AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setUpToolWindow(this, QStringLiteral("availabilityView"), kAvailabilityChartTitle, QSize(560, 640));
-    chartView = new QChartView(this);
-    chartView->setObjectName(QStringLiteral("availabilityChartView"));
-    chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setAccessibleName(kAvailabilityChartTitle);
-    chartView->viewport()->setAccessibleName(QStringLiteral("График запаса от доступности"));
-    chartView->setMinimumSize(420, 300);
-
-    summaryLabel = new QLabel(this);
-    summaryLabel->setObjectName(QStringLiteral("availabilitySummary"));
-    summaryLabel->setWordWrap(true);
-    summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    summaryLabel->setFocusPolicy(Qt::StrongFocus);
-
-    table = new QTableWidget(0, 3, this);
-    table->setObjectName(QStringLiteral("availabilityTable"));
-    table->setAccessibleName(QStringLiteral("Запас при доступности"));
-    table->setHorizontalHeaderLabels(
+    chartView = newChartView(this, QStringLiteral("availabilityChartView"), kAvailabilityChartTitle,
+                             QStringLiteral("График запаса от доступности"), QSize(420, 300));
+    summaryLabel = newSummaryLabel(this, QStringLiteral("availabilitySummary"));
+    table = newFiguresTable(
+        this, QStringLiteral("availabilityTable"), QStringLiteral("Запас при доступности"),
         {QStringLiteral("Доступность, %"), QStringLiteral("Запас 1->2, дБ"), QStringLiteral("Запас 2->1, дБ")});
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setTabKeyNavigation(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView, 3);
-    layout->addWidget(summaryLabel);
-    layout->addWidget(table, 2);
+    layOutChartWindow(this, chartView, summaryLabel, table);
     clear();
 }
 

@@ -46,36 +46,16 @@ bool sameConfiguration(const RadioConfiguration& a, const RadioConfiguration& b)
 
 ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setUpToolWindow(this, QStringLiteral("modesView"), kCapacityChartTitle, QSize(640, 680));
-    chartView = new QChartView(this);
-    chartView->setObjectName(QStringLiteral("capacityChartView"));
-    chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setAccessibleName(kCapacityChartTitle);
-    chartView->viewport()->setAccessibleName(QStringLiteral("График пропускной способности от доступности"));
-    chartView->setMinimumSize(420, 280);
-
-    summaryLabel = new QLabel(this);
-    summaryLabel->setObjectName(QStringLiteral("modesSummary"));
-    summaryLabel->setWordWrap(true);
-    summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    summaryLabel->setFocusPolicy(Qt::StrongFocus);
-
-    table = new QTableWidget(0, columnCount, this);
-    table->setObjectName(QStringLiteral("modesTable"));
-    table->setAccessibleName(QStringLiteral("Режимы радиостанции"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Направление"), QStringLiteral("Режим"), QStringLiteral("Мбит/с"),
-                                      QStringLiteral("Доступность, %"), QStringLiteral("Время в режиме, %"),
-                                      QStringLiteral("Заданная")});
+    chartView = newChartView(this, QStringLiteral("capacityChartView"), kCapacityChartTitle,
+                             QStringLiteral("График пропускной способности от доступности"), QSize(420, 280));
+    summaryLabel = newSummaryLabel(this, QStringLiteral("modesSummary"));
+    table = newFiguresTable(this, QStringLiteral("modesTable"), QStringLiteral("Режимы радиостанции"),
+                            {QStringLiteral("Направление"), QStringLiteral("Режим"), QStringLiteral("Мбит/с"),
+                             QStringLiteral("Доступность, %"), QStringLiteral("Время в режиме, %"),
+                             QStringLiteral("Заданная")});
     table->horizontalHeaderItem(capacity)->setToolTip(QStringLiteral("Пропускная способность режима, Мбит/с"));
     table->horizontalHeaderItem(atRequired)->setToolTip(QStringLiteral("Режим при заданной доступности"));
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setTabKeyNavigation(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView, 3);
-    layout->addWidget(summaryLabel);
-    layout->addWidget(table, 2);
+    layOutChartWindow(this, chartView, summaryLabel, table);
     setTabOrder(summaryLabel, table);
     clear();
 }

@@ -2,10 +2,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHeaderView>
 #include <QKeySequence>
+#include <QLabel>
 #include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
+#include <QtCharts/QChartView>
 
 namespace lks {
 
@@ -43,6 +48,46 @@ void showToolWindowOver(QWidget* window, const QWidget* owner) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+QChartView* newChartView(QWidget* parent, const QString& objectName, const QString& name, const QString& plotName,
+                         QSize minimum) {
+    auto* view = new QChartView(parent);
+    view->setObjectName(objectName);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setAccessibleName(name);
+    view->viewport()->setAccessibleName(plotName);
+    view->setMinimumSize(minimum);
+    return view;
+}
+
+QLabel* newSummaryLabel(QWidget* parent, const QString& objectName) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocusPolicy(Qt::StrongFocus);
+    return label;
+}
+
+QTableWidget* newFiguresTable(QWidget* parent, const QString& objectName, const QString& name,
+                              const QStringList& headers) {
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+    table->setObjectName(objectName);
+    table->setAccessibleName(name);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);
+    return table;
+}
+
+void layOutChartWindow(QWidget* window, QWidget* chart, QWidget* summary, QWidget* table) {
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(chart, 3);
+    layout->addWidget(summary);
+    layout->addWidget(table, 2);
 }
 
 }  // namespace lks

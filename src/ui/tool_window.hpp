@@ -4,8 +4,14 @@
 #pragma once
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
+class QLabel;
+class QTableWidget;
 class QWidget;
+QT_BEGIN_NAMESPACE
+class QChartView;
+QT_END_NAMESPACE
 
 namespace lks {
 
@@ -13,5 +19,16 @@ namespace lks {
 void setUpToolWindow(QWidget* window, const QString& objectName, const QString& title, QSize size);
 // Shows `window`, raised and active; centred on `owner` when it was hidden.
 void showToolWindowOver(QWidget* window, const QWidget* owner);
+
+// The parts of such a window: a chart view named `name` for a screen reader
+// (`plotName` for its drawing area), a selectable summary line that takes
+// focus, and a read-only table with `headers` walked by the arrows.
+QChartView* newChartView(QWidget* parent, const QString& objectName, const QString& name, const QString& plotName,
+                         QSize minimum);
+QLabel* newSummaryLabel(QWidget* parent, const QString& objectName);
+QTableWidget* newFiguresTable(QWidget* parent, const QString& objectName, const QString& name,
+                              const QStringList& headers);
+// The chart above the summary above the table.
+void layOutChartWindow(QWidget* window, QWidget* chart, QWidget* summary, QWidget* table);
 
 }  // namespace lks
