@@ -1,11 +1,7 @@
 #include "ui/availability_view.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,20 +12,13 @@
 #include "common/numbers.hpp"
 #include "link/qt/availability_chart.hpp"
 #include "link/result_fields.hpp"
+#include "ui/tool_window.hpp"
 
 namespace lks {
 
 namespace {
 
 QString fixed(double v, int decimals) { return QString::fromStdString(formatFixed(v, decimals)); }
-
-// A top-level widget of its own class reads to assistive technology as a
-// pane ("filler"); this one is a window with its title.
-QAccessibleInterface* accessibleWindow(const QString& className, QObject* object) {
-    if (className != QLatin1String(AvailabilityView::staticMetaObject.className()) || !object->isWidgetType())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-}
 
 QTableWidgetItem* item(const QString& text) {
     auto* i = new QTableWidgetItem(text);
@@ -46,53 +35,18 @@ QString achievedAvailabilityText(const AchievedAvailability& a) {
 }
 
 AvailabilityView::AvailabilityView(QWidget* parent) : QWidget(parent, Qt::Window) {
-    static const bool factoryInstalled = (QAccessible::installFactory(accessibleWindow), true);
-    (void)factoryInstalled;
-    setObjectName(QStringLiteral("availabilityView"));
-    setWindowTitle(kAvailabilityChartTitle);
-    resize(560, 640);
-    // Closed as a dialog is: Escape, or Ctrl+W as a document window.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-    }
-    chartView = new QChartView(this);
-    chartView->setObjectName(QStringLiteral("availabilityChartView"));
-    chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setAccessibleName(kAvailabilityChartTitle);
-    chartView->viewport()->setAccessibleName(QStringLiteral("График запаса от доступности"));
-    chartView->setMinimumSize(420, 300);
-
-    summaryLabel = new QLabel(this);
-    summaryLabel->setObjectName(QStringLiteral("availabilitySummary"));
-    summaryLabel->setWordWrap(true);
-    summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    summaryLabel->setFocusPolicy(Qt::StrongFocus);
-
-    table = new QTableWidget(0, 3, this);
-    table->setObjectName(QStringLiteral("availabilityTable"));
-    table->setAccessibleName(QStringLiteral("Запас при доступности"));
-    table->setHorizontalHeaderLabels(
+    setUpToolWindow(this, QStringLiteral("availabilityView"), kAvailabilityChartTitle, QSize(560, 640));
+    chartView = newChartView(this, QStringLiteral("availabilityChartView"), kAvailabilityChartTitle,
+                             QStringLiteral("График запаса от доступности"), QSize(420, 300));
+    summaryLabel = newSummaryLabel(this, QStringLiteral("availabilitySummary"));
+    table = newFiguresTable(
+        this, QStringLiteral("availabilityTable"), QStringLiteral("Запас при доступности"),
         {QStringLiteral("Доступность, %"), QStringLiteral("Запас 1->2, дБ"), QStringLiteral("Запас 2->1, дБ")});
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setTabKeyNavigation(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView, 3);
-    layout->addWidget(summaryLabel);
-    layout->addWidget(table, 2);
+    layOutChartWindow(this, chartView, summaryLabel, table);
     clear();
 }
 
-void AvailabilityView::showOver(const QWidget* owner) {
-    if (!isVisible() && owner) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    show();
-    raise();
-    activateWindow();
-}
+void AvailabilityView::showOver(const QWidget* owner) { showToolWindowOver(this, owner); }
 
 void AvailabilityView::clear() {
     hasFigures_ = false;

@@ -1,15 +1,11 @@
 #include "ui/modes_panel.hpp"
 
 #include <QAbstractItemView>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -23,6 +19,7 @@
 #include "ui/prompts.hpp"
 #include "ui/link_session.hpp"
 #include "ui/panel_style.hpp"
+#include "ui/tool_window.hpp"
 
 namespace lks {
 
@@ -30,12 +27,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString fixed(double v, int decimals) { return qs(formatFixed(v, decimals)); }
-
-// The window reads to assistive technology as a window with its title.
-QAccessibleInterface* accessibleWindow(const QString& className, QObject* object) {
-    if (className != QLatin1String(ModesView::staticMetaObject.className()) || !object->isWidgetType()) return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-}
 
 QTableWidgetItem* item(const QString& text) {
     auto* i = new QTableWidgetItem(text);
@@ -54,56 +45,22 @@ bool sameConfiguration(const RadioConfiguration& a, const RadioConfiguration& b)
 // ---------------------------------------------------------------- the window
 
 ModesView::ModesView(QWidget* parent) : QWidget(parent, Qt::Window) {
-    static const bool factoryInstalled = (QAccessible::installFactory(accessibleWindow), true);
-    (void)factoryInstalled;
-    setObjectName(QStringLiteral("modesView"));
-    setWindowTitle(kCapacityChartTitle);
-    resize(640, 680);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-    }
-    chartView = new QChartView(this);
-    chartView->setObjectName(QStringLiteral("capacityChartView"));
-    chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setAccessibleName(kCapacityChartTitle);
-    chartView->viewport()->setAccessibleName(QStringLiteral("График пропускной способности от доступности"));
-    chartView->setMinimumSize(420, 280);
-
-    summaryLabel = new QLabel(this);
-    summaryLabel->setObjectName(QStringLiteral("modesSummary"));
-    summaryLabel->setWordWrap(true);
-    summaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    summaryLabel->setFocusPolicy(Qt::StrongFocus);
-
-    table = new QTableWidget(0, columnCount, this);
-    table->setObjectName(QStringLiteral("modesTable"));
-    table->setAccessibleName(QStringLiteral("Режимы радиостанции"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Направление"), QStringLiteral("Режим"), QStringLiteral("Мбит/с"),
-                                      QStringLiteral("Доступность, %"), QStringLiteral("Время в режиме, %"),
-                                      QStringLiteral("Заданная")});
+    setUpToolWindow(this, QStringLiteral("modesView"), kCapacityChartTitle, QSize(640, 680));
+    chartView = newChartView(this, QStringLiteral("capacityChartView"), kCapacityChartTitle,
+                             QStringLiteral("График пропускной способности от доступности"), QSize(420, 280));
+    summaryLabel = newSummaryLabel(this, QStringLiteral("modesSummary"));
+    table = newFiguresTable(this, QStringLiteral("modesTable"), QStringLiteral("Режимы радиостанции"),
+                            {QStringLiteral("Направление"), QStringLiteral("Режим"), QStringLiteral("Мбит/с"),
+                             QStringLiteral("Доступность, %"), QStringLiteral("Время в режиме, %"),
+                             QStringLiteral("Заданная")});
     table->horizontalHeaderItem(capacity)->setToolTip(QStringLiteral("Пропускная способность режима, Мбит/с"));
     table->horizontalHeaderItem(atRequired)->setToolTip(QStringLiteral("Режим при заданной доступности"));
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setTabKeyNavigation(false);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chartView, 3);
-    layout->addWidget(summaryLabel);
-    layout->addWidget(table, 2);
+    layOutChartWindow(this, chartView, summaryLabel, table);
     setTabOrder(summaryLabel, table);
     clear();
 }
 
-void ModesView::showOver(const QWidget* owner) {
-    if (!isVisible() && owner) move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
-    show();
-    raise();
-    activateWindow();
-}
+void ModesView::showOver(const QWidget* owner) { showToolWindowOver(this, owner); }
 
 void ModesView::clear() {
     hasModes_ = false;

@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "common/error.hpp"
@@ -24,6 +25,7 @@
 #include "link/availability.hpp"
 #include "link/qt/availability_chart.hpp"
 #include "ui/availability_view.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/dialogs/antenna_heights_dialog.hpp"
 
 using namespace lks;
@@ -107,6 +109,7 @@ private slots:
     void greyedOutKIsNotUsed();
     void viewShowsFiguresAndClears();
     void viewIsAWindowClosedByItsKeys();
+    void chartWindowsShareTheirFrame();
     void achievedTexts();
     void resultTellsWhatLiesAbove();
 };
@@ -484,6 +487,48 @@ void TestDesignWidgets::viewIsAWindowClosedByItsKeys() {
         v.table->setFocus();
         QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
         QVERIFY2(!v.isVisible(), qPrintable(QKeySequence(k.key | k.modifiers).toString()));
+    }
+}
+
+// Both chart windows: a window to a screen reader, named by its title, closed
+// by Escape and Ctrl+W, and first shown centred on the window that opens it.
+void TestDesignWidgets::chartWindowsShareTheirFrame() {
+    struct Case {
+        const char* name;
+        QString title;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<void(QWidget*, const QWidget*)> showOver;
+    };
+    const Case cases[] = {
+        {"availability", kAvailabilityChartTitle, [](QWidget* p) -> QWidget* { return new AvailabilityView(p); },
+         [](QWidget* w, const QWidget* o) { static_cast<AvailabilityView*>(w)->showOver(o); }},
+        {"capacity", QStringLiteral("Пропускная способность — доступность"),
+         [](QWidget* p) -> QWidget* { return new ModesView(p); },
+         [](QWidget* w, const QWidget* o) { static_cast<ModesView*>(w)->showOver(o); }},
+    };
+    for (const Case& c : cases) {
+        QWidget owner;
+        owner.setGeometry(100, 120, 900, 700);
+        QWidget* view = c.make(&owner);
+        QVERIFY2(view->isWindow(), c.name);
+        QCOMPARE(view->windowTitle(), c.title);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view);
+        QVERIFY2(window, c.name);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), c.title);
+        struct Key {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Key k : {Key{Qt::Key_Escape, Qt::NoModifier}, Key{Qt::Key_W, Qt::ControlModifier}}) {
+            c.showOver(view, &owner);
+            QVERIFY2(QTest::qWaitForWindowActive(view), c.name);
+            const QPoint offset = view->frameGeometry().center() - owner.frameGeometry().center();
+            QVERIFY2(offset.manhattanLength() <= 2, c.name);
+            QTest::keyClick(view, k.key, k.modifiers);
+            QVERIFY2(!view->isVisible(), qPrintable(QString::fromLatin1(c.name) + QLatin1Char(' ') +
+                                                    QKeySequence(k.key | k.modifiers).toString()));
+        }
     }
 }
 

@@ -16,9 +16,18 @@ namespace lks {
 
 double availabilityAxisPosition(double availabilityPct) { return -std::log10(100 - availabilityPct); }
 
-namespace {
+QChart* newAvailabilityChart(const char* objectName, const QString& title) {
+    auto* chart = new QChart();
+    chart->setObjectName(QString::fromLatin1(objectName));
+    chart->setTitle(title);
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(2, 2, 22, 2));  // room for the last axis label
+    chart->setAnimationOptions(QChart::NoAnimation);
+    return chart;
+}
 
-QLineSeries* addLine(QChart* chart, const char* objectName, const QString& name, const QPen& pen) {
+QLineSeries* addChartLine(QChart* chart, const char* objectName, const QString& name, const QPen& pen) {
     auto* s = new QLineSeries(chart);
     s->setObjectName(QString::fromLatin1(objectName));
     s->setName(name);
@@ -26,6 +35,36 @@ QLineSeries* addLine(QChart* chart, const char* objectName, const QString& name,
     chart->addSeries(s);
     return s;
 }
+
+QLineSeries* addEnteredMark(QChart* chart, double entered, double yLo, double yHi) {
+    QLineSeries* mark = addChartLine(chart, "enteredSeries",
+                                     QStringLiteral("Заданная, %1 %").arg(QString::fromStdString(formatGeneral(entered))),
+                                     QPen(QColor(0, 0, 160), 2, Qt::DashLine));
+    const double xe = availabilityAxisPosition(entered);
+    mark->append(xe, yLo);
+    mark->append(xe, yHi);
+    return mark;
+}
+
+void attachAvailabilityAxes(QChart* chart, QCategoryAxis* ax, QValueAxis* ay) {
+    QFont font = ax->titleFont();
+    font.setPointSizeF(8);
+    ax->setTitleFont(font);
+    ay->setTitleFont(font);
+    chart->addAxis(ax, Qt::AlignBottom);
+    chart->addAxis(ay, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(ax);
+        s->attachAxis(ay);
+    }
+    QLegend* legend = chart->legend();
+    legend->setAlignment(Qt::AlignTop);
+    QFont lf = legend->font();
+    lf.setPointSizeF(7);
+    legend->setFont(lf);
+}
+
+namespace {
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
 double roundStep(double raw) {
@@ -55,17 +94,11 @@ QCategoryAxis* newAvailabilityAxis(QChart* chart, double xFrom, double xTo) {
 }
 
 QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
-    auto* chart = new QChart();
-    chart->setObjectName(QStringLiteral("availabilityChart"));
-    chart->setTitle(kAvailabilityChartTitle);
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(2, 2, 22, 2));  // room for the last axis label
-    chart->setAnimationOptions(QChart::NoAnimation);
+    QChart* chart = newAvailabilityChart("availabilityChart", kAvailabilityChartTitle);
 
     const MarginCurve& c = f.chart.availabilityPct.empty() ? f.curve : f.chart;
-    QLineSeries* m12 = addLine(chart, "margin12Series", QStringLiteral("1->2"), QPen(QColor(255, 0, 0), 3));
-    QLineSeries* m21 = addLine(chart, "margin21Series", QStringLiteral("2->1"), QPen(QColor(255, 0, 255), 3));
+    QLineSeries* m12 = addChartLine(chart, "margin12Series", QStringLiteral("1->2"), QPen(QColor(255, 0, 0), 3));
+    QLineSeries* m21 = addChartLine(chart, "margin21Series", QStringLiteral("2->1"), QPen(QColor(255, 0, 255), 3));
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (std::size_t k = 0; k < c.availabilityPct.size(); ++k) {
         const double x = availabilityAxisPosition(c.availabilityPct[k]);
@@ -87,13 +120,8 @@ QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     xFrom = std::min(xFrom, availabilityAxisPosition(std::clamp(entered, kAvailabilityLowPct, kAvailabilityHighPct)));
     const double xTo = availabilityAxisPosition(kAvailabilityHighPct);
 
-    QLineSeries* mark = addLine(chart, "enteredSeries",
-                                QStringLiteral("Заданная, %1 %").arg(QString::fromStdString(formatGeneral(entered))),
-                                QPen(QColor(0, 0, 160), 2, Qt::DashLine));
-    const double xe = availabilityAxisPosition(entered);
-    mark->append(xe, lo);
-    mark->append(xe, hi);
-    QLineSeries* zero = addLine(chart, "zeroSeries", QStringLiteral("0 дБ"), QPen(QColor(96, 96, 96), 1, Qt::DotLine));
+    addEnteredMark(chart, entered, lo, hi);
+    QLineSeries* zero = addChartLine(chart, "zeroSeries", QStringLiteral("0 дБ"), QPen(QColor(96, 96, 96), 1, Qt::DotLine));
     zero->append(xFrom, 0);
     zero->append(xTo, 0);
     for (QLegendMarker* m : chart->legend()->markers(zero)) m->setVisible(false);
@@ -107,21 +135,7 @@ QChart* makeAvailabilityChart(const AvailabilityFigures& f, double entered) {
     ay->setTickType(QValueAxis::TicksDynamic);
     ay->setTickAnchor(0);
     ay->setTickInterval(step);
-    QFont font = ax->titleFont();
-    font.setPointSizeF(8);
-    ax->setTitleFont(font);
-    ay->setTitleFont(font);
-    chart->addAxis(ax, Qt::AlignBottom);
-    chart->addAxis(ay, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-        s->attachAxis(ax);
-        s->attachAxis(ay);
-    }
-    QLegend* legend = chart->legend();
-    legend->setAlignment(Qt::AlignTop);
-    QFont lf = legend->font();
-    lf.setPointSizeF(7);
-    legend->setFont(lf);
+    attachAvailabilityAxes(chart, ax, ay);
     return chart;
 }
 

@@ -10,6 +10,9 @@
 QT_BEGIN_NAMESPACE
 class QCategoryAxis;
 class QChart;
+class QLineSeries;
+class QPen;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace lks {
@@ -25,6 +28,18 @@ double availabilityAxisPosition(double availabilityPct);
 // labelled with the availability at whole decades of the unavailability
 // from 50 % (objectName availabilityAxis); not yet added to `chart`.
 QCategoryAxis* newAvailabilityAxis(QChart* chart, double xFrom, double xTo);
+
+// The parts the availability charts share. A new white chart with no
+// animation, its `objectName` and `title`, room right for the last axis label.
+QChart* newAvailabilityChart(const char* objectName, const QString& title);
+// A line series added to `chart`, named `name` in the legend.
+QLineSeries* addChartLine(QChart* chart, const char* objectName, const QString& name, const QPen& pen);
+// The entered availability as a dashed vertical line from yLo to yHi
+// (enteredSeries, named "Заданная, <a> %").
+QLineSeries* addEnteredMark(QChart* chart, double enteredAvailabilityPct, double yLo, double yHi);
+// Adds the axes (availability below, `ay` left) with small titles, attaches
+// every series of `chart` to both and puts a small legend on top.
+void attachAvailabilityAxes(QChart* chart, QCategoryAxis* ax, QValueAxis* ay);
 
 // A new chart with the series "1->2", "2->1" (objectNames margin12Series,
 // margin21Series), the entered availability (enteredSeries, a vertical line

@@ -58,27 +58,8 @@ std::vector<QPointF> capacitySteps(const RadioConfiguration& c, const DirectionM
     return points;
 }
 
-namespace {
-
-QLineSeries* addLine(QChart* chart, const char* objectName, const QString& name, const QPen& pen) {
-    auto* s = new QLineSeries(chart);
-    s->setObjectName(QString::fromLatin1(objectName));
-    s->setName(name);
-    s->setPen(pen);
-    chart->addSeries(s);
-    return s;
-}
-
-}  // namespace
-
 QChart* makeCapacityChart(const RadioModes& r, double entered) {
-    auto* chart = new QChart();
-    chart->setObjectName(QStringLiteral("capacityChart"));
-    chart->setTitle(kCapacityChartTitle);
-    chart->setBackgroundBrush(Qt::white);
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(2, 2, 22, 2));
-    chart->setAnimationOptions(QChart::NoAnimation);
+    QChart* chart = newAvailabilityChart("capacityChart", kCapacityChartTitle);
 
     const RadioConfiguration& c = r.configuration;
     // From 50 % (or further left, for the entered availability or a mode
@@ -100,15 +81,10 @@ QChart* makeCapacityChart(const RadioModes& r, double entered) {
     const QString titles[2] = {QStringLiteral("1->2"), QStringLiteral("2->1")};
     for (int dir : {kDir12, kDir21}) {
         // 2->1 thinner and on top, so that equal steps show both colours.
-        QLineSeries* s = addLine(chart, names[dir], titles[dir], QPen(colours[dir], dir == kDir12 ? 4 : 2));
+        QLineSeries* s = addChartLine(chart, names[dir], titles[dir], QPen(colours[dir], dir == kDir12 ? 4 : 2));
         for (const QPointF& p : capacitySteps(c, r.direction[static_cast<std::size_t>(dir)], xFrom, xTo)) s->append(p);
     }
-    QLineSeries* mark = addLine(chart, "enteredSeries",
-                                QStringLiteral("Заданная, %1 %").arg(QString::fromStdString(formatGeneral(entered))),
-                                QPen(QColor(0, 0, 160), 2, Qt::DashLine));
-    const double xe = availabilityAxisPosition(entered);
-    mark->append(xe, 0);
-    mark->append(xe, top);
+    addEnteredMark(chart, entered, 0, top);
 
     QCategoryAxis* ax = newAvailabilityAxis(chart, xFrom, xTo);
     auto* ay = new QValueAxis(chart);
@@ -117,21 +93,7 @@ QChart* makeCapacityChart(const RadioModes& r, double entered) {
     ay->setLabelFormat("%g");
     ay->setRange(0, top);
     ay->applyNiceNumbers();
-    QFont font = ax->titleFont();
-    font.setPointSizeF(8);
-    ax->setTitleFont(font);
-    ay->setTitleFont(font);
-    chart->addAxis(ax, Qt::AlignBottom);
-    chart->addAxis(ay, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-        s->attachAxis(ax);
-        s->attachAxis(ay);
-    }
-    QLegend* legend = chart->legend();
-    legend->setAlignment(Qt::AlignTop);
-    QFont lf = legend->font();
-    lf.setPointSizeF(7);
-    legend->setFont(lf);
+    attachAvailabilityAxes(chart, ax, ay);
     return chart;
 }
 
