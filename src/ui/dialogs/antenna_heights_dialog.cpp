@@ -302,9 +302,9 @@ void AntennaHeightsDialog::setRadio(const std::optional<RadioConfiguration>& rad
 HeightSearchOptions AntennaHeightsDialog::options() const {
     HeightSearchOptions o;
     const int criterion = criterionBox->currentIndex();
-    o.criterion = criterion == 1                                 ? HeightCriterion::clearance
-                  : criterion == kCapacityItem && radio_         ? HeightCriterion::capacity
-                                                                 : HeightCriterion::margin;
+    o.criterion = criterion == 1                          ? HeightCriterion::clearance
+                  : criterion == kCapacityItem && radio_ ? HeightCriterion::capacity
+                                                         : HeightCriterion::margin;
     if (o.criterion == HeightCriterion::capacity) {
         o.capacityMbps = capacitySpin->value();
         o.radio = &*radio_;

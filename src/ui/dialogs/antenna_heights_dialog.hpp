@@ -1,7 +1,7 @@
-// "Подбор высот антенн": the lowest antenna heights that meet a margin or a
-// clearance criterion, searched as the session's long work (off the
-// user-interface thread, with its progress and cancel); the heights found can
-// be applied to the inputs.
+// "Подбор высот антенн": the lowest antenna heights that meet a margin, a
+// capacity (with the window's radio) or a clearance criterion, searched as
+// the session's long work (off the user-interface thread, with its progress
+// and cancel); the heights found can be applied to the inputs.
 #pragma once
 #include <QDialog>
 #include <functional>
