@@ -225,8 +225,11 @@ void LinkSession::runLink(const RunRequest& request) {
 void LinkSession::findHeights(std::function<LinkMarginModel()> model, const HeightSearchOptions& options) {
     if (busy_) return;
     const QString title = QStringLiteral("Подбор высот антенн");
-    start(Kind::heights, title, [this, model, options, title](QPromise<void>& promise, const Post& post) {
+    // The worker keeps its own copy of the radio: the caller's may go first.
+    const auto radio = options.radio ? std::make_shared<const RadioConfiguration>(*options.radio) : nullptr;
+    start(Kind::heights, title, [this, model, options, radio, title](QPromise<void>& promise, const Post& post) {
         HeightSearchOptions o = options;
+        o.radio = radio.get();
         o.progress = [&promise, &title](std::size_t done, std::size_t total) {
             if (total) promise.setProgressValueAndText(int(std::min(done, total) * kProgressSteps / total), title);
             return !promise.isCanceled();

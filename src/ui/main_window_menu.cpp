@@ -210,6 +210,7 @@ void MainWindow::onAntennaHeights() {
         throw Error(notNumbersText(notNumbers));
     AntennaHeightsDialog& d = antennaHeightsDialog();
     d.setEnteredHeights(initialData.station[1].antHeightM, initialData.station[2].antHeightM);
+    d.setRadio(session_.radio);
     // What the worker needs, copied: the window may load other terrain later.
     const InitialData id = initialData;
     const std::string path = geoDataPath;

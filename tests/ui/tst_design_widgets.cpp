@@ -24,6 +24,9 @@
 #include "link/antenna_heights.hpp"
 #include "link/availability.hpp"
 #include "link/qt/availability_chart.hpp"
+#include "link/radio_modes.hpp"
+#include "propagation/itu_maps.hpp"
+#include "test_data.hpp"
 #include "ui/availability_view.hpp"
 #include "ui/modes_panel.hpp"
 #include "ui/dialogs/antenna_heights_dialog.hpp"
@@ -112,6 +115,7 @@ private slots:
     void chartWindowsShareTheirFrame();
     void achievedTexts();
     void resultTellsWhatLiesAbove();
+    void capacityCriterionNeedsARadioAndSearchesAsTheCore();
 };
 
 void TestDesignWidgets::dialogControlsAreNamedAndReachable() {
@@ -312,7 +316,7 @@ void TestDesignWidgets::numbersReadAsTheWindowReadsThem() {
         {&AntennaHeightsDialog::clearanceSpin, "60,5", 60.5}, {&AntennaHeightsDialog::kFactorSpin, "4/3", 4.0 / 3.0},
         {&AntennaHeightsDialog::kFactorSpin, "1,25", 1.25},   {&AntennaHeightsDialog::kFactorSpin, "2.5/2", 1.25},
         {&AntennaHeightsDialog::stepSpin, "1,5", 1.5},        {&AntennaHeightsDialog::maxSpin, "60,5", 60.5},
-        {&AntennaHeightsDialog::maxSpin, "1,000", 1.0},
+        {&AntennaHeightsDialog::maxSpin, "1,000", 1.0},     {&AntennaHeightsDialog::capacitySpin, "120,5", 120.5},
     };
     for (const Case& c : cases) {
         QDoubleSpinBox* spin = d.*c.spin;
@@ -590,6 +594,76 @@ void TestDesignWidgets::resultTellsWhatLiesAbove() {
         QCOMPARE(heightsAboveText(c.r), QString::fromUtf8(c.above));
         QVERIFY2(heightsResultText(c.r, o).endsWith(QString::fromUtf8(c.above)), c.name);
     }
+}
+
+// The capacity criterion: offered only with the window's radio, and its
+// answer is the one lks-calc's core gives for the same inputs.
+void TestDesignWidgets::capacityCriterionNeedsARadioAndSearchesAsTheCore() {
+    if (!testdata::haveGeoData()) QSKIP("ITU maps not found (set LKS_GEODATA)");
+    const LinkMarginModel real(link(), ridgeProfile(), readGeoMaps(55.59, 37.45, testdata::geoDataPath()));
+    RadioConfiguration radio;
+    radio.radio = "Test";
+    radio.minGHz = 10;
+    radio.maxGHz = 20;
+    radio.channelMHz = 28;
+    radio.modes = {{"QPSK", 40, 24, -88}, {"16QAM", 80, 21, -81}, {"64QAM", 120, 19, -75}, {"256QAM", 160, 17, -69}};
+
+    AntennaHeightsDialog d;
+    d.setModelSource([&real] { return real; });
+    const int capacityItem = d.criterionBox->findText(QStringLiteral("Пропускная способность"), Qt::MatchStartsWith);
+    QCOMPARE(capacityItem, 2);
+    // Without a radio the item is greyed out, says why, and the keys pass it by.
+    auto isOffered = [&] { return bool(d.criterionBox->model()->flags(d.criterionBox->model()->index(capacityItem, 0)) &
+                                       Qt::ItemIsEnabled); };
+    QVERIFY(!isOffered());
+    QVERIFY(d.criterionBox->itemText(capacityItem).contains(QStringLiteral("выберите радиостанцию")));
+    d.criterionBox->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End}) {
+        QTest::keyClick(d.criterionBox, key);
+        QVERIFY(d.criterionBox->currentIndex() != capacityItem);
+    }
+    QVERIFY(d.options().criterion != HeightCriterion::capacity);
+
+    d.setRadio(radio);
+    QVERIFY(isOffered());
+    QCOMPARE(d.criterionBox->itemText(capacityItem), QStringLiteral("Пропускная способность"));
+    QTest::keyClick(d.criterionBox, Qt::Key_End);
+    QCOMPARE(d.criterionBox->currentIndex(), capacityItem);
+    QVERIFY(d.capacitySpin->isEnabled());
+    QVERIFY(!d.marginSpin->isEnabled());
+    QVERIFY(!d.kFactorSpin->isEnabled());
+    QVERIFY(d.capacitySpin->accessibleName().startsWith(QStringLiteral("Пропускная способность")));
+    QVERIFY(d.capacitySpin->suffix().contains(QStringLiteral("Мбит/с")));
+    d.capacitySpin->selectAll();
+    QTest::keyClicks(d.capacitySpin, QStringLiteral("40,5"));
+    d.stepSpin->setValue(2);
+    d.maxSpin->setValue(100);
+    // "Подобрать" takes the number being typed.
+    QSignalSpy finished(&d, &AntennaHeightsDialog::searchFinished);
+    QTest::mouseClick(d.searchButton, Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QCOMPARE(d.capacitySpin->value(), 40.5);
+
+    HeightSearchOptions o;
+    o.criterion = HeightCriterion::capacity;
+    o.capacityMbps = 40.5;
+    o.radio = &radio;
+    o.stepM = 2;
+    o.maxM = 100;
+    const HeightSearchResult direct = findAntennaHeights(real, o);
+    QVERIFY(direct.found);
+    QCOMPARE(d.lastResult().found, direct.found);
+    QCOMPARE(d.lastResult().heightsM, direct.heightsM);
+    QCOMPARE(d.lastResult().capacityMode, direct.capacityMode);
+    QCOMPARE(d.lastResult().marginDb, direct.marginDb);
+    QCOMPARE(d.resultText(), heightsResultText(direct, o));
+    QVERIFY2(d.resultText().contains(QStringLiteral("Режим 1->2: 16QAM, 2->1: 16QAM")), qPrintable(d.resultText()));
+
+    // The radio given up: the criterion falls back and is no longer offered.
+    d.setRadio(std::nullopt);
+    QVERIFY(!isOffered());
+    QVERIFY(d.criterionBox->currentIndex() != capacityItem);
+    QVERIFY(d.options().criterion != HeightCriterion::capacity);
 }
 
 QTEST_MAIN(TestDesignWidgets)

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ namespace lks {
 namespace {
 
 constexpr double kStandardKFactor = 4.0 / 3.0;
+constexpr int kCapacityItem = 2;  // of the criterion box
+const QString kCapacityText = QStringLiteral("Пропускная способность");
 
 QString oneDecimal(double v) { return QString::fromStdString(formatFixed(round01(v), 1)); }
 QString general(double v) { return QString::fromStdString(formatGeneral(v, 6)); }
@@ -103,6 +106,18 @@ QString heightsAboveText(const HeightSearchResult& r) {
     return text;
 }
 
+// Under the capacity criterion: the mode of each direction carrying it.
+QString heightsModesText(const HeightSearchResult& r, const HeightSearchOptions& o) {
+    if (o.criterion != HeightCriterion::capacity || !o.radio) return {};
+    auto mode = [&](int dir) {
+        const int k = r.capacityMode[static_cast<std::size_t>(dir)];
+        return k >= 0 && static_cast<std::size_t>(k) < o.radio->modes.size()
+                   ? QString::fromStdString(o.radio->modes[static_cast<std::size_t>(k)].name)
+                   : QStringLiteral("нет");
+    };
+    return QStringLiteral(" Режим 1->2: %1, 2->1: %2.").arg(mode(kDir12), mode(kDir21));
+}
+
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o) {
     if (r.stopped) return QStringLiteral("Подбор прерван.");
     if (r.cannotMeet || !r.found) {
@@ -117,7 +132,7 @@ QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions
         .arg(general(r.heightsM[0]), general(r.heightsM[1]), oneDecimal(r.marginDb[kDir12]),
              oneDecimal(r.marginDb[kDir21]), k, oneDecimal(r.clearancePctF1))
         .arg(static_cast<qulonglong>(r.evaluations)) +
-           heightsAboveText(r);
+           heightsModesText(r, o) + heightsAboveText(r);
 }
 
 AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session) : QDialog(parent), session_(session) {
@@ -134,13 +149,16 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session
     criterionBox->setObjectName(QStringLiteral("criterionBox"));
     criterionBox->addItem(QStringLiteral("Запас в обоих направлениях"));
     criterionBox->addItem(QStringLiteral("Просвет первой зоны Френеля"));
+    criterionBox->addItem(kCapacityText);
     marginSpin = newSpin(criterionGroup, "marginSpin", -100, 100, 1, 1, 0, QStringLiteral(" дБ"));
     clearanceSpin = newSpin(criterionGroup, "clearanceSpin", -1000, 1000, 10, 1, 60, QStringLiteral(" %"));
     kFactorSpin = newSpin(criterionGroup, "kFactorSpin", 0.1, 100, 0.1, 17, 4.0 / 3.0, QString(), true);
+    capacitySpin = newSpin(criterionGroup, "capacitySpin", 0.001, 100000, 10, 3, 100, QStringLiteral(" Мбит/с"));
     cf->addRow(QStringLiteral("&Критерий:"), criterionBox);
     cf->addRow(QStringLiteral("&Запас не меньше:"), marginSpin);
     cf->addRow(QStringLiteral("П&росвет не меньше (доля F1):"), clearanceSpin);
     cf->addRow(QStringLiteral("Коэффициент &k:"), kFactorSpin);
+    cf->addRow(QStringLiteral("Пропускная &способность не меньше:"), capacitySpin);
 
     auto* gridGroup = new QGroupBox(QStringLiteral("Высоты"), this);
     auto* gf = new QFormLayout(gridGroup);
@@ -203,7 +221,8 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session
     setTabOrder(criterionBox, marginSpin);
     setTabOrder(marginSpin, clearanceSpin);
     setTabOrder(clearanceSpin, kFactorSpin);
-    setTabOrder(kFactorSpin, varyBox);
+    setTabOrder(kFactorSpin, capacitySpin);
+    setTabOrder(capacitySpin, varyBox);
     setTabOrder(varyBox, stepSpin);
     setTabOrder(stepSpin, maxSpin);
     setTabOrder(maxSpin, resultLabel);
@@ -216,7 +235,7 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session
     // Heights found under other settings are no answer for these.
     for (QComboBox* box : {criterionBox, varyBox})
         connect(box, &QComboBox::currentIndexChanged, this, &AntennaHeightsDialog::onSettingsChanged);
-    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, stepSpin, maxSpin})
+    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, capacitySpin, stepSpin, maxSpin})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &AntennaHeightsDialog::onSettingsChanged);
     // A button pressed by its Alt key leaves the focus in the field being
     // typed in: the field's text is taken first.
@@ -232,6 +251,7 @@ AntennaHeightsDialog::AntennaHeightsDialog(QWidget* parent, LinkSession* session
         commitFields();
         reject();
     });
+    setRadio(std::nullopt);
     onCriterionChanged();
     showResult(QStringLiteral("Подбор еще не выполнялся."));
 }
@@ -263,9 +283,32 @@ void AntennaHeightsDialog::setEnteredHeights(double h1, double h2) {
     varyBox->setItemText(1, QStringLiteral("Станции 2 (ст. 1: %1 м)").arg(general(h1)));
 }
 
+void AntennaHeightsDialog::setRadio(const std::optional<RadioConfiguration>& radio) {
+    radio_ = radio;
+    auto* items = qobject_cast<QStandardItemModel*>(criterionBox->model());
+    if (QStandardItem* item = items ? items->item(kCapacityItem) : nullptr) {
+        item->setEnabled(radio_.has_value());
+        item->setText(radio_ ? kCapacityText : kCapacityText + QStringLiteral(" (выберите радиостанцию)"));
+        item->setToolTip(radio_ ? QStringLiteral("Радиостанция: %1").arg(QString::fromStdString(configurationName(*radio_)))
+                                : QStringLiteral("Сначала выберите радиостанцию в окне"));
+    }
+    if (criterionBox->currentIndex() != kCapacityItem) return;
+    if (!radio_)
+        criterionBox->setCurrentIndex(0);
+    else
+        onSettingsChanged();  // heights found with another radio are no answer with this one
+}
+
 HeightSearchOptions AntennaHeightsDialog::options() const {
     HeightSearchOptions o;
-    o.criterion = criterionBox->currentIndex() == 1 ? HeightCriterion::clearance : HeightCriterion::margin;
+    const int criterion = criterionBox->currentIndex();
+    o.criterion = criterion == 1                          ? HeightCriterion::clearance
+                  : criterion == kCapacityItem && radio_ ? HeightCriterion::capacity
+                                                         : HeightCriterion::margin;
+    if (o.criterion == HeightCriterion::capacity) {
+        o.capacityMbps = capacitySpin->value();
+        o.radio = &*radio_;
+    }
     o.marginDb = marginSpin->value();
     o.clearancePct = clearanceSpin->value();
     // The field is greyed out under the margin criterion: the clearance
@@ -281,13 +324,16 @@ HeightSearchOptions AntennaHeightsDialog::options() const {
 
 void AntennaHeightsDialog::onCriterionChanged() {
     const bool clearance = criterionBox->currentIndex() == 1;
-    marginSpin->setEnabled(!clearance);
+    const bool capacity = criterionBox->currentIndex() == kCapacityItem;
+    capacitySpin->setEnabled(capacity);
+    marginSpin->setEnabled(!clearance && !capacity);
     clearanceSpin->setEnabled(clearance);
     kFactorSpin->setEnabled(clearance);
 }
 
 void AntennaHeightsDialog::commitFields() {
-    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, stepSpin, maxSpin}) spin->interpretText();
+    for (QDoubleSpinBox* spin : {marginSpin, clearanceSpin, kFactorSpin, capacitySpin, stepSpin, maxSpin})
+        spin->interpretText();
 }
 
 void AntennaHeightsDialog::onSettingsChanged() {
@@ -318,6 +364,9 @@ void AntennaHeightsDialog::startSearch() {
     searchButton->setEnabled(false);
     showResult(QStringLiteral("Идет подбор…"));
     searched_ = options();
+    // The radio stays as searched while the window's choice may change.
+    searchedRadio_ = searched_.radio ? std::optional<RadioConfiguration>(*searched_.radio) : std::nullopt;
+    searched_.radio = searchedRadio_ ? &*searchedRadio_ : nullptr;
     session_->findHeights(source_, searched_);
 }
 

@@ -1,12 +1,12 @@
-// "Подбор высот антенн": the lowest antenna heights that meet a margin or a
-// clearance criterion, searched as the session's long work (off the
-// user-interface thread, with its progress and cancel); the heights found can
-// be applied to the inputs.
+// "Подбор высот антенн": the lowest antenna heights that meet a margin, a
+// capacity (with the window's radio) or a clearance criterion, searched as
+// the session's long work (off the user-interface thread, with its progress
+// and cancel); the heights found can be applied to the inputs.
 #pragma once
 #include <QDialog>
 #include <functional>
 #include <memory>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "link/antenna_heights.hpp"
@@ -38,8 +38,12 @@ public:
     void setModelSource(ModelSource source);
     // The antenna heights as entered, shown beside the result.
     void setEnteredHeights(double h1, double h2);
+    // The radio at both ends the window has chosen; without one the capacity
+    // criterion cannot be chosen.
+    void setRadio(const std::optional<RadioConfiguration>& radio);
 
-    // The criterion, grid and varied heights as the controls give them.
+    // The criterion, grid and varied heights as the controls give them (the
+    // radio pointed to is the dialog's own).
     HeightSearchOptions options() const;
 
     // Starts the search in the session ("Подобрать"); nothing while it is busy.
@@ -58,6 +62,7 @@ public:
     QDoubleSpinBox* marginSpin = nullptr;     // dB
     QDoubleSpinBox* clearanceSpin = nullptr;  // % of F1
     QDoubleSpinBox* kFactorSpin = nullptr;
+    QDoubleSpinBox* capacitySpin = nullptr;   // Mbit/s
     QComboBox* varyBox = nullptr;
     QDoubleSpinBox* stepSpin = nullptr;  // m
     QDoubleSpinBox* maxSpin = nullptr;   // m
@@ -87,6 +92,8 @@ private:
     double entered_[2] = {0, 0};
     HeightSearchResult result_;
     HeightSearchOptions searched_;  // the options of the running or last search
+    std::optional<RadioConfiguration> radio_;
+    std::optional<RadioConfiguration> searchedRadio_;  // searched_.radio points here
     std::unique_ptr<LinkSession> ownSession_;
     LinkSession* session_ = nullptr;
 };
@@ -95,5 +102,7 @@ private:
 // lies above the answer (heightsAboveText).
 QString heightsResultText(const HeightSearchResult& r, const HeightSearchOptions& o);
 QString heightsAboveText(const HeightSearchResult& r);
+// " Режим 1->2: …, 2->1: ….": the modes carrying the capacity, under that criterion.
+QString heightsModesText(const HeightSearchResult& r, const HeightSearchOptions& o);
 
 }  // namespace lks
