@@ -61,6 +61,17 @@ const SearchCase kSearchCases[] = {
     {"clearance_both", HeightCriterion::clearance, VariedHeights::both, 0, 60, 1},
 };
 
+HeightSearchOptions searchOptions(const SearchCase& c, double maxM) {
+    HeightSearchOptions o;
+    o.criterion = c.criterion;
+    o.vary = c.vary;
+    o.marginDb = c.marginDb;
+    o.clearancePct = c.clearancePct;
+    o.stepM = c.stepM;
+    o.maxM = maxM;
+    return o;
+}
+
 // On real terrain the heights found meet the criterion by the run's own
 // analysis, and one grid step lower (each varied height, and both) fails.
 TEST(AntennaHeights, MinimalOnRealTerrain) {
@@ -71,13 +82,7 @@ TEST(AntennaHeights, MinimalOnRealTerrain) {
         const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
         for (const SearchCase& c : kSearchCases) {
             SCOPED_TRACE(std::string(l.name) + " " + c.name);
-            HeightSearchOptions o;
-            o.criterion = c.criterion;
-            o.vary = c.vary;
-            o.marginDb = c.marginDb;
-            o.clearancePct = c.clearancePct;
-            o.stepM = c.stepM;
-            o.maxM = 100;
+            const HeightSearchOptions o = searchOptions(c, 100);
             const HeightSearchResult r = findAntennaHeights(model, o);
             ASSERT_FALSE(r.stopped);
             if (!r.found) continue;  // the "nothing up to M" case has its own test
@@ -113,13 +118,7 @@ TEST(AntennaHeights, StepUpAndTheRunThatHolds) {
         const double a = id.availabilityPct;
         for (const SearchCase& c : kSearchCases) {
             SCOPED_TRACE(std::string(l.name) + " " + c.name);
-            HeightSearchOptions o;
-            o.criterion = c.criterion;
-            o.vary = c.vary;
-            o.marginDb = c.marginDb;
-            o.clearancePct = c.clearancePct;
-            o.stepM = c.stepM;
-            o.maxM = 40;
+            const HeightSearchOptions o = searchOptions(c, 40);
             const HeightSearchResult r = findAntennaHeights(model, o);
             if (!r.found) continue;
             ++answers;
