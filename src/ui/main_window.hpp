@@ -214,6 +214,15 @@ public:
     void drawNetwork();              // the network's lines on the map (its map mode), or none
     void onExportNetworkKml();       // "Экспорт сети в KML/KMZ"
     void onExportNetworkGeoJson();   // "Экспорт сети в GeoJSON"
+    // "Записать трассу в сеть": the link as the fields hold it into the row
+    // of the links file it was opened from, that row computed again.
+    void onWriteBackToNetwork();
+    void onSaveNetwork();    // "Сохранить сеть": the links file in its place
+    void onSaveNetworkAs();  // "Сохранить сеть как…"
+    // Why the link cannot be written into the network now; empty when it can.
+    QString writeBackUnavailable() const;
+    // The network row the link was opened from; -1: none (another link since).
+    int openedNetworkRow() const { return networkRow_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -282,6 +291,12 @@ private:
     // The lines of these links of the network (and their stations not drawn yet).
     void drawNetworkLinks(std::size_t first, std::size_t count);
     std::set<std::pair<double, double>> networkStations_;  // drawn station positions
+    int networkRow_ = -1;                         // the row the link was opened from
+    std::optional<RadioChoice> networkRowRadio_;  // its radio as shown then (or as written since)
+    QAction *writeBackAction = nullptr, *saveNetworkAction = nullptr, *saveNetworkAsAction = nullptr;
+    void updateNetworkActions();  // enabled, or disabled with the reason as their tip
+    // Rows written back and not saved: asks whether to go on without them.
+    bool networkChangesMayBeDropped();
 
 };
 

@@ -92,6 +92,16 @@ void MainWindow::createMenus() {
 
     file->addSeparator();
     item(file, "MenuItemOpenNetwork", QStringLiteral("Открыть с&еть…"), this, [this] { onOpenNetwork(); });
+    saveNetworkAction = item(file, "MenuItemSaveNetwork", QStringLiteral("Со&хранить сеть"), this,
+                             [this] { onSaveNetwork(); });
+    saveNetworkAsAction = item(file, "MenuItemSaveNetworkAs", QStringLiteral("Сохранить сеть &как…"), this,
+                               [this] { onSaveNetworkAs(); });
+    writeBackAction = item(file, "MenuItemWriteBack", QStringLiteral("&Записать трассу в сеть"), this,
+                           [this] { onWriteBackToNetwork(); });
+    // Disabled items say why in their tips.
+    file->setToolTipsVisible(true);
+    updateNetworkActions();
+    connect(file, &QMenu::aboutToShow, this, [this] { updateNetworkActions(); });
     item(file, "MenuItemNetworkKml", QStringLiteral("Экспорт сети в &KML/KMZ"), this, [this] { onExportNetworkKml(); });
     item(file, "MenuItemNetworkGeoJson", QStringLiteral("Экспорт сети в Ge&oJSON"), this,
          [this] { onExportNetworkGeoJson(); });
@@ -138,6 +148,7 @@ void MainWindow::hideReadOutLabels() {
 void MainWindow::onPreset(int index) {
     applyPreset(initialData, index);  // obstacles cleared, the preset's fields set
     currentFile_.clear();             // a new link, no longer the file's
+    networkRow_ = -1;                 // nor the network's
     showInitialData();
     hideReadOutLabels();
     clearAll();

@@ -1,6 +1,7 @@
 // The network of links in the window: "Открыть сеть…", the tool window
-// "Сеть", the network on the map, a row opened as a link, the network's
-// export to KML/KMZ and GeoJSON.
+// "Сеть", the network on the map, a row opened as a link and written back,
+// the links file saved, the network's export to KML/KMZ and GeoJSON.
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "ui/main_window.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/network_view.hpp"
+#include "ui/field_number.hpp"
 #include "ui/prompts.hpp"
 
 namespace lks {
@@ -52,8 +54,10 @@ NetworkWindow& MainWindow::networkWindow() {
             describeMaps();
         });
         connect(&network_, &NetworkSession::finished, this, [this](bool, const QString& error) {
+            updateNetworkActions();
             if (!error.isEmpty()) prompts().information(this, error);
         });
+        connect(&network_, &NetworkSession::linkChanged, this, [this] { drawNetwork(); });
     }
     return *networkWindow_;
 }
@@ -68,9 +72,12 @@ void MainWindow::onOpenNetwork() {
 }
 
 void MainWindow::openNetworkPath(const QString& path) {
+    if (!networkChangesMayBeDropped()) return;
     NetworkWindow& w = networkWindow();
     network_.geoDataPath = geoDataPath;
     network_.open(path);
+    networkRow_ = -1;
+    updateNetworkActions();
     networkFitPending_ = true;
     w.mapModeCheck()->setChecked(true);
     drawNetwork();
@@ -115,10 +122,18 @@ void MainWindow::openNetworkRow(int index) {
     if (busy()) session_.discard();
     currentFile_.clear();
     initialData = link->id;
+    // The radio the row names (its own cells go before its file's choice).
+    if (link->radio)
+        initialData.radio = RadioChoice{link->radio->radio, link->radio->channelMHz};
+    else if (!link->radioName.empty())
+        initialData.radio = RadioChoice{link->radioName, link->radioChannelMHz.value_or(0)};
     showInitialData();
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
     hideReadOutLabels();
     clearAll();
+    networkRow_ = index;
+    networkRowRadio_ = initialData.radio;  // as the radio list could show it
+    updateNetworkActions();
     activateWindow();
 }
 
@@ -154,6 +169,81 @@ void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
                 mapView->addMarker(networkOverlayId, 4, s.lat, s.lon,
                                    labels ? QString::fromStdString(s.name) : QString());
     }
+}
+
+// ---------------------------------------------------------------- rows written back, the links file saved
+
+QString MainWindow::writeBackUnavailable() const {
+    if (networkRow_ < 0)
+        return QStringLiteral("Трасса открыта не из сети: откройте строку в окне «Сеть» двойным щелчком или Enter");
+    if (!network_.canWriteBack())
+        return QStringLiteral("Сеть открыта из файла результатов, а файла трасс, по которому она рассчитана, рядом нет: "
+                              "записывать некуда");
+    if (network_.busy()) return QStringLiteral("Сеть рассчитывается: трасса записывается после конца расчета");
+    return {};
+}
+
+void MainWindow::updateNetworkActions() {
+    if (!writeBackAction) return;
+    const QString noFile = network_.path().isEmpty() ? QStringLiteral("Сеть не открыта")
+                           : network_.canWriteBack()
+                               ? QString()
+                               : QStringLiteral("Сеть открыта из файла результатов без файла трасс рядом: сохранять нечего");
+    for (QAction* a : {saveNetworkAction, saveNetworkAsAction}) {
+        a->setEnabled(noFile.isEmpty());
+        a->setToolTip(noFile.isEmpty() ? QStringLiteral("Файл трасс сети с записанными трассами") : noFile);
+        a->setStatusTip(a->toolTip());
+    }
+    const QString why = writeBackUnavailable();
+    writeBackAction->setEnabled(why.isEmpty());
+    writeBackAction->setToolTip(why.isEmpty() ? QStringLiteral("Строка сети, из которой открыта трасса, заменяется "
+                                                               "данными окна и пересчитывается")
+                                              : why);
+    writeBackAction->setStatusTip(writeBackAction->toolTip());
+}
+
+void MainWindow::onWriteBackToNetwork() {
+    if (const QString why = writeBackUnavailable(); !why.isEmpty()) {
+        prompts().information(this, why);
+        return;
+    }
+    // The link as the fields hold it, as "Рассчитать" takes it.
+    const QStringList notNumbers = readInitialData();
+    if (!notNumbers.isEmpty()) throw Error(notNumbersText(notNumbers));
+    network_.geoDataPath = geoDataPath;
+    network_.writeBack(std::size_t(networkRow_), initialData, initialData.radio != networkRowRadio_);
+    networkRowRadio_ = initialData.radio;
+    updateNetworkActions();
+}
+
+void MainWindow::onSaveNetwork() {
+    updateNetworkActions();
+    if (!saveNetworkAction->isEnabled()) {
+        prompts().information(this, saveNetworkAction->toolTip());
+        return;
+    }
+    network_.save();
+}
+
+void MainWindow::onSaveNetworkAs() {
+    updateNetworkActions();
+    if (!saveNetworkAsAction->isEnabled()) {
+        prompts().information(this, saveNetworkAsAction->toolTip());
+        return;
+    }
+    QString path = prompts().saveFileName(this, QStringLiteral("Сохранить сеть как"), network_.linksPath(),
+                                          kNetworkFilter);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+    networkDialogFolder = QFileInfo(path).absolutePath();
+    network_.save(path);
+}
+
+bool MainWindow::networkChangesMayBeDropped() {
+    if (!network_.modified()) return true;
+    return prompts().confirm(this, QStringLiteral("Трассы, записанные в сеть, не сохранены в файл трасс «%1». "
+                                                  "Продолжить без сохранения?")
+                                       .arg(QFileInfo(network_.linksPath()).fileName()));
 }
 
 // ---------------------------------------------------------------- export

@@ -61,6 +61,28 @@ std::vector<std::string> columnsOf(bool radio) {
     return splitCsvRecord(header);
 }
 
+// A row's values in other columns, by name; a column it lacks is empty.
+std::vector<std::string> valuesIn(const std::vector<std::string>& columns, const std::vector<std::string>& from,
+                                  const std::vector<std::string>& values) {
+    std::vector<std::string> out(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const auto it = std::find(from.begin(), from.end(), columns[k]);
+        const std::size_t at = static_cast<std::size_t>(it - from.begin());
+        if (it != from.end() && at < values.size()) out[k] = values[at];
+    }
+    return out;
+}
+
+// The links' radios looked up in the catalogue shipped with the program.
+void resolveRadios(BatchInput& input) {
+    if (!namesRadios(input)) return;
+    RadioCatalogue catalogue;
+    const auto shipped = defaultRadioCataloguePath(localPath(QCoreApplication::applicationDirPath()));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(shipped, ec)) catalogue = readRadioCatalogue(shipped.lexically_normal());
+    resolveBatchRadios(input, catalogue);
+}
+
 }  // namespace
 
 NetworkSession::NetworkSession(QObject* parent) : QObject(parent) {}
@@ -93,6 +115,8 @@ void NetworkSession::open(const QString& path) {
         const BatchResultsTable table = readBatchResults(text);
         // The links file it was computed from: a CSV of the same folder.
         std::shared_ptr<BatchInput> input;
+        std::optional<LinksFile> links;
+        QString linksPath;
         for (const QFileInfo& f : QDir(QFileInfo(path).absolutePath())
                                       .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files,
                                                      QDir::Name)) {
@@ -103,6 +127,8 @@ void NetworkSession::open(const QString& path) {
                 auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
                 if (batchResultsOf(table, linksText, in->totalRows)) {
                     input = std::move(in);
+                    links.emplace(linksText, folder);
+                    linksPath = f.absoluteFilePath();
                     break;
                 }
             } catch (const std::exception&) {
@@ -112,6 +138,8 @@ void NetworkSession::open(const QString& path) {
         stopWork();
         network_ = input ? networkOf(table, *input) : networkOf(table, BatchInput{});
         input_ = input;
+        links_ = std::move(links);
+        linksPath_ = linksPath;
         inputIndex_.assign(network_.links.size(), -1);
         if (input_) {
             for (std::size_t k = 0; k < network_.links.size(); ++k) {
@@ -129,15 +157,12 @@ void NetworkSession::open(const QString& path) {
     }
 
     auto input = std::make_shared<BatchInput>(readBatchCsv(text, folder));
-    if (namesRadios(*input)) {
-        RadioCatalogue catalogue;
-        const auto shipped = defaultRadioCataloguePath(localPath(QCoreApplication::applicationDirPath()));
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(shipped, ec)) catalogue = readRadioCatalogue(shipped.lexically_normal());
-        resolveBatchRadios(*input, catalogue);
-    }
+    resolveRadios(*input);
+    LinksFile links(text, folder);
     stopWork();
     input_ = std::move(input);
+    links_ = std::move(links);
+    linksPath_ = absolute;
     network_ = Network{};
     network_.columns = columnsOf(input_->radioColumn);
     inputIndex_.clear();
@@ -217,6 +242,100 @@ void NetworkSession::compute() {
             emit s.finished(completed && error.isEmpty(), error);
         });
     });
+}
+
+// ---------------------------------------------------------------- rows written back
+
+void NetworkSession::writeBack(std::size_t index, const InitialData& edited, bool radioChanged) {
+    if (!links_)
+        throw Error("Сеть открыта из файла результатов, а файл трасс, по которому она рассчитана, рядом не найден: "
+                    "записывать трассу некуда");
+    if (busy_) throw Error("Сеть еще рассчитывается: запишите трассу, когда расчет закончится");
+    if (index >= inputIndex_.size() || inputIndex_[index] < 0)
+        throw Error("Строки " + std::to_string(index + 1) + " таблицы сети нет в файле трасс");
+    links_->replaceLink(input_->rows[static_cast<std::size_t>(inputIndex_[index])], edited, radioChanged);
+    recomputeRow(index);
+    emit modifiedChanged();
+}
+
+// The row read again from the links file and computed alone through the
+// batch core; the network takes it when it is in.
+void NetworkSession::recomputeRow(std::size_t index) {
+    const std::size_t at = static_cast<std::size_t>(inputIndex_[index]);
+    const std::size_t row = input_->rows[at];
+    BatchInput one;
+    one.links.push_back(links_->link(row));
+    one.rows.push_back(row);
+    resolveRadios(one);
+    input_->links[at] = one.links.front();
+    // The radio columns as lks-calc batch gives them for the whole file.
+    input_->radioColumn = links_->hasColumn("radio") ||
+                          std::any_of(input_->links.begin(), input_->links.end(),
+                                      [](const BatchLink& l) { return !l.radioFile.empty(); });
+
+    busy_ = true;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    emit progressed(0, 1);
+    const QPointer<NetworkSession> self(this);
+    future_ = QtConcurrent::run([self, link = one.links.front(), row, index, radio = input_->radioColumn, stop = stop_,
+                                 geoData = geoDataPath, threads = threads] {
+        BatchOutcome outcome;
+        QString error;
+        bool completed = false;
+        try {
+            const GeoMaps maps = loadGeoMaps(geoData);
+            GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
+            BatchOptions bo;
+            bo.threads = threads;
+            bo.progress = [&](std::size_t, std::size_t) { return !*stop; };
+            BatchSummary summary;
+            outcome = runBatch({link}, maps, cache, bo, &summary).front();
+            completed = !summary.stopped;
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Недостаточно памяти для расчета трассы.");
+        } catch (const std::exception& e) {
+            error = QString::fromStdString(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, stop, link, outcome, row, index, radio, completed, error] {
+                if (!self || self->stop_ != stop) return;
+                NetworkSession& s = *self;
+                s.busy_ = false;
+                if (completed && error.isEmpty()) {
+                    NetworkLink l = rowOf(row, link, outcome, radio);
+                    // A links file's network takes the columns batch writes now
+                    // (a radio added or gone); a results file's keeps its own.
+                    const std::vector<std::string> columns = s.fromResults_ ? s.network_.columns : columnsOf(radio);
+                    const bool reshaped = columns != s.network_.columns;
+                    if (reshaped) {
+                        for (NetworkLink& other : s.network_.links)
+                            other.values = valuesIn(columns, s.network_.columns, other.values);
+                        s.network_.columns = columns;
+                    }
+                    l.values = valuesIn(s.network_.columns, columnsOf(radio), l.values);
+                    s.network_.links[index] = std::move(l);
+                    if (reshaped)
+                        emit s.reset();
+                    else
+                        emit s.linkChanged(static_cast<int>(index));
+                    emit s.progressed(1, 1);
+                }
+                emit s.finished(completed && error.isEmpty(), error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NetworkSession::save(const QString& path) {
+    if (!links_)
+        throw Error("Сеть открыта из файла результатов, а файл трасс, по которому она рассчитана, рядом не найден: "
+                    "сохранять нечего");
+    const QString target = path.isEmpty() ? linksPath_ : QFileInfo(path).absoluteFilePath();
+    links_->save(localPath(target));
+    linksPath_ = target;
+    if (!fromResults_) path_ = target;
+    emit modifiedChanged();
 }
 
 }  // namespace lks

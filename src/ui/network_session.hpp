@@ -10,10 +10,12 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/batch_csv.hpp"
+#include "files/links_file.hpp"
 #include "files/network_export.hpp"
 
 namespace lks {
@@ -46,15 +48,37 @@ public:
     void cancel();  // stops at the next link
     void waitForDone();
 
+    // --- Rows written back into the links file
+    // Whether the links file is known: the file opened, or the one a results
+    // file was computed from.
+    bool canWriteBack() const { return links_.has_value(); }
+    // That file: written back to and saved by save().
+    const QString& linksPath() const { return linksPath_; }
+    // Rows written back since the links file was read or saved.
+    bool modified() const { return links_ && links_->modified(); }
+    // Replaces the link of network row `index` in the links file with
+    // `edited` (LinksFile::replaceLink) and computes that row again through
+    // the batch core, as the whole network is computed; linkChanged(index)
+    // and finished() when it is in. Throws lks::Error with a one-line
+    // message, nothing changed, when the row cannot take the edit, there is
+    // no links file or the network is still being computed.
+    void writeBack(std::size_t index, const InitialData& edited, bool radioChanged);
+    // Writes the links file to `path` (its own path when empty) through a
+    // temporary file; that path is the links file from then on.
+    void save(const QString& path = QString());
+
 signals:
     void reset();  // a new network (empty while it computes)
     void linksAdded(int first, int count);
     void progressed(int done, int total);
     // The computation is over: all links (completed) or stopped, or `error`.
     void finished(bool completed, const QString& error);
+    void linkChanged(int index);  // a row computed again after a write-back
+    void modifiedChanged();       // written back or saved
 
 private:
     void compute();
+    void recomputeRow(std::size_t index);
     void stopWork();
 
     Network network_;
@@ -64,6 +88,8 @@ private:
     bool fromResults_ = false;
     bool busy_ = false;
     std::size_t total_ = 0;
+    std::optional<LinksFile> links_;  // the links file as read, rows replaced since
+    QString linksPath_;
     std::shared_ptr<std::atomic<bool>> stop_;
     QFuture<void> future_;
 };

@@ -76,6 +76,14 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         gradeNewRows();
         endInsertRows();
     });
+    connect(&session, &NetworkSession::linkChanged, this, [this](int row) {
+        if (row < 0 || row >= rows_) return;
+        const LinkGrade g = linkGrade(session_.network(), session_.network().links[std::size_t(row)]);
+        LinkGrade& was = grades_[std::size_t(row)];
+        failing_ += (g == LinkGrade::failing ? 1 : 0) - (was == LinkGrade::failing ? 1 : 0);
+        was = g;
+        emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
+    });
 }
 
 int NetworkTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -258,6 +266,11 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         emit networkChanged();
     });
     connect(&session, &NetworkSession::finished, this, [this] { updateStatus(); });
+    connect(&session, &NetworkSession::modifiedChanged, this, [this] { updateStatus(); });
+    connect(&session, &NetworkSession::linkChanged, this, [this] {
+        updateStatus();
+        emit networkChanged();
+    });
     updateStatus();
 }
 
@@ -283,7 +296,11 @@ QString NetworkWindow::summary() const {
                     .arg(QFileInfo(session_.path()).fileName())
                     .arg(model_->rowCount())
                     .arg(model_->failingCount());
-    if (session_.busy()) s += QStringLiteral(" (рассчитано %1 из %2)").arg(model_->rowCount()).arg(session_.total());
+    if (session_.busy() && std::size_t(model_->rowCount()) < session_.total())
+        s += QStringLiteral(" (рассчитано %1 из %2)").arg(model_->rowCount()).arg(session_.total());
+    else if (session_.busy())
+        s += QStringLiteral(" (трасса пересчитывается)");
+    if (session_.modified()) s += QStringLiteral("; изменения не сохранены");
     return s;
 }
 

@@ -120,6 +120,10 @@ void MainWindow::saveLastInitialData() { writeConfigFile(kConfigFileName, initia
 // lks.cfg is written at every close; when it cannot be, the user decides
 // whether to close anyway (the data can still be saved to a file).
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!networkChangesMayBeDropped()) {
+        event->ignore();
+        return;
+    }
     try {
         saveLastInitialData();
     } catch (const std::exception& e) {
@@ -163,6 +167,7 @@ void MainWindow::openInitialDataPath(const QString& path) {
     };
     const QFileInfo info(path);
     std::string zoomWarning;
+    if (!path.isEmpty()) networkRow_ = -1;  // another link than the network's
     try {
         if (!path.isEmpty() && !info.exists())
             prompts().information(this, QStringLiteral("Файл \"%1\" не найден").arg(QDir::toNativeSeparators(path)));

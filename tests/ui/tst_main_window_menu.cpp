@@ -151,7 +151,8 @@ void TestMainWindowMenu::menuAsListed() {
     const QList<QPair<QString, QStringList>> expected = {
         {"Файл",
          {"Открыть файл ИД", "Сохранить файл ИД", "Сохранить отчет", "Выход", "Экспорт в GeoJSON", "",
-          "Открыть сеть…", "Экспорт сети в KML/KMZ", "Экспорт сети в GeoJSON"}},
+          "Открыть сеть…", "Сохранить сеть", "Сохранить сеть как…", "Записать трассу в сеть",
+          "Экспорт сети в KML/KMZ", "Экспорт сети в GeoJSON"}},
         {"Типовые ИД", {"МВ", "ДМВ", "СМВ", "ММВ"}},
         {"Провайдер", {"OpenStreetMap Standard", "Google Maps", "Google Satellite", "Virtual Earth Bing"}},
         {"Инструменты",

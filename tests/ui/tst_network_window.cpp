@@ -1,10 +1,12 @@
 // The network of links in the window: a links file computed in the
 // background equals the batch core's results row for row, a results file
-// opens without computing, a row opens as a link, the network's export opens
-// in GDAL/OGR, and a file that is no network is refused with the last kept.
+// opens without computing, a row opens as a link and is written back, the
+// links file is saved, the network's export opens in GDAL/OGR, and a file
+// that is no network is refused with the last kept.
 #include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gdal.h>
@@ -73,6 +75,13 @@ bool waitFinished(NetworkSession& s, int timeoutMs = 120000) {
     QSignalSpy spy(&s, &NetworkSession::finished);
     if (!spy.wait(timeoutMs)) return false;
     return spy.front().front().toBool();
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 int featureCount(const QString& path) {
@@ -253,6 +262,178 @@ private slots:
         // Ready to load the terrain: not loaded yet, no results.
         QVERIFY(!window->terrainLoaded());
         QVERIFY(p.loadButton()->isEnabled());
+    }
+
+    // A row opened, a height changed and written back: the row is computed
+    // again as lks-calc batch computes the saved file, which differs from
+    // the one read by that cell alone.
+    void writtenBackRowEqualsBatchOfTheSavedFile_data() {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("cellsBefore");
+        QTest::addColumn<QString>("cellsAfter");
+        QTest::newRow("links file, height 1") << "links.csv" << 0 << "Edit41" << "45" << "27,27,30,35,38"
+                                              << "27,27,45,35,38";
+        // From a marginal link to a failing one.
+        QTest::newRow("links file, gain 1") << "links.csv" << 0 << "Edit43" << "20" << "30,35,38,38"
+                                            << "30,35,20,38";
+        QTest::newRow("results file, height 2")
+            << "links-out.csv" << 3 << "Edit49" << "40" << "20,20,20,20,35" << "20,20,20,40,35";
+    }
+    void writtenBackRowEqualsBatchOfTheSavedFile() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(QString, opened);
+        QFETCH(int, row);
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(QString, cellsBefore);
+        QFETCH(QString, cellsAfter);
+        writeFile(dir->filePath("links-out.csv"), batchResults(kLinksCsv, dir->path().toStdString()));
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath(opened));
+        QVERIFY(waitFinished(net));
+        QCOMPARE(net.linksPath(), dir->filePath("links.csv"));
+        const std::vector<std::string> before = net.network().links[std::size_t(row)].values;
+        window->openNetworkRow(row);
+        const WindowPage p = page(*window);
+        QAction* writeBack = p.find<QAction>("MenuItemWriteBack");
+        QVERIFY(writeBack->isEnabled());
+        p.find<QLineEdit>(edit)->setText(value);
+        QSignalSpy changed(&net, &NetworkSession::linkChanged);
+        writeBack->trigger();
+        QVERIFY2(recorder->errors.isEmpty(), qPrintable(recorder->errors.join('|')));
+        QVERIFY(waitFinished(net));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.front().front().toInt(), row);
+        QVERIFY(net.modified());
+        QVERIFY(window->networkWindow().summary().contains("изменения не сохранены"));
+        QVERIFY(net.network().links[std::size_t(row)].values != before);
+        QCOMPARE(readFile(dir->filePath("links.csv")), std::string(kLinksCsv));  // not saved yet
+
+        p.find<QAction>("MenuItemSaveNetwork")->trigger();
+        QVERIFY(recorder->errors.isEmpty());
+        QVERIFY(!net.modified());
+        const std::string saved = readFile(dir->filePath("links.csv"));
+        QCOMPARE(saved, replacedOnce(kLinksCsv, cellsBefore.toStdString(), cellsAfter.toStdString()));
+        QVERIFY(saved != kLinksCsv);
+        // Every row as lks-calc batch writes it for the saved file, the
+        // edited one recomputed, the others as they were.
+        const BatchResultsTable batch = readBatchResults(batchResults(saved, dir->path().toStdString()));
+        const Network& n = net.network();
+        QCOMPARE(n.links.size(), batch.rows.size());
+        for (std::size_t k = 0; k < n.links.size(); ++k) QCOMPARE(n.links[k].values, batch.rows[k].text);
+        const NetworkTableModel* model = window->networkWindow().model();
+        QCOMPARE(model->index(row, NetworkTableModel::margin12).data(NetworkTableModel::rawTextRole).toString(),
+                 QString::fromStdString(batch.text(batch.rows[std::size_t(row)], "marginDb12")));
+        // The colours and the count of failing links follow the new values.
+        int failing = 0;
+        for (const NetworkLink& l : n.links) failing += linkGrade(n, l) == LinkGrade::failing ? 1 : 0;
+        QCOMPARE(model->grade(row), linkGrade(n, n.links[std::size_t(row)]));
+        QCOMPARE(model->failingCount(), failing);
+        QVERIFY(window->networkWindow().summary().contains(QStringLiteral("не выполняют требование %1").arg(failing)));
+    }
+
+    // Writing back asks for a row of a network with its links file: the
+    // items are off, saying why, without one.
+    void writeBackOnlyForARowOfALinksFile() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        const WindowPage p = page(*window);
+        QAction* writeBack = p.find<QAction>("MenuItemWriteBack");
+        QAction* save = p.find<QAction>("MenuItemSaveNetwork");
+        QAction* saveAs = p.find<QAction>("MenuItemSaveNetworkAs");
+        QMenu* file = window->findChild<QMenu*>("MenuItem1");
+        const auto showMenu = [&] { emit file->aboutToShow(); };
+        showMenu();
+        QVERIFY(!writeBack->isEnabled() && !save->isEnabled() && !saveAs->isEnabled());
+        QVERIFY(save->toolTip().contains("не открыта"));
+        QVERIFY(writeBack->toolTip().contains("не из сети"));
+
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(window->network()));
+        showMenu();
+        QVERIFY(save->isEnabled() && saveAs->isEnabled());
+        QVERIFY(!writeBack->isEnabled());
+        window->openNetworkRow(2);
+        QVERIFY(writeBack->isEnabled());
+        QCOMPARE(window->openedNetworkRow(), 2);
+        // Another link in the window: no longer the row's.
+        window->onPreset(1);
+        showMenu();
+        QVERIFY(!writeBack->isEnabled());
+        window->onWriteBackToNetwork();
+        QCOMPARE(recorder->messages.size(), 1);
+        QVERIFY(recorder->messages.front().contains("не из сети"));
+
+        // A results file alone: nothing to write into or save.
+        QTemporaryDir alone;
+        writeFile(alone.filePath("out.csv"), batchResults(kLinksCsv, dir->path().toStdString()));
+        window->openNetworkPath(alone.filePath("out.csv"));
+        showMenu();
+        QVERIFY(!save->isEnabled() && !saveAs->isEnabled() && !writeBack->isEnabled());
+        QVERIFY(save->toolTip().contains("без файла трасс"));
+        window->onSaveNetwork();
+        QCOMPARE(recorder->messages.size(), 2);
+        QVERIFY(recorder->messages.back().contains("без файла трасс"));
+        QCOMPARE(QDir(alone.path()).entryList(QDir::Files), QStringList{"out.csv"});
+        QVERIFY(recorder->errors.isEmpty());
+    }
+
+    // A link the row cannot hold is refused in one line, the network and
+    // its file as they were.
+    void editTheRowCannotHoldIsRefused() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(net));
+        const std::vector<std::string> before = net.network().links[1].values;
+        window->openNetworkRow(1);
+        window->session().initialData.obstacles.height[0] = 12;
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QCOMPARE(recorder->errors.size(), 1);
+        QVERIFY2(recorder->errors.front().contains("препятствия"), qPrintable(recorder->errors.front()));
+        QVERIFY(!recorder->errors.front().contains('\n'));
+        QVERIFY(!net.busy());
+        QVERIFY(!net.modified());
+        QCOMPARE(net.network().links[1].values, before);
+    }
+
+    // Rows written back and not saved: opening another network or closing
+    // asks first; "Сохранить сеть как…" writes a copy and the file read stays.
+    void unsavedRowsAskBeforeTheyAreDropped() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        NetworkSession& net = window->network();
+        writeFile(dir->filePath("second.csv"), kLinksCsv);
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(net));
+        window->openNetworkRow(0);
+        page(*window).antHeightEdit(1)->setText("45");
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QVERIFY(waitFinished(net));
+        QVERIFY(net.modified());
+
+        recorder->confirmAnswer = false;
+        window->openNetworkPath(dir->filePath("second.csv"));
+        QCOMPARE(recorder->questions.size(), 1);
+        QVERIFY(recorder->questions.front().contains("links.csv"));
+        QCOMPARE(net.path(), dir->filePath("links.csv"));
+        QVERIFY(!window->close());
+        QCOMPARE(recorder->questions.size(), 2);
+        QVERIFY(net.modified());
+
+        recorder->saveAnswer = dir->filePath("copy");  // the extension added
+        page(*window).find<QAction>("MenuItemSaveNetworkAs")->trigger();
+        QVERIFY(recorder->errors.isEmpty());
+        QVERIFY(!net.modified());
+        QCOMPARE(net.linksPath(), dir->filePath("copy.csv"));
+        QCOMPARE(readFile(dir->filePath("links.csv")), std::string(kLinksCsv));
+        QCOMPARE(readFile(dir->filePath("copy.csv")), replacedOnce(kLinksCsv, "27,27,30,35", "27,27,45,35"));
+        window->openNetworkPath(dir->filePath("second.csv"));
+        QCOMPARE(recorder->questions.size(), 2);  // nothing left to lose
+        QCOMPARE(net.path(), dir->filePath("second.csv"));
+        QCOMPARE(window->openedNetworkRow(), -1);
+        QVERIFY(waitFinished(net));
     }
 
     void exportOpensInOgr_data() {
