@@ -4,6 +4,7 @@
 // links file is saved, the network's export opens in GDAL/OGR, and a file
 // that is no network is refused with the last kept.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,7 +15,9 @@
 #include <fstream>
 
 #include "files/batch_csv.hpp"
+#include "files/initial_data_file.hpp"
 #include "files/network_export.hpp"
+#include "files/radio_catalogue.hpp"
 #include "link/batch.hpp"
 #include "propagation/itu_maps.hpp"
 #include "terrain/grid_cache.hpp"
@@ -50,9 +53,20 @@ std::string readFile(const QString& path) {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-// The results file lks-calc batch writes for the links text, computed here.
+// The same area with a radio of the shipped catalogue named in the row.
+const char* const kRadioLinksCsv =
+    "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+    "availability,polarization,season,zoom,radio,channelMHz\n"
+    "short,53.60,27.60,53.62,27.65,18,18,20,20,20,20,35,35,-80,-80,99.9,V,0,12,Generic 18 GHz,28\n"
+    "Минск-Запад,53.90,27.40,53.95,27.70,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,11,,\n";
+
+// The results file lks-calc batch writes for the links text, computed here
+// (radios from the catalogue shipped beside the program).
 std::string batchResults(const std::string& linksText, const std::filesystem::path& folder) {
-    const BatchInput input = readBatchCsv(linksText, folder);
+    BatchInput input = readBatchCsv(linksText, folder);
+    if (namesRadios(input))
+        resolveBatchRadios(input, readRadioCatalogue(defaultRadioCataloguePath(
+                                      QCoreApplication::applicationDirPath().toStdString())));
     const std::string geo = testdata::geoDataPath();
     const GeoMaps maps = loadGeoMaps(geo);
     GridCache cache(geo, kGridCacheDefaultMb * 1048576);
@@ -333,6 +347,79 @@ private slots:
         QCOMPARE(model->grade(row), linkGrade(n, n.links[std::size_t(row)]));
         QCOMPARE(model->failingCount(), failing);
         QVERIFY(window->networkWindow().summary().contains(QStringLiteral("не выполняют требование %1").arg(failing)));
+    }
+
+    // A row naming a radio opens with it chosen; what is written back
+    // follows the window's choice: kept, another width, none.
+    void radioOfARowFollowsTheWindow_data() {
+        QTest::addColumn<QString>("choice");  // the item chosen; empty: as opened
+        QTest::addColumn<QString>("cells");   // the row's radio cells after saving
+        QTest::newRow("kept") << "" << "Generic 18 GHz,28";
+        QTest::newRow("another width") << "«Generic 18 GHz», 56 МГц" << "Generic 18 GHz,56";
+        QTest::newRow("none") << "нет" << ",";
+    }
+    void radioOfARowFollowsTheWindow() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(QString, choice);
+        QFETCH(QString, cells);
+        writeFile(dir->filePath("radio.csv"), kRadioLinksCsv);
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("radio.csv"));
+        QVERIFY(waitFinished(net));
+        window->openNetworkRow(0);
+        QComboBox* box = page(*window).radioBox();
+        QCOMPARE(box->currentText(), QStringLiteral("«Generic 18 GHz», 28 МГц"));
+        if (!choice.isEmpty()) {
+            QVERIFY(box->findText(choice) >= 0);
+            box->setCurrentIndex(box->findText(choice));
+        }
+        page(*window).antHeightEdit(2)->setText("25");
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QVERIFY2(recorder->errors.isEmpty(), qPrintable(recorder->errors.join('|')));
+        QVERIFY(waitFinished(net));
+        window->onSaveNetwork();
+        const std::string saved = readFile(dir->filePath("radio.csv"));
+        QCOMPARE(saved, replacedOnce(replacedOnce(kRadioLinksCsv, "20,20,20,20,35", "20,20,20,25,35"),
+                                     "Generic 18 GHz,28", cells.toStdString()));
+        const BatchResultsTable batch = readBatchResults(batchResults(saved, dir->path().toStdString()));
+        QCOMPARE(net.network().columns, batch.columns);
+        for (std::size_t k = 0; k < batch.rows.size(); ++k) QCOMPARE(net.network().links[k].values, batch.rows[k].text);
+    }
+
+    // A "dat" row: the edit goes into its file and the CSV stays; a radio
+    // chosen there gives the network the radio columns batch then writes.
+    void datRowWritesItsFile() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        InitialData id = readBatchCsv(kRadioLinksCsv, ".").links[0].id;
+        id.stationName = {"", "Север", "Юг"};
+        writeInitialDataFile((dir->path() + "/short.dat").toStdString(), id);
+        const std::string links = "name,dat\r\nкороткая,short.dat\r\n";
+        writeFile(dir->filePath("dat.csv"), links);
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("dat.csv"));
+        QVERIFY(waitFinished(net));
+        const auto radioColumns = [&] {
+            const auto& c = net.network().columns;
+            return std::find(c.begin(), c.end(), "modeAtRequired12") != c.end();
+        };
+        QVERIFY(!radioColumns());
+        window->openNetworkRow(0);
+        QComboBox* box = page(*window).radioBox();
+        box->setCurrentIndex(box->findText(QStringLiteral("«Generic 18 GHz», 28 МГц")));
+        page(*window).stationNameEdit(2)->setText("Юг-2");
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QVERIFY2(recorder->errors.isEmpty(), qPrintable(recorder->errors.join('|')));
+        QVERIFY(waitFinished(net));
+        QVERIFY(!net.modified());
+        QCOMPARE(readFile(dir->filePath("dat.csv")), links);
+        InitialData written;
+        readInitialDataFile((dir->path() + "/short.dat").toStdString(), written);
+        QCOMPARE(written.stationName[2], std::string("Юг-2"));
+        QVERIFY(written.radio == (RadioChoice{"Generic 18 GHz", 28}));
+        QVERIFY(radioColumns());
+        const BatchResultsTable batch = readBatchResults(batchResults(links, dir->path().toStdString()));
+        QCOMPARE(net.network().columns, batch.columns);
+        QCOMPARE(net.network().links[0].values, batch.rows[0].text);
     }
 
     // Writing back asks for a row of a network with its links file: the
