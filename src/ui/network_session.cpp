@@ -126,9 +126,9 @@ void NetworkSession::open(const QString& path) {
                 if (looksLikeResults(linksText)) continue;
                 auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
                 if (batchResultsOf(table, linksText, in->totalRows)) {
-                    input = std::move(in);
                     links.emplace(linksText, folder);
                     linksPath = f.absoluteFilePath();
+                    input = std::move(in);
                     break;
                 }
             } catch (const std::exception&) {
