@@ -221,8 +221,6 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
                     "» различны, а в строке с координатами одно название (name)");
     if (e.polarization != "V" && e.polarization != "H")
         throw Error(where + "поляризация «" + clippedForMessage(e.polarization) + "» (V или H)");
-    if (e.mapZoom < 0 || e.mapZoom > 30)
-        throw Error(where + "масштаб карты " + std::to_string(e.mapZoom) + ": допустимо от 0 до 30 (zoom)");
 
     if (name != cell(rec, "name")) set("name", csvField(name));
     for (const NumberColumn& n : kNumberColumns) {
@@ -236,13 +234,13 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
     const std::string season = cell(rec, "season");
     if (seasonOf(season) != std::optional<bool>(e.winter())) set("season", seasonCell(season, e.winter()));
     if (has("zoom")) {
+        if (e.mapZoom < 0 || e.mapZoom > 30)
+            throw Error(where + "масштаб карты " + std::to_string(e.mapZoom) + ": допустимо от 0 до 30 (zoom)");
         const std::string zoom = cell(rec, "zoom");
         const std::optional<double> now = zoom.empty() ? std::optional<double>(kBatchDefaultZoom) : parseStrict(zoom);
         if (!now || *now != e.mapZoom) set("zoom", std::to_string(e.mapZoom));
-    } else if (e.mapZoom != kBatchDefaultZoom) {
-        throw Error(where + "масштаб карты " + std::to_string(e.mapZoom) + ", а столбца zoom в файле нет (строка берет " +
-                    std::to_string(kBatchDefaultZoom) + ")");
     }
+    // Without a zoom column the map's zoom is a view setting, as the map provider is: not written.
     if (radioChanged) {
         if (e.radio) {
             if (!has("radio"))
@@ -274,7 +272,7 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
     for (const NumberColumn& n : kNumberColumns)
         if (fieldValue(back.id, n.field) != fieldValue(e, n.field)) differs = n.column;
     if (back.name != name) differs = "name";
-    if (back.id.mapZoom != e.mapZoom) differs = "zoom";
+    if (has("zoom") && back.id.mapZoom != e.mapZoom) differs = "zoom";
     if (back.id.polarization != e.polarization) differs = "polarization";
     if (back.id.winter() != e.winter()) differs = "season";
     if (radioChanged && (back.radioName != (e.radio ? e.radio->radio : std::string()) ||

@@ -181,9 +181,6 @@ TEST_F(LinksFileTest, LinkTheRowCannotHoldIsRefused) {
     const std::string plainHeader =
         "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,availability,"
         "polarization,season,owner,zoom,dat";
-    const std::string noZoom =
-        "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,availability,"
-        "polarization,season,owner,note,dat";
     const std::string radioOnly = plainHeader.substr(0, plainHeader.size() - 4) + ",radio";
     const struct {
         const char* what;
@@ -194,7 +191,6 @@ TEST_F(LinksFileTest, LinkTheRowCannotHoldIsRefused) {
     } cases[] = {
         {"obstacles", plainHeader, [](InitialData& e) { e.obstacles.height[2] = 10; }, false, "препятствия"},
         {"two names", plainHeader, [](InitialData& e) { e.stationName[2] = "Другая"; }, false, "названия станций"},
-        {"zoom without its column", noZoom, [](InitialData& e) { e.mapZoom = 12; }, false, "zoom"},
         {"zoom out of range", plainHeader, [](InitialData& e) { e.mapZoom = 31; }, false, "zoom"},
         {"radio without its column", plainHeader, [](InitialData& e) { e.radio = RadioChoice{"R", 28}; }, true,
          "столбца radio"},
@@ -226,6 +222,27 @@ TEST_F(LinksFileTest, LinkTheRowCannotHoldIsRefused) {
         EXPECT_EQ(file.text(), text) << c.what;
         EXPECT_FALSE(file.modified()) << c.what;
     }
+}
+
+// Without a zoom column the map's zoom is a view setting: a zoomed map leaves
+// the row as it was, and the row still reads at the default zoom.
+TEST_F(LinksFileTest, ZoomWithoutItsColumnIsNotWritten) {
+    const std::string noZoom =
+        "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,availability,"
+        "polarization,season,owner,note,dat";
+    const std::string text = linksText("\n", noZoom);
+    LinksFile file(text, dir.path());
+    InitialData e = file.link(0).id;
+    e.mapZoom = 14;
+    file.replaceLink(0, e, false);
+    EXPECT_EQ(file.text(), text);
+    EXPECT_FALSE(file.modified());
+    e.station[1].antHeightM += 5;
+    file.replaceLink(0, e, false);
+    EXPECT_TRUE(file.modified());
+    const BatchLink back = LinksFile(file.text(), dir.path()).link(0);
+    EXPECT_EQ(back.id.station[1].antHeightM, e.station[1].antHeightM);
+    EXPECT_EQ(back.id.mapZoom, kBatchDefaultZoom);
 }
 
 // The radio follows the edit where the file has its columns; unchanged, the
