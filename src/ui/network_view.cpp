@@ -111,24 +111,17 @@ QString NetworkTableModel::rawText(int row, Column column) const {
     const Network& n = session_.network();
     const NetworkLink& l = n.links[std::size_t(row)];
     if (column == name) return QString::fromStdString(l.name);
-    if (column == availability) {
-        // The worse direction: the lower availability.
-        const std::string& a = valueOf(n, l, "achievedAvailabilityPct12");
-        const std::string& b = valueOf(n, l, "achievedAvailabilityPct21");
+    // The worse direction: the lower availability or capacity.
+    const auto lower = [&](const char* column12, const char* column21) {
+        const std::string& a = valueOf(n, l, column12);
+        const std::string& b = valueOf(n, l, column21);
         const double x = numberOf(a), y = numberOf(b);
         if (std::isnan(x)) return QString::fromStdString(b);
         if (std::isnan(y)) return QString::fromStdString(a);
         return QString::fromStdString(y < x ? b : a);
-    }
-    if (column == capacity) {
-        // The worse direction: the lower capacity.
-        const std::string& a = valueOf(n, l, "capacityAtRequiredMbps12");
-        const std::string& b = valueOf(n, l, "capacityAtRequiredMbps21");
-        const double x = numberOf(a), y = numberOf(b);
-        if (std::isnan(x)) return QString::fromStdString(b);
-        if (std::isnan(y)) return QString::fromStdString(a);
-        return QString::fromStdString(y < x ? b : a);
-    }
+    };
+    if (column == availability) return lower("achievedAvailabilityPct12", "achievedAvailabilityPct21");
+    if (column == capacity) return lower("capacityAtRequiredMbps12", "capacityAtRequiredMbps21");
     return QString::fromStdString(valueOf(n, l, kSourceColumns[column]));
 }
 
