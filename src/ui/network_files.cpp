@@ -115,6 +115,11 @@ void MainWindow::openNetworkRow(int index) {
     if (busy()) session_.discard();
     currentFile_.clear();
     initialData = link->id;
+    // The radio the row names goes before one its file stores, as in the batch.
+    if (link->radio)
+        initialData.radio = RadioChoice{link->radio->radio, link->radio->channelMHz};
+    else if (!link->radioName.empty())
+        initialData.radio = RadioChoice{link->radioName, link->radioChannelMHz.value_or(0)};
     showInitialData();
     for (QCheckBox* c : {heightMapCheck, zoneCheck[1], zoneCheck[2]}) c->setEnabled(false);
     hideReadOutLabels();

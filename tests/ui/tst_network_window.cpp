@@ -3,6 +3,7 @@
 // opens without computing, a row opens as a link, the network's export opens
 // in GDAL/OGR, and a file that is no network is refused with the last kept.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -287,6 +288,37 @@ private slots:
         // Ready to load the terrain: not loaded yet, no results.
         QVERIFY(!window->terrainLoaded());
         QVERIFY(p.loadButton()->isEnabled());
+    }
+
+    // A row naming a radio opens with that radio chosen; a row without one
+    // with none, though the window had one.
+    void openingARowChoosesItsRadio() {
+        const std::string links =
+            "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+            "availability,polarization,season,radio,channelMHz\r\n"
+            "radio,53.90,27.40,53.95,27.70,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,Generic 8 GHz,28\r\n"
+            "plain,53.50,27.90,53.70,28.20,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,,\r\n";
+        writeFile(dir->filePath("radio-links.csv"), links);
+        std::string results = resultsText(true, true);
+        results.replace(0, results.find('\n') + 1, batchResultsFingerprint(links, 2));
+        writeFile(dir->filePath("radio-links-out.csv"), results);
+        window->openNetworkPath(dir->filePath("radio-links-out.csv"));
+        QVERIFY(recorder->errors.isEmpty());
+        QVERIFY(window->network().inputLink(0) != nullptr);
+        const QComboBox* box = page(*window).radioBox();
+        for (int row : {0, 1, 0}) {
+            window->openNetworkRow(row);
+            const auto& chosen = window->session().initialData.radio;
+            QCOMPARE(chosen.has_value(), row == 0);
+            QCOMPARE(window->session().radio.has_value(), row == 0);
+            if (row == 0) {
+                QCOMPARE(chosen->radio, std::string("Generic 8 GHz"));
+                QCOMPARE(chosen->channelMHz, 28.0);
+                QVERIFY2(box->currentText().contains("Generic 8 GHz"), qPrintable(box->currentText()));
+            } else {
+                QCOMPARE(box->currentIndex(), 0);
+            }
+        }
     }
 
     void exportOpensInOgr_data() {
