@@ -61,7 +61,7 @@ QString networkLegendHtml(bool capacity) {
         if (s.grade == LinkGrade::noMode) html += QStringLiteral("<br>С радиостанцией, пропускная способность: ");
         html += QStringLiteral("<span style=\"color:#%1\">&#9632;</span>&nbsp;%2&nbsp;&nbsp; ")
                     .arg(QString::number((s.r << 16) | (s.g << 8) | s.b, 16).rightJustified(6, QLatin1Char('0')),
-                         QString::fromUtf8(s.caption));
+                         QString::fromUtf8(s.caption).replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
     }
     html += QStringLiteral("<span style=\"color:#000000\">&#9644;</span>&nbsp;обводка: есть предупреждения");
     return html;
