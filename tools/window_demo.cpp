@@ -1,25 +1,40 @@
 // lks-window-demo: the main window on an initial-data file, with the terrain
 // loaded and the calculation run as a user would do it, optionally saving a
-// picture of the window and quitting.
+// picture of the window and quitting. With --network, a links file opened as
+// a network instead, over map tiles drawn from the GeoData terrain.
 //
 //   lks-window-demo FILE.dat --geodata DIR [--heightmap] [--zones 1|2|12]
 //                   [--mast M] [--gain DBI] [--cursor X,Y] [--grab OUT.png]
 //                   [--radio TEXT] [--modes] [--grab-modes MODES.png]
+//   lks-window-demo --network LINKS.csv --geodata DIR [--cover-from-terrain] [--select ROW]
+//                   [--grab OUT.png]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "files/atomic_write.hpp"
 #include "files/initial_data_file.hpp"
+#include "files/kmz_parts.hpp"
 #include "ui/main_window.hpp"
+#include "relief_tiles.hpp"
 #include "ui/modes_panel.hpp"
 #include "ui/map/map_view.hpp"
+#include "ui/network_session.hpp"
+#include "ui/network_view.hpp"
 #include "ui/prompts.hpp"
-#include "ui/map/map_view.hpp"
 #include "ui/qt_translations.hpp"
 
 namespace {
@@ -35,6 +50,119 @@ bool waitFor(lks::MainWindow& form, Signal signal) {
     });
     loop.exec();
     return result;
+}
+
+// A GeoData folder in `dir` for the network demo: the ITU maps and SRTM3
+// tiles of `geoData` linked, and for each terrain tile a land cover made
+// from its heights (water at or below 0 m, arable land below 400 m, sparse
+// shrubs above), so that the links carry no warning of missing land cover.
+std::string coverFromTerrain(const std::string& geoData, const QString& dir) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(dir.toStdString()) / "GeoData";
+    fs::create_directories(root / "LCV");
+    for (const char* sub : {"ITU", "SRTM3"}) fs::create_directory_symlink(fs::absolute(fs::path(geoData) / sub), root / sub);
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(geoData) / "SRTM3")) {
+        const std::string file = e.path().filename().string();
+        if (file.size() != 15 || !file.ends_with(".hgt.zip")) continue;
+        const std::string tile = file.substr(0, 7);
+        std::vector<std::uint8_t> bytes;
+        if (!lks::readTerrainTile(e.path().string(), tile, bytes)) continue;
+        std::string cover(bytes.size() / 2, '\0');
+        for (std::size_t k = 0; k < cover.size(); ++k) {
+            const auto h = static_cast<std::int16_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]);
+            cover[k] = static_cast<char>(h <= 0 && h != -32768 ? 0 : h < 400 ? 11 : 9);
+        }
+        lks::writeFileAtomic(root / "LCV" / (tile + ".lcv.zip"), lks::zipWithFixedDates({{tile + ".lcv", cover}}));
+    }
+    return root.string() + "/";
+}
+
+// The network of a links file over relief tiles; with `grab`, the window
+// above the "Сеть" window in one picture.
+int networkDemo(QApplication& app, const QString& links, std::string geoData, bool cover, int select,
+                const QString& grab) {
+    QTemporaryDir work;
+    if (cover) {
+        try {
+            geoData = coverFromTerrain(geoData, work.path());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lks-window-demo: %s\n", e.what());
+            return 1;
+        }
+    }
+    lks::ReliefTiles relief(geoData);
+    lks::LoopbackTileServer server([&relief](int z, int x, int y) { return relief.tile(z, x, y); });
+    if (!server.start()) {
+        std::fprintf(stderr, "lks-window-demo: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    QTemporaryDir cache;
+    lks::MainWindow form;
+    form.session().geoDataPath = geoData;
+    auto* map = form.centralWidget()->findChild<lks::MapView*>("MapView1");
+    map->setCachePath(cache.path());
+    map->setTileUrlOverride(server.urlTemplate());
+    map->setProvider(QStringLiteral("OpenStreetMap Standard"));
+    map->setActive(true);
+    form.showInitialData();
+    form.clearAll();
+    form.show();
+    try {
+        form.openNetworkPath(links);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lks-window-demo: %s\n", e.what());
+        return 1;
+    }
+    lks::NetworkSession& network = form.network();
+    bool completed = !network.busy();
+    if (network.busy()) {
+        QEventLoop loop;
+        QObject::connect(&network, &lks::NetworkSession::finished, &loop, [&](bool ok, const QString& error) {
+            completed = ok;
+            if (!error.isEmpty()) std::fprintf(stderr, "lks-window-demo: %s\n", qPrintable(error));
+            loop.quit();
+        });
+        loop.exec();
+    }
+    if (!completed) return 1;
+    lks::NetworkWindow& table = form.networkWindow();
+    if (select >= 0 && select < table.filter()->rowCount()) {
+        // The selected link's data in the window; the map stays on the whole network.
+        const int zoom = map->zoom();
+        const lks::GeoPoint centre = map->center();
+        table.table()->selectRow(select);
+        try {
+            form.openNetworkRow(table.filter()->mapToSource(table.filter()->index(select, 0)).row());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lks-window-demo: %s\n", e.what());
+            return 1;
+        }
+        map->setZoom(zoom);
+        map->setCenter(centre.latDeg, centre.lonDeg);
+    }
+    if (grab.isEmpty()) return app.exec();
+
+    // Every tile in (or 30 s gone), then the picture.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        map->picture();
+    } while ((map->pendingTiles() > 0 || clock.elapsed() < 500) && clock.elapsed() < 30000);
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    const QImage main = form.grab().toImage(), net = table.grab().toImage();
+    constexpr int gap = 12;
+    QImage out(std::max(main.width(), net.width()), main.height() + gap + net.height(), QImage::Format_RGB32);
+    out.fill(QColor(200, 200, 204));
+    QPainter p(&out);
+    p.drawImage(0, 0, main);
+    p.drawImage(0, main.height() + gap, net);
+    p.end();
+    if (!out.save(grab)) {
+        std::fprintf(stderr, "lks-window-demo: cannot write %s\n", qPrintable(grab));
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -58,16 +186,28 @@ int main(int argc, char** argv) {
                                       "TEXT");
     const QCommandLineOption modesOpt("modes", "Open \"Пропускная способность\" after the run.");
     const QCommandLineOption grabModesOpt("grab-modes", "Save a picture of the modes window to FILE.", "FILE");
-    cli.addOptions({geoOpt, heightOpt, zonesOpt, mastOpt, gainOpt, cursorOpt, grabOpt, radioOpt, modesOpt, grabModesOpt});
+    const QCommandLineOption networkOpt("network", "Open a links file as a network instead of FILE.dat.", "CSV");
+    const QCommandLineOption selectOpt("select", "With --network, select this row of the table.", "ROW", "-1");
+    const QCommandLineOption coverOpt("cover-from-terrain",
+                                      "With --network, land cover made from the terrain's heights (water, arable "
+                                      "land, shrubs) in a temporary GeoData.");
+    cli.addOptions({geoOpt, heightOpt, zonesOpt, mastOpt, gainOpt, cursorOpt, grabOpt, radioOpt, modesOpt, grabModesOpt,
+                    networkOpt, selectOpt, coverOpt});
     cli.process(app);
-    if (cli.positionalArguments().size() != 1 || !cli.isSet(geoOpt)) cli.showHelp(2);
-
-    lks::MainWindow form;
+    if (cli.positionalArguments().size() != (cli.isSet(networkOpt) ? 0 : 1) || !cli.isSet(geoOpt)) cli.showHelp(2);
     if (cli.isSet(grabOpt)) {
         // Nothing may wait for a click: messages go to stderr.
         static lks::ConsolePrompts console;
         lks::setPrompts(&console);
     }
+    if (cli.isSet(networkOpt)) {
+        std::string geo = cli.value(geoOpt).toStdString();
+        if (!geo.empty() && geo.back() != '/') geo += '/';
+        return networkDemo(app, cli.value(networkOpt), geo, cli.isSet(coverOpt), cli.value(selectOpt).toInt(),
+                           cli.isSet(grabOpt) ? cli.value(grabOpt) : QString());
+    }
+
+    lks::MainWindow form;
     try {
         lks::readInitialDataFile(cli.positionalArguments().front().toStdString(), form.session().initialData);
     } catch (const std::exception& e) {

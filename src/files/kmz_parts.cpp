@@ -47,6 +47,12 @@ const char* glyph(char c) {
         case 'd': return "001001111101111";
         case 'x': return "000101010101000";
         case 'B': return "110101110101110";
+        case 'M': return "101111101101101";
+        case 'b': return "100100111101111";
+        case 'i': return "010000010010010";
+        case 't': return "010111010010011";
+        case 's': return "011100010001110";
+        case '/': return "001001010100100";
         default: return "000000000000000";
     }
 }

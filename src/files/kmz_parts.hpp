@@ -26,7 +26,7 @@ std::string xmlText(std::string_view s);
 // RGBA rows (width * height * 4 bytes, top row first) → PNG through GDAL.
 std::string rgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba);
 // Black text in a 3 x 5 pixel font, each pixel `scale` wide: digits and
-// - + < > = d x B (any other character is a blank).
+// - + < > = / d x B M b i t s (any other character is a blank).
 void drawGlyphText(std::vector<std::uint8_t>& rgba, int width, int height, int x0, int y0, const std::string& text,
                    int scale);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "common/json.hpp"
 #include "common/numbers.hpp"
@@ -19,7 +20,14 @@ constexpr LinkGradeStyle kGrades[] = {
     {LinkGrade::marginal, "marginal", "Запас от 0 до 10 дБ", 240, 200, 0},
     {LinkGrade::failing, "failing", "Запас меньше 0 дБ", 215, 25, 28},
     {LinkGrade::notComputed, "notComputed", "Не рассчитана: отказ или ошибка", 150, 150, 150},
+    // Rows with a radio: light to dark as the capacity grows.
+    {LinkGrade::noMode, "noMode", "0 Мбит/с: ни один режим не держится", 215, 25, 28},
+    {LinkGrade::capacityLow, "capacityLow", "Меньше 100 Мбит/с", 107, 174, 214},
+    {LinkGrade::capacityMedium, "capacityMedium", "От 100 до 400 Мбит/с", 33, 113, 181},
+    {LinkGrade::capacityHigh, "capacityHigh", "От 400 до 1000 Мбит/с", 8, 48, 107},
+    {LinkGrade::capacityTop, "capacityTop", "Не меньше 1000 Мбит/с", 122, 1, 119},
 };
+constexpr std::size_t kMarginGrades = 4;
 constexpr int kLineWidth = 3, kWarnedLineWidth = 6;
 constexpr const char* kWarnedCaption = "Толстая линия: есть предупреждения";
 
@@ -65,22 +73,36 @@ std::string htmlColour(const LinkGradeStyle& s) {
     return c;
 }
 
-std::string legendHtml() {
-    std::string h = "<p>Цвет трассы: худшее из двух направлений, запас при требуемой доступности.</p><table>";
-    for (const LinkGradeStyle& s : kGrades)
+std::string legendRows(std::span<const LinkGradeStyle> grades) {
+    std::string h = "<table>";
+    for (const LinkGradeStyle& s : grades)
         h += "<tr><td style=\"background:" + htmlColour(s) + "\">&#160;&#160;&#160;&#160;</td><td>" +
              xmlText(s.caption) + "</td></tr>";
-    return h + "</table><p>" + xmlText(kWarnedCaption) + "</p>";
+    return h + "</table>";
+}
+
+std::string legendHtml(bool capacity) {
+    const std::span<const LinkGradeStyle> all = kGrades;
+    std::string h = "<p>Цвет трассы: худшее из двух направлений, запас при требуемой доступности.</p>" +
+                    legendRows(all.first(kMarginGrades));
+    if (capacity)
+        h += "<p>Трасса с радиостанцией: худшее из двух направлений, пропускная способность при требуемой "
+             "доступности.</p>" +
+             legendRows(all.subspan(kMarginGrades));
+    return h + "<p>" + xmlText(kWarnedCaption) + "</p>";
 }
 
 }  // namespace
 
-std::span<const LinkGradeStyle> linkGradeStyles() { return kGrades; }
+std::span<const LinkGradeStyle> linkGradeStyles(bool capacity) {
+    const std::span<const LinkGradeStyle> all = kGrades;
+    return capacity ? all : all.first(kMarginGrades);
+}
 
 const LinkGradeStyle& linkGradeStyle(LinkGrade grade) {
     for (const LinkGradeStyle& s : kGrades)
         if (s.grade == grade) return s;
-    return kGrades[std::size(kGrades) - 1];
+    return kGrades[kMarginGrades - 1];  // not computed
 }
 
 LinkGrade linkGrade(double m12, double m21, bool refused) {
@@ -90,6 +112,18 @@ LinkGrade linkGrade(double m12, double m21, bool refused) {
     if (worse >= 0) return LinkGrade::marginal;
     return LinkGrade::failing;
 }
+
+LinkGrade capacityGrade(double c12, double c21, bool refused) {
+    if (refused || !std::isfinite(c12) || !std::isfinite(c21) || c12 < 0 || c21 < 0) return LinkGrade::notComputed;
+    const double worse = std::min(c12, c21);
+    if (worse == 0) return LinkGrade::noMode;
+    if (worse < kCapacityLowMbps) return LinkGrade::capacityLow;
+    if (worse < kCapacityMediumMbps) return LinkGrade::capacityMedium;
+    if (worse < kCapacityHighMbps) return LinkGrade::capacityHigh;
+    return LinkGrade::capacityTop;
+}
+
+bool gradeFails(LinkGrade grade) { return grade == LinkGrade::failing || grade == LinkGrade::noMode; }
 
 namespace {
 
@@ -109,7 +143,23 @@ double numberOf(const Network& n, const NetworkLink& l, std::string_view column)
 }  // namespace
 
 LinkGrade linkGrade(const Network& n, const NetworkLink& l) {
-    return linkGrade(numberOf(n, l, "marginDb12"), numberOf(n, l, "marginDb21"), !valueOf(n, l, "error").empty());
+    const bool refused = !valueOf(n, l, "error").empty();
+    if (linkHasRadio(n, l))
+        return capacityGrade(numberOf(n, l, "capacityAtRequiredMbps12"), numberOf(n, l, "capacityAtRequiredMbps21"),
+                             refused);
+    return linkGrade(numberOf(n, l, "marginDb12"), numberOf(n, l, "marginDb21"), refused);
+}
+
+bool linkHasRadio(const Network& n, const NetworkLink& l) {
+    return !valueOf(n, l, "capacityAtRequiredMbps12").empty() || !valueOf(n, l, "capacityAtRequiredMbps21").empty();
+}
+
+bool networkHasRadios(const Network& n) {
+    return std::any_of(n.links.begin(), n.links.end(), [&n](const NetworkLink& l) { return linkHasRadio(n, l); });
+}
+
+bool networkHasRadioColumns(const Network& n) {
+    return std::find(n.columns.begin(), n.columns.end(), "capacityAtRequiredMbps12") != n.columns.end();
 }
 
 bool linkWarned(const Network& n, const NetworkLink& l) { return !valueOf(n, l, "warnings").empty(); }
@@ -154,8 +204,9 @@ std::string networkKml(const Network& n, bool legendImage) {
     k += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     k += "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n";
     k += "  <name>Сеть радиолиний</name>\n";
-    k += "  <description><![CDATA[" + legendHtml() + "]]></description>\n";
-    for (const LinkGradeStyle& s : kGrades)
+    const bool capacity = networkHasRadios(n);
+    k += "  <description><![CDATA[" + legendHtml(capacity) + "]]></description>\n";
+    for (const LinkGradeStyle& s : linkGradeStyles(capacity))
         for (bool warned : {false, true}) {
             k += "  <Style id=\"" + std::string(s.id) + (warned ? "Warned" : "") + "\">\n";
             k += "    <LineStyle><color>" + kmlColour(s) + "</color><width>" +
@@ -209,24 +260,29 @@ std::string networkKml(const Network& n, bool legendImage) {
     return k;
 }
 
-std::string networkLegendPng() {
-    // One row per grade: a line in its colour, then its bound in dB; the
-    // grade of a link not computed is marked x.
-    const char* labels[] = {">=10 dB", "0-10 dB", "<0 dB", "x"};
-    const int width = 120, rowH = 20, scale = 2, height = rowH * static_cast<int>(std::size(kGrades)) + 8;
+std::string networkLegendPng(bool capacity) {
+    // One row per grade: a line in its colour, then its bound; the grade of
+    // a link not computed is marked x.
+    const char* labels[] = {">=10 dB", "0-10 dB", "<0 dB", "x",
+                            "0 Mbit/s", "<100 Mbit/s", "100-400 Mbit/s", "400-1000 Mbit/s", ">=1000 Mbit/s"};
+    static_assert(std::size(labels) == std::size(kGrades));
+    const std::span<const LinkGradeStyle> grades = linkGradeStyles(capacity);
+    const int rows = static_cast<int>(grades.size());
+    const int width = capacity ? 172 : 120, rowH = 20, scale = 2, height = rowH * rows + 8;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t p = 0; p < rgba.size(); p += 4) {
         rgba[p] = rgba[p + 1] = rgba[p + 2] = 255;
         rgba[p + 3] = 220;
     }
-    for (std::size_t k = 0; k < std::size(kGrades); ++k) {
-        const int top = 4 + static_cast<int>(k) * rowH;
+    for (int k = 0; k < rows; ++k) {
+        const LinkGradeStyle& s = grades[static_cast<std::size_t>(k)];
+        const int top = 4 + k * rowH;
         for (int y = top + rowH / 2 - 2; y < top + rowH / 2 + 2; ++y)
             for (int x = 6; x < 36; ++x) {
                 std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-                px[0] = kGrades[k].r;
-                px[1] = kGrades[k].g;
-                px[2] = kGrades[k].b;
+                px[0] = s.r;
+                px[1] = s.g;
+                px[2] = s.b;
                 px[3] = 255;
             }
         drawGlyphText(rgba, width, height, 44, top + rowH / 2 - 5, labels[k], scale);
@@ -236,7 +292,7 @@ std::string networkLegendPng() {
 
 std::string networkKmz(const Network& n) {
     const std::string kml = networkKml(n, true);
-    const std::string legend = networkLegendPng();
+    const std::string legend = networkLegendPng(networkHasRadios(n));
     return zipWithFixedDates({{"doc.kml", kml}, {"legend.png", legend}});
 }
 

@@ -40,10 +40,22 @@ Network networkOf(const BatchResultsTable& results, const BatchInput& input);
 std::vector<std::string> batchResultsColumns();
 NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome);
 
-// How a link is drawn: by the worse direction's margin at the required
-// availability; a link refused or not computed apart.
-enum class LinkGrade { good, marginal, failing, notComputed };
+// How a link is drawn. A row without a radio: by the worse direction's
+// margin at the required availability. A row with a radio (its capacity
+// columns filled): by the worse direction's capacity at the required
+// availability, the red of a failing margin when no mode holds. A link
+// refused or not computed apart.
+enum class LinkGrade {
+    good, marginal, failing, notComputed,                             // by margin
+    noMode, capacityLow, capacityMedium, capacityHigh, capacityTop,  // by capacity
+};
 inline constexpr double kGoodMarginDb = 10;  // good from here up, marginal from 0
+// Capacity classes of a microwave backhaul link, Mbit/s: below 100 does not
+// carry one LTE site's peak; up to 400 carries a site or a short chain of
+// them (28-56 MHz channels in their upper modes, 433 Mbit/s at most in the
+// shipped catalogue); up to 1000 an aggregation link; from 1000 a 5G site or
+// a ring, which below 50 GHz takes 112 MHz channels or both polarisations.
+inline constexpr double kCapacityLowMbps = 100, kCapacityMediumMbps = 400, kCapacityHighMbps = 1000;
 
 struct LinkGradeStyle {
     LinkGrade grade;
@@ -51,22 +63,37 @@ struct LinkGradeStyle {
     const char* caption;  // legend text
     std::uint8_t r, g, b;
 };
-// Every grade in the legend's order.
-std::span<const LinkGradeStyle> linkGradeStyles();
+// The grades in the legend's order: those by margin, then with `capacity`
+// those of rows with a radio.
+std::span<const LinkGradeStyle> linkGradeStyles(bool capacity = false);
 const LinkGradeStyle& linkGradeStyle(LinkGrade grade);
 LinkGrade linkGrade(double marginDb12, double marginDb21, bool refused);
-// A row's grade from its columns marginDb12, marginDb21 and error.
+// A row with a radio by its capacities at the required availability, Mbit/s.
+LinkGrade capacityGrade(double capacityMbps12, double capacityMbps21, bool refused);
+// Whether a grade fails the requirement: margin below 0, or no mode holds.
+bool gradeFails(LinkGrade grade);
+// A row's grade from its columns marginDb12, marginDb21, error and, when a
+// radio was chosen for it, capacityAtRequiredMbps12 and 21.
 LinkGrade linkGrade(const Network& network, const NetworkLink& link);
 // Whether a row carries warnings (its warnings column is not empty).
 bool linkWarned(const Network& network, const NetworkLink& link);
+// Whether a row was computed with a radio (a capacity cell not empty).
+bool linkHasRadio(const Network& network, const NetworkLink& link);
+// Whether some row of the network has a radio: the legend then shows the
+// capacity classes.
+bool networkHasRadios(const Network& network);
+// Whether the network has the columns of the radio's modes.
+bool networkHasRadioColumns(const Network& network);
 
-// doc.kml: the styles, a folder of links (LineString from station 1 to 2,
+// doc.kml: the styles (those of the capacity classes only when a row has a
+// radio), a folder of links (LineString from station 1 to 2,
 // ExtendedData named as the columns, plus "grade" and "warned"), a folder of
 // stations (Point), the legend in the description and, with `legendImage`,
 // as a screen overlay of legend.png.
 std::string networkKml(const Network& network, bool legendImage);
-// The legend as a picture: a line in each grade's colour with its bound.
-std::string networkLegendPng();
+// The legend as a picture: a line in each grade's colour with its bound;
+// with `capacity` the capacity classes follow.
+std::string networkLegendPng(bool capacity = false);
 // The KMZ: doc.kml and legend.png with fixed dates.
 std::string networkKmz(const Network& network);
 // A FeatureCollection: one LineString per link (geometry null when not

@@ -122,7 +122,7 @@ void MainWindow::openNetworkRow(int index) {
     if (busy()) session_.discard();
     currentFile_.clear();
     initialData = link->id;
-    // The radio the row names (its own cells go before its file's choice).
+    // The radio the row names goes before one its file stores, as in the batch.
     if (link->radio)
         initialData.radio = RadioChoice{link->radio->radio, link->radio->channelMHz};
     else if (!link->radioName.empty())

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,11 +21,18 @@ namespace lks {
 
 namespace {
 
-const char* const kCaptions[] = {"Трасса",         "Длина, км",       "Запас 1->2, дБ", "Запас 2->1, дБ",
-                                 "Доступность, %", "Предупреждения", "Ошибка"};
-// The results columns of the table's columns; availability is the worse direction's.
-const char* const kSourceColumns[] = {"name", "pathLengthKm", "marginDb12", "marginDb21", nullptr, "warnings", "error"};
-const int kDecimals[] = {0, 2, 1, 1, 4, 0, 0};
+const char* const kCaptions[] = {"Трасса",         "Длина, км",      "Запас 1->2, дБ", "Запас 2->1, дБ",
+                                 "Доступность, %", "Предупреждения", "Ошибка",         "Пропускная, Мбит/с"};
+// The results columns of the table's columns; availability and capacity are the worse direction's.
+const char* const kSourceColumns[] = {"name", "pathLengthKm", "marginDb12", "marginDb21",
+                                      nullptr, "warnings",     "error",      nullptr};
+const int kDecimals[] = {0, 2, 1, 1, 4, 0, 0, 1};
+// A value of each column as wide as most, for the columns' first widths.
+const char* const kTypicalValues[] = {"Речица - Гомель-2 (север)", "123.45", "-123.4", "-123.4",
+                                      "99.9999", "", "", "1000.0"};
+constexpr std::size_t kColumns = NetworkTableModel::columnCount_;
+static_assert(std::size(kCaptions) == kColumns && std::size(kSourceColumns) == kColumns &&
+              std::size(kDecimals) == kColumns && std::size(kTypicalValues) == kColumns);
 
 int columnIndex(const Network& n, const char* name) {
     const auto it = std::find(n.columns.begin(), n.columns.end(), name);
@@ -47,12 +55,14 @@ double numberOf(const std::string& text) {
 
 }  // namespace
 
-QString networkLegendHtml() {
+QString networkLegendHtml(bool capacity) {
     QString html;
-    for (const LinkGradeStyle& s : linkGradeStyles())
+    for (const LinkGradeStyle& s : linkGradeStyles(capacity)) {
+        if (s.grade == LinkGrade::noMode) html += QStringLiteral("<br>С радиостанцией, пропускная способность: ");
         html += QStringLiteral("<span style=\"color:#%1\">&#9632;</span>&nbsp;%2&nbsp;&nbsp; ")
                     .arg(QString::number((s.r << 16) | (s.g << 8) | s.b, 16).rightJustified(6, QLatin1Char('0')),
-                         QString::fromUtf8(s.caption));
+                         QString::fromUtf8(s.caption).replace(QLatin1Char(' '), QStringLiteral("&nbsp;")));
+    }
     html += QStringLiteral("<span style=\"color:#000000\">&#9644;</span>&nbsp;обводка: есть предупреждения");
     return html;
 }
@@ -61,11 +71,19 @@ QString networkLegendHtml() {
 
 NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* parent)
     : QAbstractTableModel(parent), session_(session) {
-    connect(&session, &NetworkSession::reset, this, [this] {
+    const auto showColumns = [this] {
+        shown_ = {name, length, margin12, margin21, availability};
+        if (networkHasRadioColumns(session_.network())) shown_.push_back(capacity);
+        shown_.insert(shown_.end(), {warnings, error});
+    };
+    showColumns();
+    connect(&session, &NetworkSession::reset, this, [this, showColumns] {
         beginResetModel();
+        showColumns();
         rows_ = static_cast<int>(session_.network().links.size());
         grades_.clear();
         failing_ = 0;
+        radios_ = 0;
         gradeNewRows();
         endResetModel();
     });
@@ -88,25 +106,34 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
 
 int NetworkTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int NetworkTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+int NetworkTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
 
-QString NetworkTableModel::rawText(int row, int column) const {
+int NetworkTableModel::section(Column column) const {
+    const auto it = std::find(shown_.begin(), shown_.end(), column);
+    return it == shown_.end() ? -1 : static_cast<int>(it - shown_.begin());
+}
+
+QString NetworkTableModel::rawText(int row, Column column) const {
     const Network& n = session_.network();
     const NetworkLink& l = n.links[std::size_t(row)];
     if (column == name) return QString::fromStdString(l.name);
-    if (column == availability) {
-        // The worse direction: the lower availability.
-        const std::string& a = valueOf(n, l, "achievedAvailabilityPct12");
-        const std::string& b = valueOf(n, l, "achievedAvailabilityPct21");
+    // The worse direction: the lower availability or capacity.
+    const auto lower = [&](const char* column12, const char* column21) {
+        const std::string& a = valueOf(n, l, column12);
+        const std::string& b = valueOf(n, l, column21);
         const double x = numberOf(a), y = numberOf(b);
         if (std::isnan(x)) return QString::fromStdString(b);
         if (std::isnan(y)) return QString::fromStdString(a);
         return QString::fromStdString(y < x ? b : a);
-    }
+    };
+    if (column == availability) return lower("achievedAvailabilityPct12", "achievedAvailabilityPct21");
+    if (column == capacity) return lower("capacityAtRequiredMbps12", "capacityAtRequiredMbps21");
     return QString::fromStdString(valueOf(n, l, kSourceColumns[column]));
 }
 
-QString NetworkTableModel::cellText(int row, int column) const {
+QString NetworkTableModel::cellText(int row, Column column) const {
     const QString raw = rawText(row, column);
     if (kDecimals[column] == 0) return raw;
     const double v = numberOf(raw.toStdString());
@@ -117,7 +144,8 @@ void NetworkTableModel::gradeNewRows() {
     const Network& n = session_.network();
     for (std::size_t k = grades_.size(); k < std::size_t(rows_); ++k) {
         grades_.push_back(linkGrade(n, n.links[k]));
-        failing_ += grades_.back() == LinkGrade::failing ? 1 : 0;
+        failing_ += gradeFails(grades_.back()) ? 1 : 0;
+        radios_ += linkHasRadio(n, n.links[k]) ? 1 : 0;
     }
 }
 
@@ -131,7 +159,7 @@ int NetworkTableModel::failingCount() const { return failing_; }
 
 QString NetworkTableModel::rowText(int row) const {
     QStringList parts;
-    for (int c = 0; c < columnCount_; ++c) {
+    for (const Column c : shown_) {
         const QString v = cellText(row, c);
         if (c > name && v.isEmpty() && (c == warnings || c == error)) continue;
         parts << QStringLiteral("%1: %2").arg(QString::fromUtf8(kCaptions[c]), v.isEmpty() ? QStringLiteral("нет") : v);
@@ -140,12 +168,14 @@ QString NetworkTableModel::rowText(int row) const {
 }
 
 QVariant NetworkTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_) return {};
-    const int r = index.row(), c = index.column();
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
+    const int r = index.row();
+    const Column c = columnAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cellText(r, c);
     case Qt::ToolTipRole:
+        if (c == capacity) return modesText(r);
         return c == warnings || c == error ? cellText(r, c) : QVariant();
     case Qt::AccessibleTextRole: {
         const QString v = cellText(r, c);
@@ -169,10 +199,30 @@ QVariant NetworkTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QString NetworkTableModel::modesText(int row) const {
+    const Network& n = session_.network();
+    const NetworkLink& l = n.links[std::size_t(row)];
+    if (!linkHasRadio(n, l)) return {};
+    QStringList parts;
+    for (const char* dir : {"12", "21"}) {
+        const std::string mode = valueOf(n, l, (std::string("modeAtRequired") + dir).c_str());
+        const double mbps = numberOf(valueOf(n, l, (std::string("capacityAtRequiredMbps") + dir).c_str()));
+        const QString held = mode.empty() ? QStringLiteral("ни один режим не держится")
+                                          : QStringLiteral("%1, %2 Мбит/с")
+                                                .arg(QString::fromStdString(mode), QString::number(mbps, 'f', 1));
+        parts << QStringLiteral("%1->%2: ").arg(QLatin1Char(dir[0])).arg(QLatin1Char(dir[1])) + held;
+    }
+    return QStringLiteral("При требуемой доступности ") + parts.join(QStringLiteral("; "));
+}
+
 QVariant NetworkTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return section + 1;
-    return section >= 0 && section < columnCount_ ? QString::fromUtf8(kCaptions[section]) : QVariant();
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= columnCount()) return {};
+    const Column c = columnAt(section);
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kCaptions[c]);
+    if (role == Qt::ToolTipRole && c == capacity)
+        return QStringLiteral("Пропускная способность при требуемой доступности, худшее направление, Мбит/с");
+    return {};
 }
 
 void NetworkFilterModel::setFailingOnly(bool on) {
@@ -183,7 +233,7 @@ void NetworkFilterModel::setFailingOnly(bool on) {
 bool NetworkFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!failingOnly_) return true;
     const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
-    return i.data(NetworkTableModel::gradeRole).toInt() == static_cast<int>(LinkGrade::failing);
+    return gradeFails(static_cast<LinkGrade>(i.data(NetworkTableModel::gradeRole).toInt()));
 }
 
 // ---------------------------------------------------------------- window
@@ -192,7 +242,7 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session) {
     setObjectName(QStringLiteral("NetworkWindow"));
     setWindowTitle(QStringLiteral("Сеть"));
-    resize(900, 420);
+    resize(1160, 480);
 
     model_ = new NetworkTableModel(session, this);
     filter_ = new NetworkFilterModel(this);
@@ -210,14 +260,11 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     failingCheck_->setObjectName(QStringLiteral("networkFailingOnly"));
     mapCheck_ = new QCheckBox(QStringLiteral("Сеть на карте"), this);
     mapCheck_->setObjectName(QStringLiteral("networkOnMap"));
-    auto* legend = new QLabel(networkLegendHtml(), this);
-    legend->setObjectName(QStringLiteral("networkLegend"));
-    legend->setTextFormat(Qt::RichText);
-    legend->setAccessibleName(QStringLiteral("Легенда карты сети"));
-    QStringList legendText;
-    for (const LinkGradeStyle& g : linkGradeStyles()) legendText << QString::fromUtf8(g.caption);
-    legendText << QStringLiteral("черная обводка: есть предупреждения");
-    legend->setAccessibleDescription(legendText.join(QStringLiteral("; ")));
+    legend_ = new QLabel(networkLegendHtml(), this);
+    legend_->setObjectName(QStringLiteral("networkLegend"));
+    legend_->setTextFormat(Qt::RichText);
+    legend_->setWordWrap(true);
+    legend_->setAccessibleName(QStringLiteral("Легенда карты сети"));
 
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("networkTable"));
@@ -242,7 +289,7 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(switches);
-    layout->addWidget(legend);
+    layout->addWidget(legend_);
     layout->addWidget(table_, 1);
 
     connect(cancel_, &QPushButton::clicked, &session, &NetworkSession::cancel);
@@ -258,6 +305,7 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         progress_->setValue(done);
     });
     connect(&session, &NetworkSession::reset, this, [this] {
+        sizeColumns();
         updateStatus();
         emit networkChanged();
     });
@@ -271,7 +319,33 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         updateStatus();
         emit networkChanged();
     });
+    sizeColumns();
     updateStatus();
+}
+
+void NetworkWindow::sizeColumns() {
+    // Each column as wide as its caption (with the sort mark) or a typical
+    // value, whichever is wider; the last one takes the rest.
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics values(table_->font());
+    for (int section = 0; section < model_->columnCount(); ++section) {
+        const QString typical = QString::fromUtf8(kTypicalValues[model_->columnAt(section)]);
+        header->resizeSection(section, std::max(header->sectionSizeHint(section),
+                                                values.horizontalAdvance(typical) + 12));
+    }
+}
+
+void NetworkWindow::updateLegend() {
+    const bool capacity = model_->hasRadios();
+    if (capacity == legendCapacity_ && !legend_->accessibleDescription().isEmpty()) return;
+    legendCapacity_ = capacity;
+    legend_->setText(networkLegendHtml(capacity));
+    QStringList legendText;
+    for (const LinkGradeStyle& g : linkGradeStyles(capacity))
+        legendText << (g.grade >= LinkGrade::noMode ? QStringLiteral("с радиостанцией, ") : QString()) +
+                          QString::fromUtf8(g.caption);
+    legendText << QStringLiteral("черная обводка: есть предупреждения");
+    legend_->setAccessibleDescription(legendText.join(QStringLiteral("; ")));
 }
 
 int NetworkWindow::currentNetworkRow() const {
@@ -305,6 +379,7 @@ QString NetworkWindow::summary() const {
 }
 
 void NetworkWindow::updateStatus() {
+    updateLegend();
     status_->setText(summary());
     status_->setAccessibleName(summary());
     progress_->setVisible(session_.busy());

@@ -1,6 +1,7 @@
 // The network in the window: a table of its links (one row per link, the
 // values as the results file holds them, sortable and filtered to the links
-// failing at the required availability) and the tool window "Сеть" around it
+// failing at the required availability; a capacity column when the network
+// has the radio's columns) and the tool window "Сеть" around it
 // with the progress of the computation, the legend of the map's colours and
 // the switch that shows the network on the map.
 #pragma once
@@ -24,7 +25,9 @@ class NetworkSession;
 class NetworkTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { name, length, margin12, margin21, availability, warnings, error, columnCount_ };
+    // The table's columns; capacity is shown only for a network with the
+    // radio's columns, between availability and warnings.
+    enum Column { name, length, margin12, margin21, availability, warnings, error, capacity, columnCount_ };
     enum Role {
         rawTextRole = Qt::UserRole,  // the results file's text of the cell
         sortRole,                    // numbers as numbers
@@ -37,21 +40,30 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The section showing a column; -1 when it is not shown.
+    int section(Column column) const;
+    Column columnAt(int section) const { return shown_[std::size_t(section)]; }
     // A row read out as a screen reader reads it: every caption and value.
     QString rowText(int row) const;
     LinkGrade grade(int row) const;
     bool warned(int row) const;
-    // How many links fail at the required availability.
+    // How many links fail at the required availability (margin below 0, or
+    // no mode of the radio holds).
     int failingCount() const;
+    // Whether some row was computed with a radio.
+    bool hasRadios() const { return radios_ > 0; }
 
 private:
-    QString cellText(int row, int column) const;
-    QString rawText(int row, int column) const;
+    QString cellText(int row, Column column) const;
+    QString modesText(int row) const;  // the modes at the required availability, per direction
+    QString rawText(int row, Column column) const;
     const NetworkSession& session_;
     void gradeNewRows();  // grades_ up to rows_
     int rows_ = 0;  // rows shown: the view is told of every change
+    std::vector<Column> shown_;  // per section
     std::vector<LinkGrade> grades_;  // per row
     int failing_ = 0;
+    int radios_ = 0;
 };
 
 // Hides the links that meet the requirement when `failingOnly` is on.
@@ -92,6 +104,8 @@ protected:
 
 private:
     void updateStatus();
+    void updateLegend();
+    void sizeColumns();
     int currentNetworkRow() const;
 
     NetworkSession& session_;
@@ -99,13 +113,16 @@ private:
     NetworkFilterModel* filter_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* legend_ = nullptr;
+    bool legendCapacity_ = false;
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QCheckBox* failingCheck_ = nullptr;
     QCheckBox* mapCheck_ = nullptr;
 };
 
-// The legend of the network's colours as rich text.
-QString networkLegendHtml();
+// The legend of the network's colours as rich text; with `capacity` the
+// capacity classes of rows with a radio too.
+QString networkLegendHtml(bool capacity = false);
 
 }  // namespace lks

@@ -864,6 +864,30 @@ TEST_F(BatchCli, RadioColumns) {
         << rows[3];
     EXPECT_NE(fields(rows[4]).back().find("channelMHz"), std::string::npos) << rows[4];
 
+    // The network file grades the radio's row by its worse capacity, the
+    // plain row by its margin, the refused rows apart.
+    const fs::path json = work / "radio.geojson";
+    ASSERT_EQ(run(batch("-o " + q(work / "radio-net.csv") + " --geojson " + q(json))).status, 0);
+    const std::string network = readFile(json);
+    const auto gradeOf = [&network](const std::string& name) {
+        const std::size_t at = network.find("\"name\":\"" + name + "\"");
+        const std::size_t g = network.find("\"grade\":\"", at);
+        return at == std::string::npos || g == std::string::npos
+                   ? std::string()
+                   : network.substr(g + 9, network.find('"', g + 9) - g - 9);
+    };
+    const auto marginOf = [&](const std::vector<std::string>& row) {
+        return std::min(std::stod(row[col["marginDb12"]]), std::stod(row[col["marginDb21"]]));
+    };
+    const double capacity =
+        std::min(std::stod(f[col["capacityAtRequiredMbps12"]]), std::stod(f[col["capacityAtRequiredMbps21"]]));
+    const char* tilesGrade = capacity == 0 ? "noMode" : capacity < 100 ? "capacityLow"
+                           : capacity < 400 ? "capacityMedium" : capacity < 1000 ? "capacityHigh" : "capacityTop";
+    EXPECT_EQ(gradeOf("tiles"), tilesGrade) << capacity;
+    const double plainMargin = marginOf(fields(rows[2]));
+    EXPECT_EQ(gradeOf("plain"), plainMargin >= 10 ? "good" : plainMargin >= 0 ? "marginal" : "failing") << plainMargin;
+    EXPECT_EQ(gradeOf("wrong band"), "notComputed");
+
     // Shards merge to the whole, radio columns and all.
     std::vector<std::string> parts;
     for (int i = 0; i < 2; ++i) {

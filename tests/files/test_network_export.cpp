@@ -3,18 +3,21 @@
 // equal bytes for equal inputs.
 #include <gtest/gtest.h>
 #include <cpl_minixml.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/numbers.hpp"
 #include "files/files_test_util.hpp"
+#include "files/kmz_parts.hpp"
 #include "files/network_export.hpp"
 
 namespace lks {
@@ -76,6 +79,55 @@ struct SampleNetwork {
     }
 };
 
+// A radio of three modes; in each direction the mode held at the required
+// availability (-1: none).
+BatchOutcome withRadio(BatchOutcome o, int mode12, int mode21) {
+    RadioModes r;
+    r.configuration.radio = "Generic 18 GHz";
+    r.configuration.channelMHz = 56;
+    r.configuration.modes = {{"QPSK", 86.7, 23, -82}, {"128QAM", 303.3, 20, -66.5}, {"1024QAM", 433.4, 17, -57}};
+    const int modes[] = {mode12, mode21};
+    for (std::size_t d = 0; d < 2; ++d) {
+        r.direction[d].modeAtRequired = modes[d];
+        r.direction[d].capacityAtRequiredMbps = modes[d] < 0 ? 0 : r.configuration.modes[std::size_t(modes[d])].capacityMbps;
+        r.direction[d].meanCapacityMbps = 420.5;
+        r.direction[d].unavailableMinutesPerYear = 1.25;
+    }
+    o.radio = r;
+    return o;
+}
+
+// A links file with a radio column: rows graded by the worse direction's
+// capacity (medium, high, low, no mode although the margin is good, a
+// failing margin carrying QPSK), a row without a radio graded by its margin,
+// a radio row refused.
+struct RadioNetwork {
+    BatchInput input;
+    std::vector<BatchOutcome> outcomes;
+    std::string results;
+    Network network;
+    std::vector<LinkGrade> grades = {LinkGrade::capacityMedium, LinkGrade::capacityHigh, LinkGrade::capacityLow,
+                                     LinkGrade::noMode,         LinkGrade::capacityLow,  LinkGrade::good,
+                                     LinkGrade::notComputed};
+    RadioNetwork() {
+        input.links = {located("R1", 40.6, 22.9, 40.65, 23.0),   located("R2", 40.5, 23.1, 40.6, 23.2),
+                       located("R3", 40.4, 22.9, 40.45, 23.0),   located("R4", 40.3, 23.0, 40.4, 23.1),
+                       located("R5", 40.2, 23.3, 40.25, 23.4),   located("plain", 40.7, 22.8, 40.75, 22.9),
+                       located("wrong band", 40.1, 23.5, 40.2, 23.6)};
+        input.rows = {0, 1, 2, 3, 4, 5, 6};
+        input.totalRows = 7;
+        input.radioColumn = true;
+        outcomes = {withRadio(computed(12, 15), 2, 1),  withRadio(computed(20, 20), 2, 2),
+                    withRadio(computed(8, 30), 0, 2),   withRadio(computed(25, 25), -1, 2),
+                    withRadio(computed(-4, -6, "Профиль выходит за загруженную область"), 0, 0),
+                    computed(14, 11),                   refused("«Generic 38 GHz», 28 МГц не для 18 ГГц")};
+        results = batchResultsFingerprint("radio links", 7) + batchResultsHeader(true);
+        for (std::size_t k = 0; k < outcomes.size(); ++k)
+            results += batchResultsRow(k, input.links[k].name, outcomes[k], true);
+        network = networkOf(readBatchResults(results), input);
+    }
+};
+
 TEST(NetworkGrade, WorseDirectionAtTheBounds) {
     const struct {
         double m12, m21;
@@ -89,6 +141,72 @@ TEST(NetworkGrade, WorseDirectionAtTheBounds) {
         {25, INFINITY, false, LinkGrade::notComputed},
     };
     for (const auto& c : cases) EXPECT_EQ(linkGrade(c.m12, c.m21, c.refused), c.grade) << c.m12 << " " << c.m21;
+}
+
+TEST(NetworkGrade, WorseDirectionsCapacityAtTheBounds) {
+    const struct {
+        double c12, c21;
+        bool refused;
+        LinkGrade grade;
+    } cases[] = {
+        {0, 433.4, false, LinkGrade::noMode},           {0, 0, false, LinkGrade::noMode},
+        {1e-3, 500, false, LinkGrade::capacityLow},     {99.99, 2000, false, LinkGrade::capacityLow},
+        {100, 100, false, LinkGrade::capacityMedium},   {400, 399.9, false, LinkGrade::capacityMedium},
+        {400, 400, false, LinkGrade::capacityHigh},     {433.4, 999.9, false, LinkGrade::capacityHigh},
+        {1000, 1000, false, LinkGrade::capacityTop},    {5000, 1e6, false, LinkGrade::capacityTop},
+        {433.4, 433.4, true, LinkGrade::notComputed},   {NAN, 100, false, LinkGrade::notComputed},
+        {100, INFINITY, false, LinkGrade::notComputed}, {-1, 100, false, LinkGrade::notComputed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(capacityGrade(c.c12, c.c21, c.refused), c.grade) << c.c12 << " " << c.c21 << " " << c.refused;
+    // Failing the requirement: a margin below 0, or no mode held.
+    for (const LinkGradeStyle& s : linkGradeStyles(true))
+        EXPECT_EQ(gradeFails(s.grade), s.grade == LinkGrade::failing || s.grade == LinkGrade::noMode) << s.id;
+}
+
+// A row is graded by capacity when a capacity cell holds anything, by margin
+// when both are empty or the network has no such columns.
+TEST(NetworkGrade, ByCapacityOnlyWhereARadioWasChosen) {
+    const struct {
+        const char *cap12, *cap21, *error;
+        bool radio;
+        LinkGrade grade;
+    } cases[] = {
+        {"", "", "", false, LinkGrade::failing},  // margins -3 and 5
+        {"250", "120.5", "", true, LinkGrade::capacityMedium},
+        {"0", "120.5", "", true, LinkGrade::noMode},
+        {"250", "", "", true, LinkGrade::notComputed},
+        {"fast", "250", "", true, LinkGrade::notComputed},
+        {"", "", "refused", false, LinkGrade::notComputed},
+    };
+    for (const auto& c : cases) {
+        Network n;
+        n.columns = {"row", "name", "marginDb12", "marginDb21", "capacityAtRequiredMbps12", "capacityAtRequiredMbps21",
+                     "warnings", "error"};
+        n.links.push_back(NetworkLink{0, "a", false, {}, {"0", "a", "-3", "5", c.cap12, c.cap21, "", c.error}});
+        SCOPED_TRACE(std::string(c.cap12) + "/" + c.cap21);
+        EXPECT_EQ(linkHasRadio(n, n.links[0]), c.radio);
+        EXPECT_EQ(networkHasRadios(n), c.radio);
+        EXPECT_TRUE(networkHasRadioColumns(n));
+        EXPECT_EQ(linkGrade(n, n.links[0]), c.grade);
+        // Without the capacity columns: the margin alone.
+        Network plain = n;
+        plain.columns = {"row", "name", "marginDb12", "marginDb21", "x12", "x21", "warnings", "error"};
+        EXPECT_FALSE(linkHasRadio(plain, plain.links[0]) || networkHasRadioColumns(plain));
+        EXPECT_EQ(linkGrade(plain, plain.links[0]), *c.error ? LinkGrade::notComputed : LinkGrade::failing);
+    }
+}
+
+TEST(NetworkOf, RadioRowsAreGradedByCapacity) {
+    RadioNetwork s;
+    ASSERT_EQ(s.network.links.size(), s.grades.size());
+    for (std::size_t k = 0; k < s.grades.size(); ++k) {
+        EXPECT_EQ(linkGrade(s.network, s.network.links[k]), s.grades[k]) << k;
+        EXPECT_EQ(linkHasRadio(s.network, s.network.links[k]), k < 5) << k;
+    }
+    EXPECT_TRUE(networkHasRadios(s.network));
+    EXPECT_FALSE(networkHasRadios(SampleNetwork().network));
+    EXPECT_FALSE(networkHasRadioColumns(SampleNetwork().network));
 }
 
 // The rows of the network carry the results' texts and the stations of the
@@ -186,17 +304,18 @@ std::vector<OgrFeature> ogrFeatures(const std::filesystem::path& file, const std
     return out;
 }
 
-// KMZ, KML and GeoJSON open in OGR with every link, each with every column
-// of the results file holding the file's value, its line from station 1 to
-// station 2 (none for the row not read), its grade and its mark for warnings.
-TEST(NetworkFiles, OpenInOgrWithEveryLinkAndItsValues) {
-    SampleNetwork s;
+// The network's KMZ, KML and GeoJSON as OGR reads them: every link with every
+// column of the results file holding the file's value, its line from station
+// 1 to station 2 (none for a row not read), its grade, its mark for warnings
+// and (GeoJSON) the stroke of its grade; two points per located link.
+void expectFilesInOgr(const Network& network, const std::string& results, const BatchInput& input,
+                      const std::vector<std::string>& grades, std::size_t warnedRow) {
     test::TempDir dir;
     const auto kmz = dir.path() / "net.kmz", kml = dir.path() / "net.kml", json = dir.path() / "net.geojson";
-    test::writeBytes(kmz, networkKmz(s.network));
-    test::writeBytes(kml, networkKml(s.network, false));
-    test::writeBytes(json, networkGeoJson(s.network));
-    const BatchResultsTable table = readBatchResults(s.results);
+    test::writeBytes(kmz, networkKmz(network));
+    test::writeBytes(kml, networkKml(network, false));
+    test::writeBytes(json, networkGeoJson(network));
+    const BatchResultsTable table = readBatchResults(results);
     const struct {
         std::filesystem::path file;
         std::string layer, kind;
@@ -206,6 +325,7 @@ TEST(NetworkFiles, OpenInOgrWithEveryLinkAndItsValues) {
         SCOPED_TRACE(f.file.string());
         const auto features = ogrFeatures(f.file, f.layer, f.kind);
         ASSERT_EQ(features.size(), table.rows.size());
+        ASSERT_EQ(grades.size(), table.rows.size());
         for (std::size_t r = 0; r < features.size(); ++r) {
             const OgrFeature& got = features[r];
             const BatchResultRow& row = table.rows[r];
@@ -213,7 +333,8 @@ TEST(NetworkFiles, OpenInOgrWithEveryLinkAndItsValues) {
                 const std::string& column = table.columns[c];
                 const std::string& want = row.text[c];
                 SCOPED_TRACE(column + " of row " + std::to_string(r));
-                const bool text = column == "name" || column == "warnings" || column == "error";
+                const bool text = column == "name" || column == "warnings" || column == "error" ||
+                                  column.starts_with("modeAtRequired");
                 if (f.typed && !text && want.empty()) {
                     EXPECT_EQ(got.fields.count(column), 0u);
                 } else if (f.typed && !text) {
@@ -224,26 +345,94 @@ TEST(NetworkFiles, OpenInOgrWithEveryLinkAndItsValues) {
                     EXPECT_EQ(it == got.fields.end() ? std::string() : it->second, want);
                 }
             }
-            const char* grades[] = {"good", "marginal", "failing", "marginal", "notComputed", "notComputed"};
-            EXPECT_EQ(got.fields.count("grade") ? got.fields.at("grade") : "", grades[r]);
-            EXPECT_EQ(got.numbers.count("warned") ? got.numbers.at("warned") : -1, r == 2 ? 1 : 0);
-            if (r == 5) {
+            EXPECT_EQ(got.fields.count("grade") ? got.fields.at("grade") : "", grades[r]) << r;
+            EXPECT_EQ(got.numbers.count("warned") ? got.numbers.at("warned") : -1, r == warnedRow ? 1 : 0);
+            if (f.typed) {
+                const LinkGradeStyle& style = linkGradeStyle(linkGrade(network, network.links[r]));
+                char colour[8];
+                std::snprintf(colour, sizeof colour, "#%02x%02x%02x", style.r, style.g, style.b);
+                EXPECT_EQ(got.fields.count("stroke") ? got.fields.at("stroke") : "", colour) << r;
+            }
+            if (!network.links[r].located) {
                 EXPECT_TRUE(got.points.empty());
                 continue;
             }
             EXPECT_EQ(got.geometry, "LINESTRING");
-            const auto& id = s.input.links[r].id;
+            const auto& id = input.links[r].id;
             ASSERT_EQ(got.points.size(), 2u);
             EXPECT_EQ(got.points[0], std::make_pair(id.station[1].lon, id.station[1].lat));
             EXPECT_EQ(got.points[1], std::make_pair(id.station[2].lon, id.station[2].lat));
         }
     }
     // The stations: two points per located link.
-    EXPECT_EQ(ogrFeatures(kmz, "Станции").size(), 10u);
+    const auto located = static_cast<std::size_t>(std::count_if(
+        network.links.begin(), network.links.end(), [](const NetworkLink& l) { return l.located; }));
+    EXPECT_EQ(ogrFeatures(kmz, "Станции").size(), 2 * located);
     const auto stations = ogrFeatures(json, "", "station");
-    ASSERT_EQ(stations.size(), 10u);
+    ASSERT_EQ(stations.size(), 2 * located);
     EXPECT_EQ(stations[0].geometry, "POINT");
-    EXPECT_EQ(stations[0].fields.at("name"), "Альфа-Бета (1)");
+    EXPECT_EQ(stations[0].fields.at("name"), network.links[0].name + " (1)");
+}
+
+TEST(NetworkFiles, OpenInOgrWithEveryLinkAndItsValues) {
+    SampleNetwork s;
+    EXPECT_EQ(s.network.links[0].name, "Альфа-Бета");
+    expectFilesInOgr(s.network, s.results, s.input,
+                     {"good", "marginal", "failing", "marginal", "notComputed", "notComputed"}, 2);
+}
+
+// With radios: the capacity classes beside the margin grades, the modes'
+// names as text.
+TEST(NetworkFiles, RadioNetworkOpensInOgrWithItsCapacityGrades) {
+    RadioNetwork s;
+    expectFilesInOgr(s.network, s.results, s.input,
+                     {"capacityMedium", "capacityHigh", "capacityLow", "noMode", "capacityLow", "good", "notComputed"},
+                     4);
+}
+
+// The legend (KML description, styles, legend.png) has the capacity classes
+// exactly when a row has a radio; the picture draws a line in each grade's
+// colour, in the order of the legend.
+TEST(NetworkFiles, LegendHasTheCapacityClassesOnlyWithRadios) {
+    const Network plain = SampleNetwork().network;
+    Network radioColumnsOnly = RadioNetwork().network;  // the columns, no row with a radio
+    radioColumnsOnly.links = {radioColumnsOnly.links[5], radioColumnsOnly.links[6]};
+    const Network radios = RadioNetwork().network;
+    const struct {
+        const Network& network;
+        bool capacity;
+    } cases[] = {{plain, false}, {radioColumnsOnly, false}, {radios, true}};
+    gdalInit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        const std::string kml = networkKml(c.network, true);
+        for (const LinkGradeStyle& g : linkGradeStyles(true)) {
+            const bool shown = c.capacity || g.grade < LinkGrade::noMode;
+            EXPECT_EQ(kml.find("<Style id=\"" + std::string(g.id) + "\">") != std::string::npos, shown) << g.id;
+            EXPECT_EQ(kml.find(g.caption) != std::string::npos, shown) << g.id;
+        }
+        // legend.png inside the KMZ: one row of 20 pixels per grade, its line at x 6..35.
+        const std::string png = networkLegendPng(c.capacity);
+        const std::string name = "/vsimem/legend-test.png";
+        VSIFCloseL(VSIFileFromMemBuffer(name.c_str(), reinterpret_cast<GByte*>(const_cast<char*>(png.data())),
+                                        png.size(), FALSE));
+        GDALDatasetH ds = GDALOpen(name.c_str(), GA_ReadOnly);
+        ASSERT_NE(ds, nullptr);
+        const auto grades = linkGradeStyles(c.capacity);
+        EXPECT_EQ(GDALGetRasterYSize(ds), 20 * int(grades.size()) + 8);
+        for (std::size_t k = 0; k < grades.size(); ++k) {
+            std::uint8_t rgb[3];
+            for (int band = 0; band < 3; ++band)
+                ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(ds, band + 1), GF_Read, 20, 4 + int(k) * 20 + 10, 1, 1,
+                                       &rgb[band], 1, 1, GDT_Byte, 0, 0),
+                          CE_None);
+            EXPECT_EQ(rgb[0], grades[k].r) << grades[k].id;
+            EXPECT_EQ(rgb[1], grades[k].g) << grades[k].id;
+            EXPECT_EQ(rgb[2], grades[k].b) << grades[k].id;
+        }
+        GDALClose(ds);
+        VSIUnlink(name.c_str());
+    }
 }
 
 // The KML is well-formed and each element sits where KML 2.2 puts it: the
@@ -302,6 +491,14 @@ TEST(NetworkFiles, KmlFollowsTheKml22Structure) {
         EXPECT_EQ(styles, 2 * linkGradeStyles().size());
         CPLDestroyXMLNode(root);
     }
+    // With radios: every grade's styles, both of them.
+    CPLXMLNode* root = CPLParseXMLString(networkKml(RadioNetwork().network, true).c_str());
+    ASSERT_NE(root, nullptr) << "not well-formed";
+    std::size_t styles = 0;
+    for (const CPLXMLNode* c = CPLGetXMLNode(root, "=kml.Document")->psChild; c; c = c->psNext)
+        styles += c->eType == CXT_Element && std::string(c->pszValue) == "Style";
+    EXPECT_EQ(styles, 2 * linkGradeStyles(true).size());
+    CPLDestroyXMLNode(root);
 }
 
 // Names with control characters, invalid UTF-8 or line ends still give a

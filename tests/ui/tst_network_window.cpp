@@ -6,6 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -95,6 +99,36 @@ bool waitFinished(NetworkSession& s, int timeoutMs = 120000) {
 std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// A results file written without computing: a link with a radio (its
+// directions holding 433.4 and 303.3 Mbit/s) and one without, with or
+// without the radio's columns; `more` links like the second one after them.
+std::string resultsText(bool radioColumns, bool radioRow, std::size_t more = 0) {
+    BatchOutcome outcomes[2];
+    const double margins[2][2] = {{12.5, 14}, {-3.25, 20}};
+    for (int k = 0; k < 2; ++k) {
+        outcomes[k].ok = true;
+        outcomes[k].results.pathLengthKm = 41.275;
+        outcomes[k].results.marginDb = {margins[k][0], margins[k][1]};
+        outcomes[k].results.achievedAvailabilityPct = {99.999, 99.9876};
+    }
+    if (radioRow) {
+        RadioModes r;
+        r.configuration.radio = "Generic 18 GHz";
+        r.configuration.channelMHz = 56;
+        r.configuration.modes = {{"QPSK", 86.7, 23, -82}, {"128QAM", 303.3, 20, -66.5}, {"1024QAM", 433.4, 17, -57}};
+        r.direction[0].modeAtRequired = 2;
+        r.direction[0].capacityAtRequiredMbps = 433.4;
+        r.direction[1].modeAtRequired = 1;
+        r.direction[1].capacityAtRequiredMbps = 303.3;
+        outcomes[0].radio = r;
+    }
+    const char* names[] = {"Хортиатис - Полигирос", "Салоники - Синдос"};
+    std::string text = batchResultsFingerprint("links", 2 + more) + batchResultsHeader(radioColumns);
+    for (std::size_t k = 0; k < 2 + more; ++k)
+        text += batchResultsRow(k, names[std::min<std::size_t>(k, 1)], outcomes[std::min<std::size_t>(k, 1)], radioColumns);
     return text;
 }
 
@@ -523,6 +557,37 @@ private slots:
         QVERIFY(waitFinished(net));
     }
 
+    // A row naming a radio opens with that radio chosen; a row without one
+    // with none, though the window had one.
+    void openingARowChoosesItsRadio() {
+        const std::string links =
+            "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+            "availability,polarization,season,radio,channelMHz\r\n"
+            "radio,53.90,27.40,53.95,27.70,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,Generic 8 GHz,28\r\n"
+            "plain,53.50,27.90,53.70,28.20,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,,\r\n";
+        writeFile(dir->filePath("radio-links.csv"), links);
+        std::string results = resultsText(true, true);
+        results.replace(0, results.find('\n') + 1, batchResultsFingerprint(links, 2));
+        writeFile(dir->filePath("radio-links-out.csv"), results);
+        window->openNetworkPath(dir->filePath("radio-links-out.csv"));
+        QVERIFY(recorder->errors.isEmpty());
+        QVERIFY(window->network().inputLink(0) != nullptr);
+        const QComboBox* box = page(*window).radioBox();
+        for (int row : {0, 1, 0}) {
+            window->openNetworkRow(row);
+            const auto& chosen = window->session().initialData.radio;
+            QCOMPARE(chosen.has_value(), row == 0);
+            QCOMPARE(window->session().radio.has_value(), row == 0);
+            if (row == 0) {
+                QCOMPARE(chosen->radio, std::string("Generic 8 GHz"));
+                QCOMPARE(chosen->channelMHz, 28.0);
+                QVERIFY2(box->currentText().contains("Generic 8 GHz"), qPrintable(box->currentText()));
+            } else {
+                QCOMPARE(box->currentIndex(), 0);
+            }
+        }
+    }
+
     void exportOpensInOgr_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kml");
@@ -548,6 +613,97 @@ private slots:
         QVERIFY(written == expected);
         // Five links and their stations (the refused row's too: it was read).
         QVERIFY(featureCount(dir->filePath(file)) >= 5);
+    }
+
+    void capacityColumnAndLegendOnlyWithRadios_data() {
+        QTest::addColumn<bool>("radioColumns");
+        QTest::addColumn<bool>("radioRow");
+        QTest::newRow("no radio columns") << false << false;
+        QTest::newRow("radio columns, no radio") << true << false;
+        QTest::newRow("a row with a radio") << true << true;
+    }
+    void capacityColumnAndLegendOnlyWithRadios() {
+        QFETCH(bool, radioColumns);
+        QFETCH(bool, radioRow);
+        writeFile(dir->filePath("plain-out.csv"), resultsText(false, false));
+        writeFile(dir->filePath("out.csv"), resultsText(radioColumns, radioRow));
+        // Opened after a network without radios, and before one: the table
+        // and the legend follow the network opened.
+        for (const char* file : {"plain-out.csv", "out.csv", "plain-out.csv"}) {
+            const bool mine = QByteArray(file) == "out.csv";
+            const bool column = mine && radioColumns, classes = mine && radioRow;
+            window->openNetworkPath(dir->filePath(file));
+            QVERIFY(recorder->errors.isEmpty() && recorder->messages.isEmpty());
+            NetworkWindow& w = window->networkWindow();
+            NetworkTableModel* m = w.model();
+            QCOMPARE(m->rowCount(), 2);
+            QCOMPARE(m->columnCount(), column ? 8 : 7);
+            const int capacity = m->section(NetworkTableModel::capacity);
+            QCOMPARE(capacity, column ? 5 : -1);
+            QCOMPARE(m->section(NetworkTableModel::error), m->columnCount() - 1);
+            QCOMPARE(m->section(NetworkTableModel::warnings), m->columnCount() - 2);
+            QCOMPARE(m->headerData(m->section(NetworkTableModel::error), Qt::Horizontal, Qt::DisplayRole).toString(),
+                     QStringLiteral("Ошибка"));
+            if (column) {
+                QCOMPARE(m->headerData(capacity, Qt::Horizontal, Qt::DisplayRole).toString(),
+                         QStringLiteral("Пропускная, Мбит/с"));
+                // The worse direction's capacity; the row without a radio empty.
+                QCOMPARE(m->index(0, capacity).data().toString(), classes ? QStringLiteral("303.3") : QString());
+                QCOMPARE(m->index(1, capacity).data().toString(), QString());
+                const QString tip = m->index(0, capacity).data(Qt::ToolTipRole).toString();
+                QCOMPARE(tip.contains("1->2: 1024QAM, 433.4 Мбит/с") && tip.contains("2->1: 128QAM, 303.3 Мбит/с"),
+                         classes);
+                QCOMPARE(m->rowText(0).contains("Пропускная, Мбит/с: 303.3"), classes);
+                QCOMPARE(m->index(0, capacity).data(Qt::AccessibleTextRole).toString(),
+                         classes ? QStringLiteral("Пропускная, Мбит/с: 303.3") : QStringLiteral("Пропускная, Мбит/с: нет"));
+            }
+            // Graded by capacity where a radio was chosen, else by margin; the
+            // failing margin is what the filter keeps.
+            QCOMPARE(m->grade(0), classes ? LinkGrade::capacityMedium : LinkGrade::good);
+            QCOMPARE(m->grade(1), LinkGrade::failing);
+            QCOMPARE(m->failingCount(), 1);
+            QCOMPARE(m->hasRadios(), classes);
+            const auto* legend = w.findChild<QLabel*>("networkLegend");
+            QVERIFY(legend);
+            QCOMPARE(legend->text().contains("Мбит/с"), classes);
+            QCOMPARE(legend->accessibleDescription().contains("с радиостанцией, От 100 до 400 Мбит/с"), classes);
+            QVERIFY(legend->accessibleDescription().contains("Запас от 0 до 10 дБ"));
+        }
+    }
+
+    // At the window's default size every caption and typical value shows
+    // whole and every column is in view, beside row numbers of four digits
+    // and the vertical scroll bar.
+    void columnsShowCaptionsAndValuesWhole_data() {
+        QTest::addColumn<bool>("radio");
+        QTest::newRow("margins") << false;
+        QTest::newRow("capacity") << true;
+    }
+    void columnsShowCaptionsAndValuesWhole() {
+        QFETCH(bool, radio);
+        writeFile(dir->filePath("out.csv"), resultsText(radio, radio, 1200));
+        window->openNetworkPath(dir->filePath("out.csv"));
+        NetworkWindow& w = window->networkWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.table()->scrollToBottom();
+        QVERIFY(w.table()->verticalScrollBar()->isVisible());
+        QTableView* table = w.table();
+        QHeaderView* header = table->horizontalHeader();
+        const NetworkTableModel* m = w.model();
+        for (int s = 0; s < m->columnCount(); ++s) {
+            const QString caption = m->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY2(header->sectionSize(s) >= header->sectionSizeHint(s), qPrintable(caption));
+            const auto c = m->columnAt(s);
+            if (c == NetworkTableModel::warnings || c == NetworkTableModel::error) continue;  // long texts: tooltips
+            for (int r : {0, 1, m->rowCount() - 1}) {
+                QStyleOptionViewItem option;
+                option.initFrom(table->viewport());
+                const int wanted = table->itemDelegate()->sizeHint(option, table->model()->index(r, s)).width() + 1;
+                QVERIFY2(header->sectionSize(s) >= wanted, qPrintable(caption + ": " + table->model()->index(r, s).data().toString()));
+            }
+        }
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(header->sectionViewportPosition(m->columnCount() - 1) + 60 <= table->viewport()->width());
     }
 
     void notANetworkIsRefusedAndTheLastKept_data() {
