@@ -96,7 +96,9 @@ private:
             return std::nullopt;
         }
         ++evaluations_;
-        const Sample s{u, pct, model_.margin(dir_, pct)};
+        // The loss's parts that do not depend on the availability, once.
+        if (!distribution_) distribution_.emplace(model_, dir_);
+        const Sample s{u, pct, distribution_->margin(pct)};
         s_.insert(it, s);
         return s;
     }
@@ -107,6 +109,7 @@ private:
 
     const LinkMarginModel& model_;
     int dir_;
+    std::optional<MarginDistribution> distribution_;
     const std::function<bool()>& evaluate_;
     std::vector<Sample> s_;
     int evaluations_ = 0;
