@@ -55,7 +55,7 @@ void BM_Batch(benchmark::State& state) {
     }
     const std::string path = lks::benchdata::coverageGeoData().string() + "/";
     const auto input = links(static_cast<int>(state.range(0)), state.range(3) != 0);
-    std::size_t loads = 0, failed = 0;
+    std::size_t loads = 0, failed = 0, modeEvaluations = 0;
     for (auto _ : state) {
         const lks::GeoMaps maps = lks::loadGeoMaps(path);
         lks::GridCache cache(path, static_cast<std::size_t>(state.range(2)) << 20);
@@ -63,12 +63,18 @@ void BM_Batch(benchmark::State& state) {
         o.threads = static_cast<unsigned>(state.range(1));
         const auto out = lks::runBatch(input, maps, cache, o);
         loads = cache.loads();
-        failed = 0;
-        for (const auto& r : out) failed += !r.ok;
+        failed = modeEvaluations = 0;
+        for (const auto& r : out) {
+            failed += !r.ok;
+            if (r.radio)
+                for (const auto& d : r.radio->direction) modeEvaluations += static_cast<std::size_t>(d.evaluations);
+        }
     }
     state.counters["links"] = static_cast<double>(input.size());
     state.counters["tile_loads"] = static_cast<double>(loads);
     state.counters["failed"] = static_cast<double>(failed);
+    // The loss-model evaluations of the modes' searches beyond the link's own, per link.
+    state.counters["mode_evals_per_link"] = static_cast<double>(modeEvaluations) / static_cast<double>(input.size());
     state.counters["us_per_link"] = benchmark::Counter(static_cast<double>(input.size()) * 1e-6,
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);

@@ -38,6 +38,17 @@ double LinkMarginModel::margin(int dir, double availabilityPct) const {
     return margin(dir, availabilityPct, id_.station[1].antHeightM, id_.station[2].antHeightM);
 }
 
+MarginDistribution::MarginDistribution(const LinkMarginModel& model, int dir)
+    : model_(model),
+      potentialDb_(potentialDb(model.id_, dir)),
+      loss_(directionInput(model.profile_, model.x_, model.id_, dir, model.id_.station[1].antHeightM,
+                           model.id_.station[2].antHeightM),
+            model.geoClimate(50)) {}  // any availability: the parts kept do not depend on it
+
+double MarginDistribution::margin(double availabilityPct) const {
+    return potentialDb_ - loss_.totalDb(model_.geoClimate(availabilityPct));
+}
+
 LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid) {
     checkRunInputs(id);
     ProfileOptions po;  // as the calculation run samples the link

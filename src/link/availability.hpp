@@ -15,6 +15,7 @@
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/itu_maps.hpp"
+#include "propagation/p2001.hpp"
 #include "terrain/height_grid.hpp"
 
 namespace lks {
@@ -41,11 +42,27 @@ public:
     const PathProfile& profile() const { return profile_; }
 
 private:
+    friend class MarginDistribution;
     InitialData id_;
     PathProfile profile_;
     GeoMapValues maps_;
     double midLat_ = 0, midLon_ = 0;
     std::vector<double> x_;  // km from the transmitter, i·lengthKm/N
+};
+
+// One direction's margin at the entered heights as a function of the
+// availability, the parts of the loss that do not depend on it worked out
+// once (PathLossDistribution): margin(pct) is the model's margin(dir, pct) to
+// the bit, at about half the cost. The model must outlive it.
+class MarginDistribution {
+public:
+    MarginDistribution(const LinkMarginModel& model, int dir);
+    double margin(double availabilityPct) const;
+
+private:
+    const LinkMarginModel& model_;
+    double potentialDb_ = 0;
+    PathLossDistribution loss_;
 };
 
 // The model of the link in `id`: the profile sampled over `grid` as the

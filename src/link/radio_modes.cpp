@@ -66,6 +66,14 @@ struct Sample {
     double margin = 0;  // of the entered budget, dB
 };
 
+// log10(q / p) of a sample, q = 10^u the unavailability, p the availability.
+double logOdds(const Sample& s) { return s.u - std::log10(s.pct); }
+
+// u = log10 q of the log-odds w = log10(q / p), p + q = 100.
+double uOfLogOdds(double w) {
+    return w > 0 ? 2 - std::log10(1 + std::pow(10.0, -w)) : 2 + w - std::log10(1 + std::pow(10.0, w));
+}
+
 // Every margin of one direction evaluated so far, by rising u; the modes'
 // searches share it.
 class MarginSamples {
@@ -96,7 +104,9 @@ private:
             return std::nullopt;
         }
         ++evaluations_;
-        const Sample s{u, pct, model_.margin(dir_, pct)};
+        // The loss's parts that do not depend on the availability, once.
+        if (!distribution_) distribution_.emplace(model_, dir_);
+        const Sample s{u, pct, distribution_->margin(pct)};
         s_.insert(it, s);
         return s;
     }
@@ -107,6 +117,7 @@ private:
 
     const LinkMarginModel& model_;
     int dir_;
+    std::optional<MarginDistribution> distribution_;
     const std::function<bool()>& evaluate_;
     std::vector<Sample> s_;
     int evaluations_ = 0;
@@ -165,6 +176,8 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     }
 
     double widthBefore = 0, widthLast = 0;
+    double lastU = std::numeric_limits<double>::quiet_NaN();  // of the last try
+    int closingSteps = 0;  // steps in a row spared the halving
     for (int step = 0; step < 400; ++step) {
         // The bracket: the first sample that holds and the last before it
         // that fails (the margin rises with u).
@@ -186,40 +199,43 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
         // Inverse interpolation through the bracket's ends and the nearest
         // finite sample beyond each; the secant when that fails or leaves
         // the bracket; halving when the bracket did not halve over the last
-        // two steps.
-        std::vector<Point> pts{a, b};
+        // two steps. The fit is made in the log-odds of the time, in which
+        // the margin is smooth at both ends of the year (the loss's terms
+        // go with log p below 50 % and log q above).
+        const Point aw{logOdds(s[lo]), a.f}, bw{logOdds(s[hi]), b.f};
+        const double widthW = bw.u - aw.u;
+        std::vector<Point> pts{aw, bw};
         // Only samples near the bracket help; far ones spoil the fit.
-        if (lo > 0 && std::isfinite(s[lo - 1].margin) && a.u - s[lo - 1].u < 2 * width)
-            pts.push_back({s[lo - 1].u, s[lo - 1].margin + offset});
-        if (hi + 1 < s.size() && std::isfinite(s[hi + 1].margin) && s[hi + 1].u - b.u < 2 * width)
-            pts.push_back({s[hi + 1].u, s[hi + 1].margin + offset});
-        const double inside = kRootTolerance / 2;
-        std::optional<double> guess = inverseInterpolation(pts);
-        if (!guess || !(*guess > a.u && *guess < b.u)) guess = a.u - a.f * width / (b.f - a.f);
-        double u = *guess;
-        // A bracket over a decade of the unavailability first narrows to the
-        // decade of the guess: those margins are the standard availabilities'
-        // (often known) and every mode shares them.
-        const double decade = std::round(u);
-        const bool toDecade = width > 1 && decade > a.u + inside && decade < b.u - inside;
-        if (toDecade) {
-            u = decade;
-        } else if (!(u > a.u && u < b.u) || widthBefore < 2 * width) {
+        if (lo > 0 && std::isfinite(s[lo - 1].margin) && aw.u - logOdds(s[lo - 1]) < 2 * widthW)
+            pts.push_back({logOdds(s[lo - 1]), s[lo - 1].margin + offset});
+        if (hi + 1 < s.size() && std::isfinite(s[hi + 1].margin) && logOdds(s[hi + 1]) - bw.u < 2 * widthW)
+            pts.push_back({logOdds(s[hi + 1]), s[hi + 1].margin + offset});
+        std::optional<double> guessW = inverseInterpolation(pts);
+        if (!guessW || !(*guessW > aw.u && *guessW < bw.u)) guessW = aw.u - aw.f * widthW / (bw.f - aw.f);
+        double u = uOfLogOdds(*guessW);
+        const double da = u - a.u, db = b.u - u;
+        const bool inBracket = u > a.u && u < b.u;
+        // The interpolation closing in from one side, near its last point:
+        // no halving for a few steps.
+        const bool closingIn = inBracket && std::fabs(u - lastU) < width / 8 && closingSteps < 3;
+        if (inBracket && da < 0.75 * kRootTolerance) {
+            // The root next to an end already known (another mode's, a known
+            // margin's or the last try): a try just beyond the root, within
+            // the tolerance of that end, most likely closes the bracket.
+            u = a.u + std::min(0.98 * kRootTolerance, da + 0.45 * kRootTolerance);
+        } else if (inBracket && db < 0.75 * kRootTolerance) {
+            u = b.u - std::min(0.98 * kRootTolerance, db + 0.45 * kRootTolerance);
+        } else if (!inBracket || (widthBefore < 2 * width && !closingIn)) {
             u = (a.u + b.u) / 2;
-        } else if (u < a.u + inside) {
-            // The root at an end already known (another mode's, or a known
-            // margin's): a try just inside the tolerance closes the bracket.
-            u = a.u + 0.9 * kRootTolerance;
-        } else if (u > b.u - inside) {
-            u = b.u - 0.9 * kRootTolerance;
         }
+        closingSteps = closingIn && widthBefore < 2 * width ? closingSteps + 1 : 0;
         widthBefore = widthLast;
         widthLast = width;
 
-        // At a decade, the availability exactly as the standard ones are given.
-        const auto next = toDecade ? ms.atPct(100 - std::pow(10.0, decade)) : ms.at(u);
+        const auto next = ms.at(u);
         if (!next) return std::nullopt;
         u = next->u;
+        lastU = u;
         const double fNext = next->margin + offset;
         if (std::isnan(fNext)) return Root{next->pct, false};
         // A root closer to the new point than a quarter of the tolerance:
@@ -236,7 +252,7 @@ std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
             }
         }
     }
-    return Root{kMedianPct, false};  // not reached: each step at least halves the bracket every third time
+    return Root{kMedianPct, false};  // not reached: the bracket halves at least every sixth step
 }
 
 }  // namespace

@@ -93,4 +93,32 @@ LossTerms all2001With(const PathInput& path, const GeoClimate& gc, P2001Detail* 
     return evaluate(path, gc, detail, solver);
 }
 
+PathLossDistribution::PathLossDistribution(const PathInput& path, const GeoClimate& gc)
+    : g_(pathGeometry(path.distances, path.heights, path.zones, path.freqGHz, path.txAntHeightM, path.rxAntHeightM,
+                      path.polarization, gc.earthRadiusKm)) {
+    // As evaluate() without station terms: everything here is the same at any p.
+    const GasLoss gas = gasLoss(g_, gc, nullptr);
+    gasDb_ = gas.oxygenDb + gas.vapourDb;
+    vapourDb_ = gas.vapourDb;
+    vapourRainDb_ = gas.vapourRainDb;
+    const double dh = (g_.txAltM - g_.rxAltM) * 0.001;
+    double dfs = std::sqrt(g_.pathKm * g_.pathKm + dh * dh);
+    if (g_.degenerate && !(dfs >= 0.001)) dfs = 0.001;
+    freeSpaceDb_ = 92.44 + 20 * std::log10(path.freqGHz) + 20 * std::log10(dfs);
+    rainConstants_ = rainConstants(g_.freqGHz, gc);
+    const RainState rain = rainPrelim(g_, gc, &rainConstants_);
+    rainPossible_ = rain.rainPossible;
+    rainClassWeight_ = rainClassWeight(rain);
+    fade_ = fadeModel(clearAirPrelim(g_, gc, nullptr), rain);
+}
+
+double PathLossDistribution::totalDb(const GeoClimate& gc) const {
+    double diffractionDb = 0;
+    if (!g_.degenerate)
+        diffractionDb = diffLoss(g_, gc.earthRadiusPctKm, gc.curvaturePct, g_.txEffHeightM, g_.rxEffHeightM).ldDb;
+    const double weight = rainPossible_ ? rainVapourShare(rainConstants_, gc.pctExceeded) * rainClassWeight_ : 0;
+    const double fadeDb = fadeDepth(fade_, gc.pctExceeded);
+    return (vapourRainDb_ - vapourDb_) * weight + (freeSpaceDb_ + diffractionDb + fadeDb) + gasDb_;
+}
+
 }  // namespace lks

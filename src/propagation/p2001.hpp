@@ -6,7 +6,9 @@
 
 #include "propagation/clear_air.hpp"
 #include "propagation/diffraction.hpp"
+#include "propagation/gas.hpp"
 #include "propagation/geoclimate.hpp"
+#include "propagation/path_geometry.hpp"
 #include "propagation/rain.hpp"
 
 namespace lks {
@@ -60,5 +62,25 @@ StationTerms stationTerms(double freqGHz, std::string_view polarization, const G
 // Reentrant: no state outside the call. `detail`, when given, receives the
 // intermediate values of the evaluation.
 LossTerms all2001(const PathInput& path, const GeoClimate& gc, P2001Detail* detail = nullptr);
+
+// The loss of one path over the time percentages: what all2001 computes
+// without regard to p (path geometry, gases, free space, rain classes, Q0ca
+// and the fade model) is worked out once; totalDb then redoes only the
+// diffraction at ap, Fwvr at q and the fade depth at q. For a `gc` of the
+// same map values at another availability, totalDb(gc) is
+// all2001(path, gc).totalDb to the bit. The path's arrays must outlive it.
+class PathLossDistribution {
+public:
+    PathLossDistribution(const PathInput& path, const GeoClimate& gc);
+    double totalDb(const GeoClimate& gc) const;
+
+private:
+    PathGeometry g_;
+    double gasDb_ = 0, vapourDb_ = 0, vapourRainDb_ = 0, freeSpaceDb_ = 0;
+    bool rainPossible_ = false;
+    RainConstants rainConstants_;
+    double rainClassWeight_ = 0;  // Σ Gm Pm
+    FadeModel fade_;
+};
 
 }  // namespace lks

@@ -162,9 +162,19 @@ RainConstants rainConstants(double f, const GeoClimate& gc) {
     k.rateB1 = (MC + MS) / (21797 * P0);
     k.rateC1 = 26.02 * k.rateB1;
     k.transPct = P0 * std::exp(kRainA1 * (2 * k.rateB1 - k.rateC1) / (k.rateC1 * k.rateC1));
-    const double q = gc.pctExceeded;
-    k.vapourWeight = 0.5 * (1 + std::tanh(3 * (2 * std::log10(P0 / q) / std::log10(P0 / k.transPct) - 1)));
+    k.vapourWeight = rainVapourShare(k, gc.pctExceeded);
     return k;
+}
+
+double rainVapourShare(const RainConstants& k, double qPct) {
+    const double P0 = k.rainProbPct;
+    return 0.5 * (1 + std::tanh(3 * (2 * std::log10(P0 / qPct) / std::log10(P0 / k.transPct) - 1)));
+}
+
+double rainClassWeight(const RainState& rs) {
+    double gp = 0;
+    for (int m = 0; m < rs.classCount; ++m) gp += rs.classG[m] * rs.classP[m];
+    return gp;
 }
 
 double rainHeightProbability(int m) { return rainHeightProb(m); }
@@ -258,9 +268,7 @@ RainState rainPrelim(const PathGeometry& g, const GeoClimate& gc, const RainCons
     rs.classCount = open + 1;
 
     // C.2: weight of the rain-condition water vapour
-    double gp = 0;
-    for (int m = 0; m < rs.classCount; ++m) gp += rs.classG[m] * rs.classP[m];
-    rs.rainVapourWeight = k.vapourWeight * gp;
+    rs.rainVapourWeight = k.vapourWeight * rainClassWeight(rs);
     return rs;
 }
 

@@ -58,6 +58,13 @@ struct RainConstants {
 };
 RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
 
+// P.2001 C.2: 0.5 (1 + tanh(...)) of Fwvr at q % of time, for constants
+// with rain possible (the only part of them that depends on q).
+double rainVapourShare(const RainConstants& k, double qPct);
+
+// P.2001 C.2: Σ Gm Pm over the path's rain classes (Fwvr = share · Σ Gm Pm).
+double rainClassWeight(const RainState& rs);
+
 // P.2001 C.2: probability of the rain height hR + 100 (m - 24) m, m = 0 … 48.
 double rainHeightProbability(int m);
 

@@ -118,6 +118,8 @@ void ModesView::setModes(const RadioModes& r, double enteredPct) {
             table->setItem(row, timeInMode,
                            item(k < d.timeInModePct.size() ? fixed(d.timeInModePct[k], 4) : QString()));
             table->setItem(row, atRequired, item(marked ? kModeAtRequiredMark : QString()));
+            // Read aloud without the arrow.
+            if (marked) table->item(row, atRequired)->setData(Qt::AccessibleTextRole, kModeAtRequiredSpoken);
             if (marked)
                 for (int col = 0; col < columnCount; ++col) {
                     QFont f = table->item(row, col)->font();
@@ -133,6 +135,7 @@ void ModesView::setModes(const RadioModes& r, double enteredPct) {
 
 ModesPanel::ModesPanel(LinkSession& session, QWidget* parent) : QWidget(parent), session_(session) {
     setObjectName(QStringLiteral("modesPanel"));
+    setAccessibleName(QStringLiteral("Выбор радиостанции"));
     auto* caption = newLabel(this, QStringLiteral("Радиостанция"), QRect(0, 3, 84, 22));
     radioBox = new QComboBox(this);
     radioBox->setObjectName(QStringLiteral("radioBox"));

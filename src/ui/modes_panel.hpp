@@ -49,6 +49,7 @@ private:
 
 // The text mark of the mode held at the entered availability (table column atRequired).
 inline const QString kModeAtRequiredMark = QStringLiteral("◄ при заданной");
+inline const QString kModeAtRequiredSpoken = QStringLiteral("режим при заданной доступности");
 
 // One direction's summary: mean capacity, outage, the mode at the entered availability.
 QString modesSummary(const RadioModes& modes, int dir, double enteredPct);

@@ -91,6 +91,20 @@ TEST_P(RealLinkTest, MarginCurveEqualsTheRunAtEachAvailability) {
         EXPECT_EQ(f.chart.marginDb21[k], model.margin(kDir21, f.chart.availabilityPct[k]));
 }
 
+// The margin with the loss prepared once per direction is the model's,
+// to the bit, over the whole range of availabilities.
+TEST_P(RealLinkTest, PreparedDistributionIsTheModelsMargin) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    for (int dir : {kDir12, kDir21}) {
+        const MarginDistribution d(model, dir);
+        for (double a : chartAvailabilities(kAvailabilityLowPct))
+            EXPECT_EQ(d.margin(a), model.margin(dir, a)) << l.name << " " << dir << " " << a;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, RealLinkTest, ::testing::ValuesIn(reallinks::links()),
                          [](const ::testing::TestParamInfo<RealLink>& i) { return std::string(i.param.name); });
 

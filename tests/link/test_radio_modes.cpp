@@ -246,6 +246,76 @@ TEST_P(RadioModesRealLink, AchievedSearchesSeedTheModes) {
     }
 }
 
+// Roots far from the margins the batch seeds the modes with: a link whose
+// entered budget holds all year (its search costs one evaluation, as on a
+// short link) and modes down to 0.002 % of the year, where the margin climbs
+// steeply, or never or always holding. Every mode is still its own link's
+// achieved availability, and the modes cost fewer evaluations than their
+// own searches.
+TEST_P(RadioModesRealLink, BatchSeededRootsFarFromTheSeeds) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData entered = reallinks::initialData(l);
+    const LinkMarginModel base = linkMarginModel(entered, testdata::geoDataPath(), gridOf(l));
+    const GeoPosition mid = linkMidpoint(entered);
+    const GeoMapValues maps = readGeoMaps(mid.lat, mid.lon, testdata::geoDataPath());
+    const double worst = std::min(base.margin(kDir12, kAvailabilityHighPct), base.margin(kDir21, kAvailabilityHighPct));
+    for (bool holdsAllYear : {false, true}) {
+        SCOPED_TRACE(std::string(l.name) + (holdsAllYear ? ", the budget holding all year" : ", as entered"));
+        // With this much more sensitivity the entered budget holds at 99.999 % by 5 dB.
+        const double moreSensitiveDb = holdsAllYear ? 5 - worst : 0;
+        InitialData id = entered;
+        for (int s : {1, 2}) id.station[s].sensitivityDbm -= moreSensitiveDb;
+        const LinkMarginModel model(id, base.profile(), maps);
+        // The batch's seeds: both achieved searches and the margins at the entered availability.
+        MarginCurve seeds;
+        const AchievedAvailability a12 = achievedAvailability(model, kDir12, {}, &seeds);
+        achievedAvailability(model, kDir21, {}, &seeds);
+        EXPECT_EQ(a12.limited, holdsAllYear);
+        seeds.availabilityPct.push_back(id.availabilityPct);
+        seeds.marginDb12.push_back(model.margin(kDir12, id.availabilityPct));
+        seeds.marginDb21.push_back(model.margin(kDir21, id.availabilityPct));
+
+        // Roots of direction 1→2 at these availabilities; 3 dB beyond either bound.
+        const struct {
+            double at, beyondDb;
+        } roots[] = {{99.999, 3}, {99.995, 0}, {99.5, 0}, {20, 0}, {0.5, 0}, {0.01, 0}, {0.002, 0}, {0.001, -3}};
+        std::vector<RadioMode> modes;
+        for (const auto& r : roots) {
+            const double threshold = id.station[2].sensitivityDbm + model.margin(kDir12, r.at) - r.beyondDb;
+            modes.push_back({"M" + std::to_string(modes.size()), 10.0 * double(modes.size() + 1), 100, threshold});
+        }
+        const RadioConfiguration c = configurationOf(modes);
+        RadioModesOptions o;
+        o.known = {&seeds};
+        const RadioModes r = radioModes(model, c, o);
+        ASSERT_FALSE(r.stopped);
+        for (int dir : {kDir12, kDir21}) {
+            SCOPED_TRACE(dir == kDir12 ? "1->2" : "2->1");
+            const DirectionModes& d = r.direction[static_cast<std::size_t>(dir)];
+            int separateEvaluations = 0;
+            for (std::size_t k = 0; k < modes.size(); ++k) {
+                SCOPED_TRACE(modes[k].name);
+                const LinkMarginModel fed = fedModel(model, dir, d.txPowerDbm[k], modes[k].thresholdDbm);
+                const AchievedAvailability alone = achievedAvailability(fed, dir);
+                separateEvaluations += alone.evaluations;
+                ASSERT_EQ(d.availabilityLimited[k], alone.limited);
+                if (alone.limited) {
+                    EXPECT_EQ(d.availabilityPct[k], alone.availabilityPct);
+                    continue;
+                }
+                EXPECT_NEAR(fed.margin(dir, d.availabilityPct[k]), 0.0, 0.01);
+                EXPECT_NEAR(std::log10(100 - d.availabilityPct[k]), std::log10(100 - alone.availabilityPct), 2e-7);
+            }
+            if (dir == kDir12) {
+                EXPECT_TRUE(d.availabilityLimited.front() && d.availabilityLimited.back());
+                EXPECT_EQ(d.availabilityPct.back(), kAvailabilityLowPct);
+            }
+            EXPECT_LT(d.evaluations, separateEvaluations);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, RadioModesRealLink, ::testing::ValuesIn(reallinks::links()),
                          [](const ::testing::TestParamInfo<RealLink>& i) { return std::string(i.param.name); });
 

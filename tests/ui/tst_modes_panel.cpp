@@ -351,6 +351,20 @@ void TestModesPanel::keyboardReachesTheRadioAndTheModes() {
     QTest::keyClick(view->table, Qt::Key_Down);
     QCOMPARE(view->table->currentRow(), 1);
     QCOMPARE(cell(view->table, 1, ModesView::atRequired), kModeAtRequiredMark);
+    // A screen reader names the marked cell in words, the others by their text.
+    QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(view->table);
+    QVERIFY(ai && ai->tableInterface());
+    const struct {
+        int row, column;
+        QString spoken;
+    } cells[] = {{1, ModesView::atRequired, kModeAtRequiredSpoken},
+                 {0, ModesView::atRequired, QString()},
+                 {1, ModesView::mode, cell(view->table, 1, ModesView::mode)}};
+    for (const auto& c : cells) {
+        QAccessibleInterface* ci = ai->tableInterface()->cellAt(c.row, c.column);
+        QVERIFY(ci);
+        QCOMPARE(ci->text(QAccessible::Name), c.spoken);
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!view->isVisible());
 }
