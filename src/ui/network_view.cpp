@@ -76,6 +76,24 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         gradeNewRows();
         endInsertRows();
     });
+    // The rows in the file's order: the same rows, so a layout change that
+    // keeps the selection on its link.
+    connect(&session, &NetworkSession::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
+    connect(&session, &NetworkSession::reordered, this, [this](const QList<int>& oldRow) {
+        std::vector<int> newRow(oldRow.size());
+        std::vector<LinkGrade> grades(grades_.size());
+        for (qsizetype r = 0; r < oldRow.size(); ++r) {
+            newRow[std::size_t(oldRow[r])] = int(r);
+            grades[std::size_t(r)] = grades_[std::size_t(oldRow[r])];
+        }
+        grades_ = std::move(grades);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) to << index(newRow[std::size_t(i.row())], i.column());
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
+    });
 }
 
 int NetworkTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
