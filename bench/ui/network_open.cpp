@@ -8,7 +8,9 @@
 // ratio (window_s / calc_s), max_ui_gap_ms (the longest gap between ticks of a
 // 2 ms timer on the UI thread over all iterations), open_call_ms (the longest
 // the opening call itself took: reading the file), peak_rss_mb (this
-// process, which holds the window) and calc_peak_rss_mb (lks-calc).
+// process, which holds the window), calc_peak_rss_mb (lks-calc), ui_cpu_s (CPU
+// time of the UI thread over the opening) and rows_differing (rows whose
+// values are not the text lks-calc wrote: 0).
 //
 // BM_NetworkRepaint: the map's picture with the network of the results file
 // shown, at a zoom showing every link (0) and at zoom 14 over a few (1).
@@ -25,9 +27,12 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <sstream>
 
 #include "../link/calc_process.hpp"
 #include "../link/coverage_batch_data.hpp"
+#include "files/batch_csv.hpp"
+#include "files/network_export.hpp"
 #include "ui/main_window.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/network_session.hpp"
@@ -131,7 +136,7 @@ void BM_OpenNetwork(benchmark::State& state) {
     if (!haveData(state)) return;
     const fs::path results = linksFile().parent_path() / "network10k-results.csv";
     double windowS = 1e300, calcS = 1e300, maxGapMs = 0, openCallMs = 0, uiCpuS = 0;
-    int rows = 0;
+    int rows = 0, differing = 0;
     for (auto _ : state) {
         const double calc = runCalcBatch(results);
         if (calc < 0) {
@@ -179,6 +184,15 @@ void BM_OpenNetwork(benchmark::State& state) {
         windowS = std::min(windowS, s);
         maxGapMs = std::max(maxGapMs, static_cast<double>(maxGapNs) * 1e-6);
         rows = w.form.networkWindow().model()->rowCount();
+        // Row for row the results file lks-calc wrote, text for text.
+        const std::ifstream in(results, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const lks::BatchResultsTable expected = lks::readBatchResults(bytes.str());
+        const lks::Network& n = w.form.network().network();
+        differing = static_cast<int>(expected.rows.size() > n.links.size() ? expected.rows.size() - n.links.size() : 0);
+        for (std::size_t k = 0; k < n.links.size(); ++k)
+            differing += k >= expected.rows.size() || n.links[k].values != expected.rows[k].text;
     }
     state.counters["window_s"] = windowS;
     state.counters["calc_s"] = calcS;
@@ -187,6 +201,7 @@ void BM_OpenNetwork(benchmark::State& state) {
     state.counters["open_call_ms"] = openCallMs;
     state.counters["ui_cpu_s"] = uiCpuS;
     state.counters["rows"] = rows;
+    state.counters["rows_differing"] = differing;
     state.counters["peak_rss_mb"] = peakRssMb(RUSAGE_SELF);
     state.counters["calc_peak_rss_mb"] = peakRssMb(RUSAGE_CHILDREN);
 }

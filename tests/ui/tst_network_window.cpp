@@ -255,6 +255,40 @@ private slots:
         QVERIFY(p.loadButton()->isEnabled());
     }
 
+    // A link with its stations either side of the 180th meridian (refused by
+    // the calculation, drawn as not computed) goes the short way on the map:
+    // a stub at each edge of the world, nothing across the view.
+    void linkAcrossTheAntimeridianDrawnTheShortWay_data() {
+        QTest::addColumn<double>("viewLon");
+        QTest::addColumn<int>("drawnX");
+        QTest::addColumn<int>("emptyX");
+        QTest::newRow("east edge") << 179.9 << 490 << 200;
+        QTest::newRow("west edge") << -179.9 << 20 << 300;
+    }
+    void linkAcrossTheAntimeridianDrawnTheShortWay() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(double, viewLon);
+        QFETCH(int, drawnX);
+        QFETCH(int, emptyX);
+        writeFile(dir->filePath("date-line.csv"),
+                  "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+                  "availability,polarization,season\r\n"
+                  "Fiji,0,179.5,0,-179.6,8,8,27,27,30,30,38,38,-85,-85,99.99,V,0\r\n");
+        window->openNetworkPath(dir->filePath("date-line.csv"));
+        QVERIFY(waitFinished(window->network()));
+        QCOMPARE(window->networkWindow().model()->grade(0), LinkGrade::notComputed);
+        MapView* map = page(*window).mapView();
+        map->grid().enabled = map->scaleBar().enabled = false;
+        map->setZoom(7);
+        map->setCenter(0, viewLon);
+        const QImage img = map->picture();
+        const LinkGradeStyle& grey = linkGradeStyle(LinkGrade::notComputed);
+        const QColor line(grey.r, grey.g, grey.b);
+        const int y = qRound(map->positionToPixel(0, viewLon).y());
+        QCOMPARE(img.pixelColor(drawnX, y), line);
+        QVERIFY(img.pixelColor(emptyX, y) != line);
+    }
+
     void exportOpensInOgr_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kml");
