@@ -257,7 +257,8 @@ private slots:
 
     // A link with its stations either side of the 180th meridian (refused by
     // the calculation, drawn as not computed) goes the short way on the map:
-    // a stub at each edge of the world, nothing across the view.
+    // a stub at each edge of the world, nothing across the view; and so does
+    // the path line of the same link opened in the window.
     void linkAcrossTheAntimeridianDrawnTheShortWay_data() {
         QTest::addColumn<double>("viewLon");
         QTest::addColumn<int>("drawnX");
@@ -287,6 +288,14 @@ private slots:
         const int y = qRound(map->positionToPixel(0, viewLon).y());
         QCOMPARE(img.pixelColor(drawnX, y), line);
         QVERIFY(img.pixelColor(emptyX, y) != line);
+        // Opened as the window's link, its red path line does the same.
+        window->openNetworkRow(0);
+        window->networkWindow().mapModeCheck()->setChecked(false);
+        map->setZoom(7);
+        map->setCenter(0, viewLon);
+        const QImage single = map->picture();
+        QCOMPARE(single.pixelColor(drawnX, y), QColor(Qt::red));
+        QVERIFY(single.pixelColor(emptyX, y) != QColor(Qt::red));
     }
 
     void exportOpensInOgr_data() {
