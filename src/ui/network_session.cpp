@@ -250,9 +250,11 @@ void NetworkSession::compute() {
                 index.push_back(static_cast<std::ptrdiff_t>(k));
                 if (rows.size() >= chunk) handOver();
             };
-            BatchSummary summary;
-            if (!*stop) runBatch(input->links, maps, cache, bo, &summary);
-            completed = !*stop && !summary.stopped;
+            if (!*stop) {
+                BatchSummary summary;
+                runBatch(input->links, maps, cache, bo, &summary);
+                completed = !summary.stopped;
+            }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для расчета сети.");
         } catch (const std::exception& e) {
