@@ -146,6 +146,8 @@ void BM_OpenNetwork(benchmark::State& state) {
         calcS = std::min(calcS, calc);
 
         Window w;
+        if (state.range(0) != 0)
+            w.form.networkWindow().table()->sortByColumn(lks::NetworkTableModel::margin12, Qt::AscendingOrder);
         QApplication::processEvents();
         QElapsedTimer clock;
         qint64 lastTickNs = 0, maxGapNs = 0;
@@ -205,7 +207,7 @@ void BM_OpenNetwork(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMb(RUSAGE_SELF);
     state.counters["calc_peak_rss_mb"] = peakRssMb(RUSAGE_CHILDREN);
 }
-BENCHMARK(BM_OpenNetwork)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_OpenNetwork)->ArgName("sorted")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 // The results file of the links, written by lks-calc once per process.
 const fs::path& resultsFile() {

@@ -65,6 +65,7 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         beginResetModel();
         rows_ = static_cast<int>(session_.network().links.size());
         grades_.clear();
+        sortNumbers_.clear();
         failing_ = 0;
         gradeNewRows();
         endResetModel();
@@ -82,11 +83,17 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
     connect(&session, &NetworkSession::reordered, this, [this](const QList<int>& oldRow) {
         std::vector<int> newRow(oldRow.size());
         std::vector<LinkGrade> grades(grades_.size());
+        std::vector<double> numbers(sortNumbers_.size());
+        const std::size_t w = columnCount_;
         for (qsizetype r = 0; r < oldRow.size(); ++r) {
-            newRow[std::size_t(oldRow[r])] = int(r);
-            grades[std::size_t(r)] = grades_[std::size_t(oldRow[r])];
+            const std::size_t from = std::size_t(oldRow[r]);
+            newRow[from] = int(r);
+            grades[std::size_t(r)] = grades_[from];
+            std::copy_n(sortNumbers_.begin() + std::ptrdiff_t(from * w), w,
+                        numbers.begin() + std::ptrdiff_t(std::size_t(r) * w));
         }
         grades_ = std::move(grades);
+        sortNumbers_ = std::move(numbers);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
         to.reserve(from.size());
@@ -128,6 +135,10 @@ void NetworkTableModel::gradeNewRows() {
     for (std::size_t k = grades_.size(); k < std::size_t(rows_); ++k) {
         grades_.push_back(linkGrade(n, n.links[k]));
         failing_ += grades_.back() == LinkGrade::failing ? 1 : 0;
+        for (int c = 0; c < columnCount_; ++c) {
+            const double v = kDecimals[c] == 0 ? 0 : numberOf(rawText(int(k), c).toStdString());
+            sortNumbers_.push_back(std::isnan(v) ? -1e300 : v);  // empty first
+        }
     }
 }
 
@@ -167,11 +178,9 @@ QVariant NetworkTableModel::data(const QModelIndex& index, int role) const {
         return kDecimals[c] > 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case rawTextRole:
         return rawText(r, c);
-    case sortRole: {
+    case sortRole:
         if (kDecimals[c] == 0) return cellText(r, c);
-        const double v = numberOf(rawText(r, c).toStdString());
-        return std::isnan(v) ? -1e300 : v;  // empty first
-    }
+        return sortNumbers_[std::size_t(r) * columnCount_ + std::size_t(c)];
     case gradeRole:
         return static_cast<int>(grade(r));
     default:
@@ -267,7 +276,11 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         progress_->setRange(0, std::max(total, 1));
         progress_->setValue(done);
     });
+    // While the links come in, each chunk joins the table at its end (a
+    // sorted insert of every row would move the table's rows row by row);
+    // sorted and filtered once the computation is over.
     connect(&session, &NetworkSession::reset, this, [this] {
+        filter_->setDynamicSortFilter(session_.fromResults());
         updateStatus();
         emit networkChanged();
     });
@@ -275,7 +288,13 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         updateStatus();
         emit networkChanged();
     });
-    connect(&session, &NetworkSession::finished, this, [this] { updateStatus(); });
+    connect(&session, &NetworkSession::finished, this, [this] {
+        if (!filter_->dynamicSortFilter()) {
+            filter_->setDynamicSortFilter(true);
+            filter_->invalidate();
+        }
+        updateStatus();
+    });
     updateStatus();
 }
 

@@ -51,6 +51,9 @@ private:
     void gradeNewRows();  // grades_ up to rows_
     int rows_ = 0;  // rows shown: the view is told of every change
     std::vector<LinkGrade> grades_;  // per row
+    // Per row, columnCount_ each: the numbers the numeric columns sort by
+    // (worked out once, as a sort asks for them many times).
+    std::vector<double> sortNumbers_;
     int failing_ = 0;
 };
 

@@ -195,6 +195,44 @@ private slots:
         QCOMPARE(map->overlays().countOwner(networkOverlayId), 0);
     }
 
+    // A table sorted before the links come in is sorted when they are all
+    // there, and its filter holds, whatever order they were computed in.
+    void sortedTableSortedAtTheEnd_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("failingOnly");
+        QTest::newRow("margin 1->2, all") << int(NetworkTableModel::margin12) << false;
+        QTest::newRow("length, failing only") << int(NetworkTableModel::length) << true;
+        QTest::newRow("name, all") << int(NetworkTableModel::name) << false;
+    }
+    void sortedTableSortedAtTheEnd() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(int, column);
+        QFETCH(bool, failingOnly);
+        NetworkWindow& w = window->networkWindow();
+        w.table()->sortByColumn(column, Qt::DescendingOrder);
+        w.findChild<QCheckBox*>("networkFailingOnly")->setChecked(failingOnly);
+        window->network().chunkLinks = 1;
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(window->network()));
+        const NetworkFilterModel* f = w.filter();
+        QCOMPARE(f->rowCount(), failingOnly ? w.model()->failingCount() : 5);
+        for (int r = 1; r < f->rowCount(); ++r) {
+            const QVariant above = f->index(r - 1, column).data(NetworkTableModel::sortRole);
+            const QVariant below = f->index(r, column).data(NetworkTableModel::sortRole);
+            QVERIFY2(QVariant::compare(above, below) != QPartialOrdering::Less, qPrintable(QString::number(r)));
+        }
+        // The sort keys follow their rows: the failing link sorts by its own margin.
+        for (int r = 0; r < f->rowCount(); ++r) {
+            const int source = f->mapToSource(f->index(r, 0)).row();
+            const double raw = w.model()->index(source, NetworkTableModel::margin12).data(NetworkTableModel::rawTextRole)
+                                   .toString()
+                                   .toDouble();
+            const double key = w.model()->index(source, NetworkTableModel::margin12).data(NetworkTableModel::sortRole)
+                                   .toDouble();
+            if (key > -1e299) QCOMPARE(key, raw);
+        }
+    }
+
     void resultsFileOpensWithoutComputing() {
         if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
         const std::string results = batchResults(kLinksCsv, dir->path().toStdString());
