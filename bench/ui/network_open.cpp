@@ -4,10 +4,12 @@
 // `lks-calc batch --jobs 2` on the same file just before, for comparison.
 // The map fetches no tiles, so the drawing is that of the links alone.
 //
-// BM_OpenNetwork counters: window_s and calc_s (the least of the iterations),
+// BM_OpenNetwork, with the table as it opens (sorted 0) or sorted by a margin
+// before (sorted 1). Counters: window_s and calc_s (the least of the iterations),
 // ratio (window_s / calc_s), max_ui_gap_ms (the longest gap between ticks of a
 // 2 ms timer on the UI thread over all iterations), open_call_ms (the longest
-// the opening call itself took: reading the file), peak_rss_mb (this
+// the opening call itself took: reading the file, with the event loop going
+// on), peak_rss_mb (this
 // process, which holds the window), calc_peak_rss_mb (lks-calc), ui_cpu_s (CPU
 // time of the UI thread over the opening) and rows_differing (rows whose
 // values are not the text lks-calc wrote: 0).
