@@ -5,9 +5,6 @@
 // five-mode adaptive-modulation radio.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
-
 #include "coverage_batch_data.hpp"
 #include "link/batch.hpp"
 #include "terrain/view_area.hpp"
@@ -27,21 +24,17 @@ lks::RadioConfiguration benchRadio() {
 }
 
 std::vector<lks::BatchLink> links(int count, bool radio) {
-    std::mt19937 rng(13);
-    const bool wide = count > 1000;
-    std::uniform_real_distribution<double> lat(40.25, 40.75), lon(wide ? 18.3 : 20.6, wide ? 24.7 : 22.4),
-        bearing(0, 2 * M_PI), len(wide ? 2 : 27, wide ? 40 : 33);
     std::vector<lks::BatchLink> v;
-    for (int k = 0; k < count; ++k) {
+    int k = 0;
+    for (const lks::benchdata::LinkEnds& e : lks::benchdata::randomLinkEnds(count)) {
         lks::BatchLink l;
         l.id = lks::benchdata::coverageLink();
-        l.name = "link" + std::to_string(k);
-        const double la = lat(rng), lo = lon(rng), b = bearing(rng), d = len(rng) / 111.19;
-        l.id.station[1].lat = la;
-        l.id.station[1].lon = lo;
-        l.id.station[2].lat = la + d * std::cos(b);
-        l.id.station[2].lon = lo + d * std::sin(b) / std::cos(la * M_PI / 180);
-        l.area = lks::visibleArea(10, (la + l.id.station[2].lat) / 2, (lo + l.id.station[2].lon) / 2);
+        l.name = "link" + std::to_string(k++);
+        l.id.station[1].lat = e.lat1;
+        l.id.station[1].lon = e.lon1;
+        l.id.station[2].lat = e.lat2;
+        l.id.station[2].lon = e.lon2;
+        l.area = lks::visibleArea(10, (e.lat1 + e.lat2) / 2, (e.lon1 + e.lon2) / 2);
         if (radio) l.radio = benchRadio();
         v.push_back(std::move(l));
     }

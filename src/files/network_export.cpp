@@ -42,7 +42,7 @@ bool located(const InitialData& id) {
 // The stations of a link read from the links file; none for a row that was
 // not read or whose positions are off the globe.
 void placeStations(NetworkLink& l, const BatchLink& b) {
-    if (!b.error.empty() || !located(b.id)) return;
+    if (!batchLinkLocated(b)) return;
     l.located = true;
     for (int s = 1; s <= 2; ++s) {
         NetworkStation& st = l.station[static_cast<std::size_t>(s - 1)];
@@ -187,6 +187,8 @@ std::vector<std::string> batchResultsColumns() {
     header.resize(header.size() - 2);  // without its CR LF
     return splitCsvRecord(header);
 }
+
+bool batchLinkLocated(const BatchLink& b) { return b.error.empty() && located(b.id); }
 
 NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome) {
     NetworkLink l;

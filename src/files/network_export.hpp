@@ -39,6 +39,9 @@ Network networkOf(const BatchResultsTable& results, const BatchInput& input);
 // window): the results file's columns, and one row as that file holds it.
 std::vector<std::string> batchResultsColumns();
 NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome);
+// Whether the row's stations are placed on the map: it was read and both
+// positions are on the globe.
+bool batchLinkLocated(const BatchLink& link);
 
 // How a link is drawn. A row without a radio: by the worse direction's
 // margin at the required availability. A row with a radio (its capacity

@@ -75,6 +75,7 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
         BatchOutcome& o = out[idx];
         if (!link.error.empty()) {
             o.error = link.error;
+            if (options.linkDone) options.linkDone(idx, o);
             return;
         }
         try {
@@ -94,6 +95,7 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
             o = BatchOutcome{};
             o.error = e.what();
         }
+        if (options.linkDone) options.linkDone(idx, o);
     };
     ParallelOptions po;
     po.threads = options.threads;

@@ -4,6 +4,7 @@
 // the ITU maps read once.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +45,11 @@ struct BatchOutcome {
 struct BatchOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (links done, links); false stops
+    // Called on the worker as each link is done, with its index in `links`
+    // and its outcome (the one runBatch returns), in the order computed:
+    // links of the same tiles together, not the order of `links`. It runs
+    // concurrently on several workers and must not throw.
+    std::function<void(std::size_t, const BatchOutcome&)> linkDone;
 };
 
 struct BatchSummary {

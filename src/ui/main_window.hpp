@@ -290,6 +290,7 @@ private:
     bool networkMapShown() const;     // "Сеть на карте" is on
     // The lines of these links of the network (and their stations not drawn yet).
     void drawNetworkLinks(std::size_t first, std::size_t count);
+    void drawSelectedNetworkLink();   // the table's current link, marked under its line
     std::set<std::pair<double, double>> networkStations_;  // drawn station positions
     int networkRow_ = -1;                         // the row the link was opened from
     std::optional<RadioChoice> networkRowRadio_;  // its radio as shown then (or as written since)

@@ -26,9 +26,23 @@ namespace lks {
 namespace {
 
 const QString kNetworkFilter = QStringLiteral("CSV (*.csv)");
-// Above this many links the stations are drawn without their names.
-constexpr std::size_t kLabelledLinks = 200;
 constexpr double kLinkWidthMm = 0.7, kOutlineWidthMm = 1.5, kSelectedWidthMm = 1.4;
+constexpr int kNetworkRepaintMs = 200;
+// The tag of the selected link's mark among the network's lines.
+constexpr int kSelectedTag = 1;
+
+// The z-order of a grade's lines: one layer (and one pen) a grade, the
+// failing links on top, those not computed at the bottom.
+int gradeZOrder(LinkGrade grade) {
+    switch (grade) {
+    case LinkGrade::notComputed: return 3;
+    case LinkGrade::good: return 4;
+    case LinkGrade::marginal: return 5;
+    case LinkGrade::failing: return 6;
+    }
+    return 3;
+}
+constexpr int kStationZOrder = 7;
 
 QColor gradeColour(LinkGrade grade) {
     const LinkGradeStyle& s = linkGradeStyle(grade);
@@ -44,7 +58,7 @@ NetworkWindow& MainWindow::networkWindow() {
             command([this, row] { openNetworkRow(row); });
         });
         connect(networkWindow_, &NetworkWindow::mapModeChanged, this, [this] { drawNetwork(); });
-        connect(networkWindow_, &NetworkWindow::rowSelected, this, [this] { drawNetwork(); });
+        connect(networkWindow_, &NetworkWindow::rowSelected, this, [this] { drawSelectedNetworkLink(); });
         connect(&network_, &NetworkSession::reset, this, [this] { drawNetwork(); });
         connect(&network_, &NetworkSession::linksAdded, this, [this](int first, int count) {
             if (networkFitPending_)
@@ -55,9 +69,14 @@ NetworkWindow& MainWindow::networkWindow() {
         });
         connect(&network_, &NetworkSession::finished, this, [this](bool, const QString& error) {
             updateNetworkActions();
+            mapView->setOverlayRepaintInterval(0);  // the last links now
             if (!error.isEmpty()) prompts().information(this, error);
         });
         connect(&network_, &NetworkSession::linkChanged, this, [this] { drawNetwork(); });
+        // The row the window's link came from follows the rows put in file order.
+        connect(&network_, &NetworkSession::reordered, this, [this](const QList<int>& oldRow) {
+            if (networkRow_ >= 0) networkRow_ = int(oldRow.indexOf(networkRow_));
+        });
     }
     return *networkWindow_;
 }
@@ -78,25 +97,21 @@ void MainWindow::openNetworkPath(const QString& path) {
     network_.open(path);
     networkRow_ = -1;
     updateNetworkActions();
+    // While the links come in, the map is drawn a few times a second.
+    mapView->setOverlayRepaintInterval(network_.busy() ? kNetworkRepaintMs : 0);
+    // The map over the whole network at once: the stations are known before
+    // the links are computed.
     networkFitPending_ = true;
-    w.mapModeCheck()->setChecked(true);
-    drawNetwork();
+    w.mapModeCheck()->setChecked(true);  // draws the network when it was off
+    if (networkFitPending_) fitMapToNetwork();
     w.show();
     w.raise();
 }
 
 void MainWindow::fitMapToNetwork() {
-    double south = 90, north = -90, west = 180, east = -180;
-    for (const NetworkLink& l : network_.network().links) {
-        if (!l.located) continue;
-        for (const NetworkStation& s : l.station) {
-            south = std::min(south, s.lat);
-            north = std::max(north, s.lat);
-            west = std::min(west, s.lon);
-            east = std::max(east, s.lon);
-        }
-    }
-    if (south > north) return;
+    const NetworkExtent& e = network_.extent();
+    if (e.empty()) return;
+    const double south = e.south, north = e.north, west = e.west, east = e.east;
     networkFitPending_ = false;
     // The largest zoom at which the whole extent fits the view (256-pixel tiles).
     const auto mercatorY = [](double lat) {
@@ -143,6 +158,7 @@ void MainWindow::drawNetwork() {
     if (networkMapShown()) {
         if (networkFitPending_) fitMapToNetwork();
         drawNetworkLinks(0, network_.network().links.size());
+        drawSelectedNetworkLink();
     }
     describeMaps();
 }
@@ -152,22 +168,18 @@ bool MainWindow::networkMapShown() const { return networkWindow_ && networkWindo
 void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
     if (!networkMapShown()) return;
     const Network& n = network_.network();
-    const QModelIndex current = networkWindow_->table()->currentIndex();
-    const int selected = current.isValid() ? networkWindow_->filter()->mapToSource(current).row() : -1;
-    const bool labels = network_.total() <= kLabelledLinks;
     for (std::size_t k = first; k < first + count && k < n.links.size(); ++k) {
         const NetworkLink& l = n.links[k];
         if (!l.located) continue;
         const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
-        if (int(k) == selected)
-            mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm);
         if (linkWarned(n, l)) mapView->addLine(networkOverlayId, 2, ends, Qt::black, kOutlineWidthMm);
-        mapView->addLine(networkOverlayId, 3, ends, gradeColour(linkGrade(n, l)), kLinkWidthMm);
-        // Each station once, however many links it ends.
+        const LinkGrade grade = linkGrade(n, l);
+        mapView->addLine(networkOverlayId, gradeZOrder(grade), ends, gradeColour(grade), kLinkWidthMm);
+        // Each station once, however many links it ends; its name shows
+        // while few stations are in view.
         for (const NetworkStation& s : l.station)
             if (networkStations_.insert({s.lat, s.lon}).second)
-                mapView->addMarker(networkOverlayId, 4, s.lat, s.lon,
-                                   labels ? QString::fromStdString(s.name) : QString());
+                mapView->addMarker(networkOverlayId, kStationZOrder, s.lat, s.lon, QString::fromStdString(s.name));
     }
 }
 
@@ -244,6 +256,18 @@ bool MainWindow::networkChangesMayBeDropped() {
     return prompts().confirm(this, QStringLiteral("Трассы, записанные в сеть, не сохранены в файл трасс «%1». "
                                                   "Продолжить без сохранения?")
                                        .arg(QFileInfo(network_.linksPath()).fileName()));
+}
+
+void MainWindow::drawSelectedNetworkLink() {
+    mapView->removeTaggedOverlays(networkOverlayId, kSelectedTag);
+    if (!networkMapShown()) return;
+    const QModelIndex current = networkWindow_->table()->currentIndex();
+    const int selected = current.isValid() ? networkWindow_->filter()->mapToSource(current).row() : -1;
+    const Network& n = network_.network();
+    if (selected < 0 || std::size_t(selected) >= n.links.size() || !n.links[std::size_t(selected)].located) return;
+    const NetworkLink& l = n.links[std::size_t(selected)];
+    const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
+    mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm, kSelectedTag);
 }
 
 // ---------------------------------------------------------------- export

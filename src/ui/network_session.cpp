@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -9,7 +10,11 @@
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <mutex>
+#include <numeric>
 #include <system_error>
+#include <thread>
 
 #include "common/error.hpp"
 #include "files/radio_catalogue.hpp"
@@ -74,16 +79,42 @@ std::vector<std::string> valuesIn(const std::vector<std::string>& columns, const
 }
 
 // The links' radios looked up in the catalogue shipped with the program.
-void resolveRadios(BatchInput& input) {
+void resolveRadios(BatchInput& input, const QString& appFolder) {
     if (!namesRadios(input)) return;
     RadioCatalogue catalogue;
-    const auto shipped = defaultRadioCataloguePath(localPath(QCoreApplication::applicationDirPath()));
+    const auto shipped = defaultRadioCataloguePath(localPath(appFolder));
     std::error_code ec;
     if (std::filesystem::is_regular_file(shipped, ec)) catalogue = readRadioCatalogue(shipped.lexically_normal());
     resolveBatchRadios(input, catalogue);
 }
 
+// Reading a large file takes a while: `work` runs on a thread of its own
+// while the window's events go on (its user's input waits until it is done),
+// and its exception is thrown here.
+void runAside(const std::function<void()>& work) {
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error) std::rethrow_exception(error);
+}
+
 }  // namespace
+
+void NetworkExtent::add(double lat, double lon) {
+    south = std::min(south, lat);
+    north = std::max(north, lat);
+    west = std::min(west, lon);
+    east = std::max(east, lon);
+}
 
 NetworkSession::NetworkSession(QObject* parent) : QObject(parent) {}
 
@@ -110,33 +141,38 @@ const BatchLink* NetworkSession::inputLink(std::size_t index) const {
 void NetworkSession::open(const QString& path) {
     const std::string text = readFileText(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString appFolder = QCoreApplication::applicationDirPath();
     const std::filesystem::path folder = localPath(QFileInfo(path).absolutePath());
     if (looksLikeResults(text)) {
-        const BatchResultsTable table = readBatchResults(text);
-        // The links file it was computed from: a CSV of the same folder.
+        Network network;
         std::shared_ptr<BatchInput> input;
         std::optional<LinksFile> links;
         QString linksPath;
-        for (const QFileInfo& f : QDir(QFileInfo(path).absolutePath())
-                                      .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files,
-                                                     QDir::Name)) {
-            if (f.absoluteFilePath() == absolute || f.size() > kMaxCsvBytes) continue;
-            try {
-                const std::string linksText = readFileText(f.absoluteFilePath());
-                if (looksLikeResults(linksText)) continue;
-                auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
-                if (batchResultsOf(table, linksText, in->totalRows)) {
-                    links.emplace(linksText, folder);
-                    linksPath = f.absoluteFilePath();
-                    input = std::move(in);
-                    break;
+        runAside([&] {
+            const BatchResultsTable table = readBatchResults(text);
+            // The links file it was computed from: a CSV of the same folder.
+            for (const QFileInfo& f : QDir(QFileInfo(path).absolutePath())
+                                          .entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")},
+                                                         QDir::Files, QDir::Name)) {
+                if (f.absoluteFilePath() == absolute || f.size() > kMaxCsvBytes) continue;
+                try {
+                    const std::string linksText = readFileText(f.absoluteFilePath());
+                    if (looksLikeResults(linksText)) continue;
+                    auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
+                    if (batchResultsOf(table, linksText, in->totalRows)) {
+                        links.emplace(linksText, folder);
+                        linksPath = f.absoluteFilePath();
+                        input = std::move(in);
+                        break;
+                    }
+                } catch (const std::exception&) {
+                    // not a links file
                 }
-            } catch (const std::exception&) {
-                // not a links file
             }
-        }
+            network = input ? networkOf(table, *input) : networkOf(table, BatchInput{});
+        });
         stopWork();
-        network_ = input ? networkOf(table, *input) : networkOf(table, BatchInput{});
+        network_ = std::move(network);
         input_ = input;
         links_ = std::move(links);
         linksPath_ = linksPath;
@@ -151,14 +187,22 @@ void NetworkSession::open(const QString& path) {
         path_ = absolute;
         fromResults_ = true;
         total_ = network_.links.size();
+        extent_ = {};
+        for (const NetworkLink& l : network_.links)
+            if (l.located)
+                for (const NetworkStation& st : l.station) extent_.add(st.lat, st.lon);
         emit reset();
         emit finished(true, QString());
         return;
     }
 
-    auto input = std::make_shared<BatchInput>(readBatchCsv(text, folder));
-    resolveRadios(*input);
-    LinksFile links(text, folder);
+    std::shared_ptr<BatchInput> input;
+    std::optional<LinksFile> links;
+    runAside([&] {
+        input = std::make_shared<BatchInput>(readBatchCsv(text, folder));
+        resolveRadios(*input, appFolder);
+        links.emplace(text, folder);
+    });
     stopWork();
     input_ = std::move(input);
     links_ = std::move(links);
@@ -169,6 +213,10 @@ void NetworkSession::open(const QString& path) {
     path_ = absolute;
     fromResults_ = false;
     total_ = input_->links.size();
+    extent_ = {};
+    for (const BatchLink& l : input_->links)
+        if (batchLinkLocated(l))
+            for (int st = 1; st <= 2; ++st) extent_.add(l.id.station[st].lat, l.id.station[st].lon);
     emit reset();
     compute();
 }
@@ -189,55 +237,58 @@ void NetworkSession::compute() {
                 },
                 Qt::QueuedConnection);
         };
+        // The rows done and not yet handed over, in the order they finished.
+        std::mutex m;
+        std::vector<NetworkLink> rows;
+        std::vector<std::ptrdiff_t> index;
+        const std::size_t n = input->links.size();
+        const auto handOver = [&] {
+            post([rows = std::move(rows), index = std::move(index)](NetworkSession& s) mutable {
+                const int at = static_cast<int>(s.network_.links.size());
+                s.network_.links.insert(s.network_.links.end(), std::make_move_iterator(rows.begin()),
+                                        std::make_move_iterator(rows.end()));
+                s.inputIndex_.insert(s.inputIndex_.end(), index.begin(), index.end());
+                emit s.linksAdded(at, static_cast<int>(rows.size()));
+            });
+            rows.clear();
+            index.clear();
+            rows.reserve(chunk);
+            index.reserve(chunk);
+        };
         QString error;
         bool completed = false;
         try {
             const GeoMaps maps = loadGeoMaps(geoData);
             GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
-            const std::size_t n = input->links.size();
-            std::size_t done = 0;
-            completed = true;
-            for (std::size_t first = 0; first < n; first += chunk) {
-                if (*stop) {
-                    completed = false;
-                    break;
-                }
-                const std::size_t count = std::min(chunk, n - first);
-                const std::vector<BatchLink> part(input->links.begin() + static_cast<std::ptrdiff_t>(first),
-                                                  input->links.begin() + static_cast<std::ptrdiff_t>(first + count));
-                BatchOptions bo;
-                bo.threads = threads;
-                bo.progress = [&](std::size_t d, std::size_t) {
-                    post([at = done + d, n](NetworkSession& s) { emit s.progressed(int(at), int(n)); });
-                    return !*stop;
-                };
+            BatchOptions bo;
+            bo.threads = threads;
+            bo.progress = [&](std::size_t d, std::size_t) {
+                post([d, n](NetworkSession& s) { emit s.progressed(int(d), int(n)); });
+                return !*stop;
+            };
+            // Each link's row made on its worker; the window gets them a
+            // chunk at a time.
+            bo.linkDone = [&](std::size_t k, const BatchOutcome& outcome) {
+                NetworkLink row = rowOf(input->rows[k], input->links[k], outcome, input->radioColumn);
+                const std::lock_guard<std::mutex> lock(m);
+                rows.push_back(std::move(row));
+                index.push_back(static_cast<std::ptrdiff_t>(k));
+                if (rows.size() >= chunk) handOver();
+            };
+            if (!*stop) {
                 BatchSummary summary;
-                const std::vector<BatchOutcome> outcomes = runBatch(part, maps, cache, bo, &summary);
-                if (summary.stopped) {
-                    completed = false;
-                    break;
-                }
-                std::vector<NetworkLink> rows;
-                rows.reserve(count);
-                for (std::size_t k = 0; k < count; ++k)
-                    rows.push_back(rowOf(input->rows[first + k], part[k], outcomes[k], input->radioColumn));
-                done += count;
-                post([rows = std::move(rows), first, done, n](NetworkSession& s) mutable {
-                    const int at = static_cast<int>(s.network_.links.size());
-                    for (std::size_t k = 0; k < rows.size(); ++k) {
-                        s.network_.links.push_back(std::move(rows[k]));
-                        s.inputIndex_.push_back(static_cast<std::ptrdiff_t>(first + k));
-                    }
-                    emit s.linksAdded(at, static_cast<int>(rows.size()));
-                    emit s.progressed(int(done), int(n));
-                });
+                runBatch(input->links, maps, cache, bo, &summary);
+                completed = !summary.stopped;
             }
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для расчета сети.");
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
+        // The workers are done: what is left, then the rows in file order.
+        if (!rows.empty()) handOver();
         post([completed, error](NetworkSession& s) {
+            s.putInFileOrder();
             s.busy_ = false;
             emit s.finished(completed && error.isEmpty(), error);
         });
@@ -266,7 +317,7 @@ void NetworkSession::recomputeRow(std::size_t index) {
     BatchInput one;
     one.links.push_back(links_->link(row));
     one.rows.push_back(row);
-    resolveRadios(one);
+    resolveRadios(one, QCoreApplication::applicationDirPath());
     input_->links[at] = one.links.front();
     // The radio columns as lks-calc batch gives them for the whole file.
     input_->radioColumn = links_->hasColumn("radio") ||
@@ -336,6 +387,28 @@ void NetworkSession::save(const QString& path) {
     linksPath_ = target;
     if (!fromResults_) path_ = target;
     emit modifiedChanged();
+}
+
+void NetworkSession::putInFileOrder() {
+    const std::size_t count = network_.links.size();
+    if (inputIndex_.size() != count || std::is_sorted(inputIndex_.begin(), inputIndex_.end())) return;
+    QList<int> oldRow(static_cast<qsizetype>(count));
+    std::iota(oldRow.begin(), oldRow.end(), 0);
+    std::stable_sort(oldRow.begin(), oldRow.end(), [&](int a, int b) {
+        return inputIndex_[std::size_t(a)] < inputIndex_[std::size_t(b)];
+    });
+    emit aboutToReorder();
+    std::vector<NetworkLink> links;
+    std::vector<std::ptrdiff_t> index;
+    links.reserve(count);
+    index.reserve(count);
+    for (const int r : oldRow) {
+        links.push_back(std::move(network_.links[std::size_t(r)]));
+        index.push_back(inputIndex_[std::size_t(r)]);
+    }
+    network_.links = std::move(links);
+    inputIndex_ = std::move(index);
+    emit reordered(oldRow);
 }
 
 }  // namespace lks

@@ -1,10 +1,13 @@
 // A network of links without any widget: the links file (or a results file
 // written by lks-calc batch) read, the links computed off the window's thread
-// through the batch core, a chunk at a time, each chunk handed to the
-// window's thread as it finishes. The network holds every row as the
-// results file holds it, so what the window shows is what batch writes.
+// in one run of the batch core, their rows handed to the window's thread a
+// chunk at a time in the order they finish (links of the same tiles
+// together), and put in the file's order once the run is over. The network
+// holds every row as the results file holds it, so what the window shows is
+// what batch writes.
 #pragma once
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -20,6 +23,13 @@
 
 namespace lks {
 
+// The box around the located stations of a network, in degrees.
+struct NetworkExtent {
+    double south = 90, north = -90, west = 180, east = -180;
+    bool empty() const { return south > north; }
+    void add(double lat, double lon);
+};
+
 class NetworkSession : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +38,7 @@ public:
 
     std::string geoDataPath;  // the GeoData folder
     unsigned threads = 0;     // workers; 0: every core
-    std::size_t chunkLinks = 64;  // links computed before the window gets them
+    std::size_t chunkLinks = 512;  // links computed before the window gets them
 
     // Reads `path`: a results file is shown as it is (the stations from the
     // links file of the same folder it was computed from, when there is one);
@@ -41,6 +51,9 @@ public:
     bool fromResults() const { return fromResults_; }
     bool busy() const { return busy_; }
     std::size_t total() const { return total_; }  // links of the file
+    // Around every located station of the file, known from its opening on
+    // (before any link is computed).
+    const NetworkExtent& extent() const { return extent_; }
     // The input link of a row of the network; nullptr when the links file was
     // not found or the row is not in it.
     const BatchLink* inputLink(std::size_t index) const;
@@ -70,6 +83,10 @@ public:
 signals:
     void reset();  // a new network (empty while it computes)
     void linksAdded(int first, int count);
+    // The rows are put in the file's order (at the end of a computation):
+    // aboutToReorder before, then reordered with the former row of each row.
+    void aboutToReorder();
+    void reordered(const QList<int>& oldRow);
     void progressed(int done, int total);
     // The computation is over: all links (completed) or stopped, or `error`.
     void finished(bool completed, const QString& error);
@@ -80,6 +97,7 @@ private:
     void compute();
     void recomputeRow(std::size_t index);
     void stopWork();
+    void putInFileOrder();
 
     Network network_;
     std::shared_ptr<BatchInput> input_;
@@ -90,6 +108,7 @@ private:
     std::size_t total_ = 0;
     std::optional<LinksFile> links_;  // the links file as read, rows replaced since
     QString linksPath_;
+    NetworkExtent extent_;
     std::shared_ptr<std::atomic<bool>> stop_;
     QFuture<void> future_;
 };

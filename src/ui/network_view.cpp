@@ -82,6 +82,7 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         showColumns();
         rows_ = static_cast<int>(session_.network().links.size());
         grades_.clear();
+        sortNumbers_.clear();
         failing_ = 0;
         radios_ = 0;
         gradeNewRows();
@@ -98,9 +99,36 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         if (row < 0 || row >= rows_) return;
         const LinkGrade g = linkGrade(session_.network(), session_.network().links[std::size_t(row)]);
         LinkGrade& was = grades_[std::size_t(row)];
-        failing_ += (g == LinkGrade::failing ? 1 : 0) - (was == LinkGrade::failing ? 1 : 0);
+        failing_ += (gradeFails(g) ? 1 : 0) - (gradeFails(was) ? 1 : 0);
         was = g;
+        radios_ = 0;  // a written-back row may have got or lost its radio
+        for (const NetworkLink& l : session_.network().links) radios_ += linkHasRadio(session_.network(), l) ? 1 : 0;
+        sortNumbersOf(std::size_t(row), sortNumbers_.begin() + std::ptrdiff_t(std::size_t(row) * columnCount_));
         emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
+    });
+    // The rows in the file's order: the same rows, so a layout change that
+    // keeps the selection on its link.
+    connect(&session, &NetworkSession::aboutToReorder, this, [this] { emit layoutAboutToBeChanged(); });
+    connect(&session, &NetworkSession::reordered, this, [this](const QList<int>& oldRow) {
+        std::vector<int> newRow(oldRow.size());
+        std::vector<LinkGrade> grades(grades_.size());
+        std::vector<double> numbers(sortNumbers_.size());
+        const std::size_t w = columnCount_;
+        for (qsizetype r = 0; r < oldRow.size(); ++r) {
+            const std::size_t from = std::size_t(oldRow[r]);
+            newRow[from] = int(r);
+            grades[std::size_t(r)] = grades_[from];
+            std::copy_n(sortNumbers_.begin() + std::ptrdiff_t(from * w), w,
+                        numbers.begin() + std::ptrdiff_t(std::size_t(r) * w));
+        }
+        grades_ = std::move(grades);
+        sortNumbers_ = std::move(numbers);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from) to << index(newRow[std::size_t(i.row())], i.column());
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
     });
 }
 
@@ -140,12 +168,22 @@ QString NetworkTableModel::cellText(int row, Column column) const {
     return std::isnan(v) ? raw : QString::number(v, 'f', kDecimals[column]);
 }
 
+// The numbers a row's numeric columns sort by; an empty cell first.
+void NetworkTableModel::sortNumbersOf(std::size_t row, std::vector<double>::iterator out) const {
+    for (int c = 0; c < columnCount_; ++c) {
+        const double v = kDecimals[c] == 0 ? 0 : numberOf(rawText(int(row), Column(c)).toStdString());
+        out[c] = std::isnan(v) ? -1e300 : v;
+    }
+}
+
 void NetworkTableModel::gradeNewRows() {
     const Network& n = session_.network();
     for (std::size_t k = grades_.size(); k < std::size_t(rows_); ++k) {
         grades_.push_back(linkGrade(n, n.links[k]));
         failing_ += gradeFails(grades_.back()) ? 1 : 0;
         radios_ += linkHasRadio(n, n.links[k]) ? 1 : 0;
+        sortNumbers_.resize(sortNumbers_.size() + columnCount_);
+        sortNumbersOf(k, sortNumbers_.end() - columnCount_);
     }
 }
 
@@ -187,11 +225,9 @@ QVariant NetworkTableModel::data(const QModelIndex& index, int role) const {
         return kDecimals[c] > 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case rawTextRole:
         return rawText(r, c);
-    case sortRole: {
+    case sortRole:
         if (kDecimals[c] == 0) return cellText(r, c);
-        const double v = numberOf(rawText(r, c).toStdString());
-        return std::isnan(v) ? -1e300 : v;  // empty first
-    }
+        return sortNumbers_[std::size_t(r) * columnCount_ + std::size_t(c)];
     case gradeRole:
         return static_cast<int>(grade(r));
     default:
@@ -304,8 +340,12 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         progress_->setRange(0, std::max(total, 1));
         progress_->setValue(done);
     });
+    // While the links come in, each chunk joins the table at its end (a
+    // sorted insert of every row would move the table's rows row by row);
+    // sorted and filtered once the computation is over.
     connect(&session, &NetworkSession::reset, this, [this] {
         sizeColumns();
+        filter_->setDynamicSortFilter(session_.fromResults());
         updateStatus();
         emit networkChanged();
     });
@@ -313,7 +353,13 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         updateStatus();
         emit networkChanged();
     });
-    connect(&session, &NetworkSession::finished, this, [this] { updateStatus(); });
+    connect(&session, &NetworkSession::finished, this, [this] {
+        if (!filter_->dynamicSortFilter()) {
+            filter_->setDynamicSortFilter(true);
+            filter_->invalidate();
+        }
+        updateStatus();
+    });
     connect(&session, &NetworkSession::modifiedChanged, this, [this] { updateStatus(); });
     connect(&session, &NetworkSession::linkChanged, this, [this] {
         updateStatus();

@@ -59,9 +59,13 @@ private:
     QString rawText(int row, Column column) const;
     const NetworkSession& session_;
     void gradeNewRows();  // grades_ up to rows_
+    void sortNumbersOf(std::size_t row, std::vector<double>::iterator out) const;
     int rows_ = 0;  // rows shown: the view is told of every change
     std::vector<Column> shown_;  // per section
     std::vector<LinkGrade> grades_;  // per row
+    // Per row, columnCount_ each: the numbers the numeric columns sort by
+    // (worked out once, as a sort asks for them many times).
+    std::vector<double> sortNumbers_;
     int failing_ = 0;
     int radios_ = 0;
 };

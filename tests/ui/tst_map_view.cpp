@@ -72,6 +72,9 @@ class TestMapView : public QObject {
 private slots:
     void providerTable();
     void zoneLinesWhereTheStationCovers();
+    void lineAcrossTheAntimeridian_data();
+    void lineAcrossTheAntimeridian();
+    void labelsOnlyWhileFewMarkersInView();
     void tilesFetchedCachedAndReused();
     void failedTileRetriedQuietly();
     void damagedCachedTileFetchedAgain_data();
@@ -631,6 +634,73 @@ void TestMapView::zoneLinesWhereTheStationCovers() {
     QCOMPARE(view.overlays().countTagged(20, 1), 1);
     view.setZoneLines(20, 2, zones, 2, Qt::magenta);
     QCOMPARE(view.overlays().lineCount(), 3);
+}
+
+// A line whose ends lie either side of the 180th meridian goes the short way:
+// at zoom 7 over the equator, a stub from the station to the edge of the
+// world on each side, never the 359° back across the view.
+void TestMapView::lineAcrossTheAntimeridian_data() {
+    QTest::addColumn<QList<double>>("lons");  // the line's points, west to east or back
+    QTest::addColumn<double>("viewLon");       // the view's centre (held inside the world)
+    QTest::addColumn<int>("drawnX");           // a pixel of the stub on the equator
+    QTest::addColumn<int>("emptyX");           // where the long way would pass
+    QTest::newRow("east edge, 1 -> 2") << QList<double>{179.5, -179.6} << 179.9 << 490 << 200;
+    QTest::newRow("west edge, 1 -> 2") << QList<double>{179.5, -179.6} << -179.9 << 20 << 300;
+    QTest::newRow("east edge, 2 -> 1") << QList<double>{-179.6, 179.5} << 179.9 << 490 << 200;
+    QTest::newRow("west edge, 2 -> 1") << QList<double>{-179.6, 179.5} << -179.9 << 20 << 300;
+    QTest::newRow("three points, east") << QList<double>{179.2, 179.7, -179.6} << 179.9 << 470 << 150;
+    QTest::newRow("three points, west") << QList<double>{179.2, 179.7, -179.6} << -179.9 << 20 << 300;
+}
+
+void TestMapView::lineAcrossTheAntimeridian() {
+    QFETCH(QList<double>, lons);
+    QFETCH(double, viewLon);
+    QFETCH(int, drawnX);
+    QFETCH(int, emptyX);
+    MapView view;
+    noGrid(view);
+    view.setZoom(7);
+    view.setCenter(0, viewLon);
+    std::vector<GeoPoint> pts;
+    for (double lon : lons) pts.push_back({0, lon});
+    QVERIFY(view.addLine(20, 0, pts, Qt::red, 1.0));
+    const QImage img = view.picture();
+    const int y = qRound(view.positionToPixel(0, viewLon).y());
+    QCOMPARE(img.pixelColor(drawnX, y), QColor(Qt::red));
+    QCOMPARE(img.pixelColor(emptyX, y), kNeutral);
+    // Nothing of it away from the stub's side of the view.
+    for (int x = 0; x < 512; x += 4) {
+        if (std::abs(x - drawnX) < 60) continue;
+        QVERIFY2(img.pixelColor(x, y) == kNeutral, qPrintable(QString::number(x)));
+    }
+}
+
+// Station names show while few markers are in view; of a crowd, only the discs.
+void TestMapView::labelsOnlyWhileFewMarkersInView() {
+    struct Case {
+        int markers;
+        bool labelled;
+    };
+    for (const Case c : {Case{1, true}, Case{MapOverlayList::kMaxLabels, true},
+                         Case{MapOverlayList::kMaxLabels + 1, false}}) {
+        MapView view;
+        noGrid(view);
+        view.setZoom(10);
+        view.setCenter(55.0, 37.0);
+        // The first marker alone in the upper left, the rest in the lower right.
+        const GeoPoint first = view.pixelToPosition({100, 100});
+        view.addMarker(20, 0, first.latDeg, first.lonDeg, "WWWWWW");
+        for (int k = 1; k < c.markers; ++k) {
+            const GeoPoint p = view.pixelToPosition({300.0 + (k % 20) * 10, 300.0 + (k / 20) * 10});
+            view.addMarker(20, 0, p.latDeg, p.lonDeg, "x");
+        }
+        const QImage img = view.picture();
+        // The label sits up and to the right of its marker.
+        int lighter = 0;
+        for (int y = 70; y < 100; ++y)
+            for (int x = 106; x < 160; ++x) lighter += img.pixelColor(x, y).red() > kNeutral.red();
+        QVERIFY2((lighter > 0) == c.labelled, qPrintable(QString::number(c.markers)));
+    }
 }
 
 QTEST_MAIN(TestMapView)

@@ -252,6 +252,44 @@ private slots:
         QCOMPARE(map->overlays().countOwner(networkOverlayId), 0);
     }
 
+    // A table sorted before the links come in is sorted when they are all
+    // there, and its filter holds, whatever order they were computed in.
+    void sortedTableSortedAtTheEnd_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("failingOnly");
+        QTest::newRow("margin 1->2, all") << int(NetworkTableModel::margin12) << false;
+        QTest::newRow("length, failing only") << int(NetworkTableModel::length) << true;
+        QTest::newRow("name, all") << int(NetworkTableModel::name) << false;
+    }
+    void sortedTableSortedAtTheEnd() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(int, column);
+        QFETCH(bool, failingOnly);
+        NetworkWindow& w = window->networkWindow();
+        w.table()->sortByColumn(column, Qt::DescendingOrder);
+        w.findChild<QCheckBox*>("networkFailingOnly")->setChecked(failingOnly);
+        window->network().chunkLinks = 1;
+        window->openNetworkPath(dir->filePath("links.csv"));
+        QVERIFY(waitFinished(window->network()));
+        const NetworkFilterModel* f = w.filter();
+        QCOMPARE(f->rowCount(), failingOnly ? w.model()->failingCount() : 5);
+        for (int r = 1; r < f->rowCount(); ++r) {
+            const QVariant above = f->index(r - 1, column).data(NetworkTableModel::sortRole);
+            const QVariant below = f->index(r, column).data(NetworkTableModel::sortRole);
+            QVERIFY2(QVariant::compare(above, below) != QPartialOrdering::Less, qPrintable(QString::number(r)));
+        }
+        // The sort keys follow their rows: the failing link sorts by its own margin.
+        for (int r = 0; r < f->rowCount(); ++r) {
+            const int source = f->mapToSource(f->index(r, 0)).row();
+            const double raw = w.model()->index(source, NetworkTableModel::margin12).data(NetworkTableModel::rawTextRole)
+                                   .toString()
+                                   .toDouble();
+            const double key = w.model()->index(source, NetworkTableModel::margin12).data(NetworkTableModel::sortRole)
+                                   .toDouble();
+            if (key > -1e299) QCOMPARE(key, raw);
+        }
+    }
+
     void resultsFileOpensWithoutComputing() {
         if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
         const std::string results = batchResults(kLinksCsv, dir->path().toStdString());
@@ -586,6 +624,49 @@ private slots:
                 QCOMPARE(box->currentIndex(), 0);
             }
         }
+    }
+
+    // A link with its stations either side of the 180th meridian (refused by
+    // the calculation, drawn as not computed) goes the short way on the map:
+    // a stub at each edge of the world, nothing across the view; and so does
+    // the path line of the same link opened in the window.
+    void linkAcrossTheAntimeridianDrawnTheShortWay_data() {
+        QTest::addColumn<double>("viewLon");
+        QTest::addColumn<int>("drawnX");
+        QTest::addColumn<int>("emptyX");
+        QTest::newRow("east edge") << 179.9 << 490 << 200;
+        QTest::newRow("west edge") << -179.9 << 20 << 300;
+    }
+    void linkAcrossTheAntimeridianDrawnTheShortWay() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        QFETCH(double, viewLon);
+        QFETCH(int, drawnX);
+        QFETCH(int, emptyX);
+        writeFile(dir->filePath("date-line.csv"),
+                  "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+                  "availability,polarization,season\r\n"
+                  "Fiji,0,179.5,0,-179.6,8,8,27,27,30,30,38,38,-85,-85,99.99,V,0\r\n");
+        window->openNetworkPath(dir->filePath("date-line.csv"));
+        QVERIFY(waitFinished(window->network()));
+        QCOMPARE(window->networkWindow().model()->grade(0), LinkGrade::notComputed);
+        MapView* map = page(*window).mapView();
+        map->grid().enabled = map->scaleBar().enabled = false;
+        map->setZoom(7);
+        map->setCenter(0, viewLon);
+        const QImage img = map->picture();
+        const LinkGradeStyle& grey = linkGradeStyle(LinkGrade::notComputed);
+        const QColor line(grey.r, grey.g, grey.b);
+        const int y = qRound(map->positionToPixel(0, viewLon).y());
+        QCOMPARE(img.pixelColor(drawnX, y), line);
+        QVERIFY(img.pixelColor(emptyX, y) != line);
+        // Opened as the window's link, its red path line does the same.
+        window->openNetworkRow(0);
+        window->networkWindow().mapModeCheck()->setChecked(false);
+        map->setZoom(7);
+        map->setCenter(0, viewLon);
+        const QImage single = map->picture();
+        QCOMPARE(single.pixelColor(drawnX, y), QColor(Qt::red));
+        QVERIFY(single.pixelColor(emptyX, y) != QColor(Qt::red));
     }
 
     void exportOpensInOgr_data() {

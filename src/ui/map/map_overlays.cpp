@@ -38,9 +38,25 @@ QPointF unitPixel(const GeoPoint& g) {
 }  // namespace
 
 void MapOverlayList::insert(Item item) {
-    auto pos = std::upper_bound(items_.begin(), items_.end(), item.zOrder,
-                                [](int z, const Item& it) { return z < it.zOrder; });
-    items_.insert(pos, std::move(item));
+    auto pos = std::lower_bound(layers_.begin(), layers_.end(), item.zOrder,
+                                [](const Layer& l, int z) { return l.zOrder < z; });
+    if (pos == layers_.end() || pos->zOrder != item.zOrder) pos = layers_.insert(pos, Layer{item.zOrder, {}});
+    pos->items.push_back(std::move(item));
+}
+
+template <class Pred>
+int MapOverlayList::removeIf(Pred pred) {
+    std::size_t removed = 0;
+    for (Layer& l : layers_) removed += std::erase_if(l.items, pred);
+    std::erase_if(layers_, [](const Layer& l) { return l.items.empty(); });
+    return static_cast<int>(removed);
+}
+
+template <class Pred>
+int MapOverlayList::countIf(Pred pred) const {
+    std::size_t n = 0;
+    for (const Layer& l : layers_) n += static_cast<std::size_t>(std::count_if(l.items.begin(), l.items.end(), pred));
+    return static_cast<int>(n);
 }
 
 bool MapOverlayList::addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color,
@@ -55,8 +71,13 @@ bool MapOverlayList::addLine(int ownerId, int zOrder, std::span<const GeoPoint> 
     it.widthMm = widthMm;
     it.unit.reserve(points.size());
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const GeoPoint& g : points) {
-        const QPointF p = unitPixel(g);
+    double lon = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        // Each point the short way from the one before: across the 180th
+        // meridian rather than round the world.
+        const double raw = points[k].lonDeg;
+        lon = k == 0 || !std::isfinite(raw) ? raw : raw + 360.0 * std::round((lon - raw) / 360.0);
+        const QPointF p = unitPixel({points[k].latDeg, lon});
         if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return false;
         it.unit.push_back(p);
         x0 = std::min(x0, p.x());
@@ -81,42 +102,83 @@ void MapOverlayList::addMarker(int ownerId, int zOrder, GeoPoint position, const
     insert(std::move(it));
 }
 
-void MapOverlayList::clear() { items_.clear(); }
+void MapOverlayList::clear() { layers_.clear(); }
+
+int MapOverlayList::size() const { return countIf([](const Item&) { return true; }); }
 
 int MapOverlayList::removeOwner(int ownerId) {
-    const auto before = items_.size();
-    std::erase_if(items_, [ownerId](const Item& it) { return it.ownerId == ownerId; });
-    return static_cast<int>(before - items_.size());
+    return removeIf([ownerId](const Item& it) { return it.ownerId == ownerId; });
 }
 
 int MapOverlayList::lineCount() const {
-    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const Item& it) { return it.kind == Kind::Line; }));
+    return countIf([](const Item& it) { return it.kind == Kind::Line; });
 }
 
 int MapOverlayList::removeTagged(int ownerId, int tag) {
     if (tag == 0) return 0;
-    const auto before = items_.size();
-    std::erase_if(items_, [ownerId, tag](const Item& it) { return it.ownerId == ownerId && it.tag == tag; });
-    return static_cast<int>(before - items_.size());
+    return removeIf([ownerId, tag](const Item& it) { return it.ownerId == ownerId && it.tag == tag; });
 }
 
 int MapOverlayList::countTagged(int ownerId, int tag) const {
-    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [ownerId, tag](const Item& it) {
-        return it.ownerId == ownerId && it.tag == tag;
-    }));
+    return countIf([ownerId, tag](const Item& it) { return it.ownerId == ownerId && it.tag == tag; });
 }
 
 int MapOverlayList::countOwner(int ownerId) const {
-    return static_cast<int>(
-        std::count_if(items_.begin(), items_.end(), [ownerId](const Item& it) { return it.ownerId == ownerId; }));
+    return countIf([ownerId](const Item& it) { return it.ownerId == ownerId; });
+}
+
+namespace {
+
+// Where a marker's disc and label may reach into the view.
+QRectF markerReach(const MapViewport& view) { return view.rect().adjusted(-200, -50, 50, 50); }
+
+}  // namespace
+
+// The marker's disc drawn once per picture and copied to every station: a
+// dark blue disc of 0.9 mm radius with a white rim.
+struct MapOverlayList::MarkerSprite {
+    QImage image;
+    double radius = 0;   // of the disc, pixels
+    QPointF centre;      // of the disc in the image, pixels
+};
+
+MapOverlayList::MarkerSprite MapOverlayList::markerSprite(double pxPerMm, qreal devicePixelRatio) {
+    MarkerSprite m;
+    m.radius = 0.9 * pxPerMm;
+    const double rim = std::max(1.0, 0.3 * pxPerMm);
+    const int side = static_cast<int>(std::ceil(2 * m.radius + rim)) + 2;
+    m.centre = QPointF(side / 2.0, side / 2.0);
+    m.image = QImage(QSize(side, side) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    m.image.setDevicePixelRatio(devicePixelRatio);
+    m.image.fill(Qt::transparent);
+    QPainter p(&m.image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::white, rim));
+    p.setBrush(QColor(20, 40, 160));
+    p.drawEllipse(m.centre, m.radius, m.radius);
+    return m;
 }
 
 void MapOverlayList::paint(QPainter& painter, const MapViewport& view) const {
-    if (items_.empty()) return;
+    if (layers_.empty()) return;
     const double scale = std::ldexp(1.0, view.zoom);  // zoom-0 pixels → pixels at the view's zoom
+    const double world = 256.0 * scale;              // the world's width in pixels
     const double ox = view.originX, oy = view.originY;
     const double pxPerMm = view.pixelsPerMm();
     const QRectF viewRect = view.rect();
+    const QRectF reach = markerReach(view);
+
+    // Names only while few markers are in view.
+    int markersInView = 0;
+    for (const Layer& l : layers_)
+        for (const Item& it : l.items)
+            if (it.kind == Kind::Marker &&
+                reach.contains(QPointF(it.unit[0].x() * scale - ox, it.unit[0].y() * scale - oy)))
+                ++markersInView;
+    const bool labels = markersInView <= kMaxLabels;
+    const MarkerSprite sprite =
+        markersInView > 0 ? markerSprite(pxPerMm, painter.device() ? painter.device()->devicePixelRatio() : 1.0)
+                          : MarkerSprite{};
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -134,65 +196,72 @@ void MapOverlayList::paint(QPainter& painter, const MapViewport& view) const {
     };
     std::vector<QPointF> poly;
 
-    for (const Item& it : items_) {
-        if (it.kind == Kind::Marker) {
-            flush();
-            paintMarker(painter, view, it, scale);
-            continue;
-        }
-        const double widthPx = it.widthMm * pxPerMm;
-        const QRectF b(it.bounds.left() * scale - ox, it.bounds.top() * scale - oy, it.bounds.width() * scale,
-                       it.bounds.height() * scale);
-        if (!b.adjusted(-widthPx, -widthPx, widthPx, widthPx).intersects(viewRect)) continue;
-        if (it.color != batchColor || widthPx != batchWidth) {
-            flush();
-            batchColor = it.color;
-            batchWidth = widthPx;
-        }
-        const QRectF clip = viewRect.adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2);
-        if (it.unit.size() == 2 || !clip.adjusted(-1e5, -1e5, 1e5, 1e5).contains(b)) {
-            // Segments, each cut to the view.
-            for (std::size_t k = 1; k < it.unit.size(); ++k) {
-                QLineF l(it.unit[k - 1].x() * scale - ox, it.unit[k - 1].y() * scale - oy,
-                         it.unit[k].x() * scale - ox, it.unit[k].y() * scale - oy);
-                if (clipSegment(l, clip)) batch.push_back(l);
+    for (const Layer& layer : layers_) {
+        for (const Item& it : layer.items) {
+            if (it.kind == Kind::Marker) {
+                flush();
+                paintMarker(painter, view, it, scale, sprite, labels);
+                continue;
             }
-        } else {
-            flush();
-            poly.clear();
-            for (const QPointF& u : it.unit) poly.emplace_back(u.x() * scale - ox, u.y() * scale - oy);
-            painter.setPen(QPen(batchColor, batchWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-            painter.drawPolyline(poly.data(), static_cast<int>(poly.size()));
+            const double widthPx = it.widthMm * pxPerMm;
+            // A line across the 180th meridian reaches out of the world on
+            // one side: drawn again one world over, on the other.
+            const double wrap = it.bounds.left() < 0 ? world : it.bounds.right() > 256 ? -world : 0;
+            for (int copy = 0; copy < (wrap != 0 ? 2 : 1); ++copy) {
+                const double sx = copy == 0 ? ox : ox - wrap;
+                const QRectF b(it.bounds.left() * scale - sx, it.bounds.top() * scale - oy, it.bounds.width() * scale,
+                               it.bounds.height() * scale);
+                if (!b.adjusted(-widthPx, -widthPx, widthPx, widthPx).intersects(viewRect)) continue;
+                if (it.color != batchColor || widthPx != batchWidth) {
+                    flush();
+                    batchColor = it.color;
+                    batchWidth = widthPx;
+                }
+                const QRectF clip = viewRect.adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2);
+                if (it.unit.size() == 2 || !clip.adjusted(-1e5, -1e5, 1e5, 1e5).contains(b)) {
+                    // Segments, each cut to the view.
+                    for (std::size_t k = 1; k < it.unit.size(); ++k) {
+                        QLineF l(it.unit[k - 1].x() * scale - sx, it.unit[k - 1].y() * scale - oy,
+                                 it.unit[k].x() * scale - sx, it.unit[k].y() * scale - oy);
+                        if (clipSegment(l, clip)) batch.push_back(l);
+                    }
+                } else {
+                    flush();
+                    poly.clear();
+                    for (const QPointF& u : it.unit) poly.emplace_back(u.x() * scale - sx, u.y() * scale - oy);
+                    painter.setPen(QPen(batchColor, batchWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+                    painter.drawPolyline(poly.data(), static_cast<int>(poly.size()));
+                }
+            }
         }
     }
     flush();
     painter.restore();
 }
 
-void MapOverlayList::paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale) const {
+void MapOverlayList::paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale,
+                                 const MarkerSprite& sprite, bool label) const {
     const QPointF p(item.unit[0].x() * scale - view.originX, item.unit[0].y() * scale - view.originY);
-    const double mm = view.pixelsPerMm();
-    const double r = 0.9 * mm;  // marker radius
-    if (!view.rect().adjusted(-200, -50, 50, 50).contains(p)) return;
+    if (!markerReach(view).contains(p)) return;
+    // On whole pixels: the copy stays sharp.
+    painter.drawImage(QPointF(std::round(p.x() - sprite.centre.x()), std::round(p.y() - sprite.centre.y())),
+                      sprite.image);
 
-    painter.setPen(QPen(Qt::white, std::max(1.0, 0.3 * mm)));
-    painter.setBrush(QColor(20, 40, 160));
-    painter.drawEllipse(p, r, r);
-
-    if (item.name.isEmpty()) return;
+    const double r = sprite.radius;
+    if (!label || item.name.isEmpty()) return;
     const QFontMetricsF fm(painter.font());
     const QSizeF text(fm.horizontalAdvance(item.name), fm.height());
     const double pad = 2;
-    const QRectF label(p.x() + r + 2, p.y() - r - text.height() - 2 * pad, text.width() + 2 * pad,
-                       text.height() + 2 * pad);
+    const QRectF box(p.x() + r + 2, p.y() - r - text.height() - 2 * pad, text.width() + 2 * pad,
+                     text.height() + 2 * pad);
     painter.setPen(Qt::NoPen);
     QColor bg(Qt::white);
     bg.setAlphaF(kLabelOpacity);
     painter.setBrush(bg);
-    painter.drawRect(label);
+    painter.drawRect(box);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(label, Qt::AlignCenter, item.name);
+    painter.drawText(box, Qt::AlignCenter, item.name);
 }
 
 int addZoneLines(MapOverlayList& overlays, int ownerId, int tag, const ZoneGrid& zones, int station,

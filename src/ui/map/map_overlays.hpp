@@ -1,7 +1,9 @@
 // Objects drawn over the map tiles: lines (two or more points, a colour and a
 // width in millimetres) and point markers with a name label. Each carries an
 // owner identifier and a z-order; lower z-orders are drawn first, equal
-// z-orders in the order of adding.
+// z-orders in the order of adding. A line goes the short way round: where
+// two points are more than 180° of longitude apart it crosses the 180th
+// meridian, and is drawn on both edges of the world.
 #pragma once
 #include <QColor>
 #include <QRectF>
@@ -32,17 +34,19 @@ public:
     int removeTagged(int ownerId, int tag);
     int countTagged(int ownerId, int tag) const;
 
-    int size() const { return static_cast<int>(items_.size()); }
+    int size() const;
     int lineCount() const;
     int markerCount() const { return size() - lineCount(); }
     int countOwner(int ownerId) const;
 
     // Lines of equal colour and width that follow each other are drawn in one
-    // batch; objects outside the view are skipped.
+    // batch; objects outside the view are skipped, and so are the markers'
+    // labels when more than kMaxLabels markers are in view.
     void paint(QPainter& painter, const MapViewport& view) const;
 
     // Opacity of the background behind marker labels.
     static constexpr double kLabelOpacity = 0.55;
+    static constexpr int kMaxLabels = 100;
 
 private:
     enum class Kind { Line, Marker };
@@ -57,10 +61,22 @@ private:
         std::vector<QPointF> unit;  // world pixels at zoom 0
         QRectF bounds;              // of unit
     };
+    // The objects of one z-order, in the order of adding.
+    struct Layer {
+        int zOrder = 0;
+        std::vector<Item> items;
+    };
     void insert(Item item);
-    void paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale) const;
+    struct MarkerSprite;
+    static MarkerSprite markerSprite(double pxPerMm, qreal devicePixelRatio);
+    void paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale,
+                     const MarkerSprite& sprite, bool label) const;
+    template <class Pred>
+    int removeIf(Pred pred);
+    template <class Pred>
+    int countIf(Pred pred) const;
 
-    std::vector<Item> items_;  // sorted by z-order, stable
+    std::vector<Layer> layers_;  // by z-order
 };
 
 // A station's zone as the map shows it: at every node of the zone grid the

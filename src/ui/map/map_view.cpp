@@ -30,6 +30,8 @@ MapView::MapView(QWidget* parent) : QWidget(parent), tiles_(std::make_unique<Map
     override_ = qEnvironmentVariable(kTileUrlEnv);
     connect(tiles_.get(), &MapTileSource::tileReady, this, qOverload<>(&QWidget::update));
     connect(tiles_.get(), &MapTileSource::retryDue, this, qOverload<>(&QWidget::update));
+    overlayRepaint_.setSingleShot(true);
+    connect(&overlayRepaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 MapView::~MapView() = default;
@@ -160,32 +162,49 @@ void MapView::setCenter(double latDeg, double lonDeg) {
 bool MapView::addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color,
                       double widthMm, int tag) {
     if (!overlays_.addLine(ownerId, zOrder, points, color, widthMm, tag)) return false;
-    update();
+    overlaysChanged();
     return true;
 }
 
 void MapView::addMarker(int ownerId, int zOrder, double latDeg, double lonDeg, const QString& name) {
     overlays_.addMarker(ownerId, zOrder, {latDeg, lonDeg}, name);
-    update();
+    overlaysChanged();
 }
 
 void MapView::clearOverlays() {
     overlays_.clear();
-    update();
+    overlaysChanged();
 }
 
 void MapView::removeOverlays(int ownerId) {
-    if (overlays_.removeOwner(ownerId) > 0) update();
+    if (overlays_.removeOwner(ownerId) > 0) overlaysChanged();
 }
 
 void MapView::removeTaggedOverlays(int ownerId, int tag) {
-    if (overlays_.removeTagged(ownerId, tag) > 0) update();
+    if (overlays_.removeTagged(ownerId, tag) > 0) overlaysChanged();
 }
 
 void MapView::setZoneLines(int ownerId, int tag, const ZoneGrid& zones, int station, const QColor& color) {
     overlays_.removeTagged(ownerId, tag);
     addZoneLines(overlays_, ownerId, tag, zones, station, color);
-    update();
+    overlaysChanged();
+}
+
+void MapView::setOverlayRepaintInterval(int ms) {
+    overlayRepaintMs_ = std::max(ms, 0);
+    if (overlayRepaintMs_ == 0 && overlayRepaint_.isActive()) {
+        overlayRepaint_.stop();
+        update();
+    }
+}
+
+void MapView::overlaysChanged() {
+    if (overlayRepaint_.isActive()) return;
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : overlayRepaintMs_;
+    if (since >= overlayRepaintMs_)
+        update();
+    else
+        overlayRepaint_.start(static_cast<int>(overlayRepaintMs_ - since));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -240,6 +259,8 @@ void MapView::render(QPainter& p, const MapViewport& v) const {
 }
 
 void MapView::paintEvent(QPaintEvent*) {
+    lastPaint_.start();
+    overlayRepaint_.stop();  // drawn now
     QPainter p(this);
     render(p, viewport());
     // The keyboard focus: a frame in the system's highlight colour.

@@ -4,10 +4,12 @@
 // about the cursor. Geometry is the web-mercator projection of
 // terrain/view_area.hpp.
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <span>
@@ -64,7 +66,10 @@ public:
     GeoPoint pixelToPosition(QPointF pixel) const { return viewport().toPosition(pixel); }
     QPointF positionToPixel(double latDeg, double lonDeg) const { return viewport().toPixel(latDeg, lonDeg); }
 
-    // --- Overlays
+    // --- Overlays. A change repaints the view at once, or, with an interval
+    // set and within it of the last repaint, at its end: lines added in many
+    // small steps are not all drawn again for each. 0 (the default): at once.
+    void setOverlayRepaintInterval(int ms);
     bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm,
                  int tag = 0);
     void addMarker(int ownerId, int zOrder, double latDeg, double lonDeg, const QString& name);
@@ -108,6 +113,7 @@ private:
     void render(QPainter& painter, const MapViewport& view) const;
     void paintTiles(QPainter& painter, const MapViewport& view) const;
     void applySource();
+    void overlaysChanged();  // a repaint, now or at the end of the interval
 
     std::unique_ptr<MapTileSource> tiles_;
     QString provider_;
@@ -122,6 +128,9 @@ private:
     double centreY_ = 0;
 
     MapOverlayList overlays_;
+    QElapsedTimer lastPaint_;
+    QTimer overlayRepaint_;
+    int overlayRepaintMs_ = 0;
     MapGridPlugin grid_;
     MapScaleBarPlugin scaleBar_;
 
