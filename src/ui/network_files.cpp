@@ -176,10 +176,12 @@ void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
         const LinkGrade grade = linkGrade(n, l);
         mapView->addLine(networkOverlayId, gradeZOrder(grade), ends, gradeColour(grade), kLinkWidthMm);
         // Each station once, however many links it ends; its name shows
-        // while few stations are in view.
+        // while few stations are in view. A row given by coordinates names
+        // the link, not its stations: those stay unlabelled.
         for (const NetworkStation& s : l.station)
             if (networkStations_.insert({s.lat, s.lon}).second)
-                mapView->addMarker(networkOverlayId, kStationZOrder, s.lat, s.lon, QString::fromStdString(s.name));
+                mapView->addMarker(networkOverlayId, kStationZOrder, s.lat, s.lon,
+                                   s.name == l.name ? QString() : QString::fromStdString(s.name));
     }
 }
 

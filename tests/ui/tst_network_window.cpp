@@ -458,6 +458,30 @@ private slots:
         for (std::size_t k = 0; k < batch.rows.size(); ++k) QCOMPARE(net.network().links[k].values, batch.rows[k].text);
     }
 
+    // Stations are labelled with their own names: a "dat" row's two names,
+    // none for a row given by coordinates, whose one name is the link's.
+    void stationsLabelledWithTheirOwnNames() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        InitialData id = readBatchCsv(kRadioLinksCsv, ".").links[1].id;
+        id.stationName = {"", "Север", "Юг"};
+        id.station[1].lat += 0.2;  // stations of their own
+        id.station[2].lat += 0.2;
+        writeInitialDataFile((dir->path() + "/named.dat").toStdString(), id);
+        std::string links = kLinksCsv;
+        links.replace(links.find("zoom\r\n"), 6, "zoom,dat\r\n");
+        const std::size_t firstRowEnd = links.find("\r\n", links.find("Минск-Запад")) + 2;
+        links.resize(firstRowEnd);
+        links.replace(links.size() - 2, 2, ",\r\nименованная,,,,,,,,,,,,,,,,,,,named.dat\r\n");
+        writeFile(dir->filePath("named.csv"), links);
+        window->openNetworkPath(dir->filePath("named.csv"));
+        QVERIFY(waitFinished(window->network()));
+        QCOMPARE(window->network().network().links.size(), std::size_t(2));
+        const QStringList names = page(*window).mapView()->overlays().markerNames(networkOverlayId);
+        QCOMPARE(names.size(), 4);
+        QCOMPARE(names.count(QString()), 2);
+        QVERIFY2(names.contains("Север") && names.contains("Юг"), qPrintable(names.join('|')));
+    }
+
     // A "dat" row: the edit goes into its file and the CSV stays; a radio
     // chosen there gives the network the radio columns batch then writes.
     void datRowWritesItsFile() {

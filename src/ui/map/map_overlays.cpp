@@ -127,6 +127,14 @@ int MapOverlayList::countOwner(int ownerId) const {
     return countIf([ownerId](const Item& it) { return it.ownerId == ownerId; });
 }
 
+QStringList MapOverlayList::markerNames(int ownerId) const {
+    QStringList names;
+    for (const Layer& layer : layers_)
+        for (const Item& it : layer.items)
+            if (it.kind == Kind::Marker && it.ownerId == ownerId) names << it.name;
+    return names;
+}
+
 namespace {
 
 // Where a marker's disc and label may reach into the view.

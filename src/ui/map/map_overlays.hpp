@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     int lineCount() const;
     int markerCount() const { return size() - lineCount(); }
     int countOwner(int ownerId) const;
+    // The labels of one owner's markers, in the order of adding ("" for none).
+    QStringList markerNames(int ownerId) const;
 
     // Lines of equal colour and width that follow each other are drawn in one
     // batch; objects outside the view are skipped, and so are the markers'
