@@ -304,21 +304,36 @@ void NetworkSession::writeBack(std::size_t index, const InitialData& edited, boo
     if (busy_) throw Error("Сеть еще рассчитывается: запишите трассу, когда расчет закончится");
     if (index >= inputIndex_.size() || inputIndex_[index] < 0)
         throw Error("Строки " + std::to_string(index + 1) + " таблицы сети нет в файле трасс");
-    links_->replaceLink(input_->rows[static_cast<std::size_t>(inputIndex_[index])], edited, radioChanged);
-    recomputeRow(index);
+    const std::size_t row = input_->rows[static_cast<std::size_t>(inputIndex_[index])];
+    links_->replaceLink(row, edited, radioChanged);
+    // Every row reading the same initial-data file now reads the edit.
+    std::vector<std::size_t> indices{index};
+    if (const std::filesystem::path dat = links_->datFile(row); !dat.empty()) {
+        for (std::size_t k = 0; k < inputIndex_.size(); ++k) {
+            if (k == index || inputIndex_[k] < 0) continue;
+            const std::filesystem::path other = links_->datFile(input_->rows[static_cast<std::size_t>(inputIndex_[k])]);
+            std::error_code ec;
+            if (!other.empty() && (other.lexically_normal() == dat.lexically_normal() ||
+                                   std::filesystem::equivalent(other, dat, ec)))
+                indices.push_back(k);
+        }
+    }
+    recomputeRows(indices);
     emit modifiedChanged();
 }
 
-// The row read again from the links file and computed alone through the
-// batch core; the network takes it when it is in.
-void NetworkSession::recomputeRow(std::size_t index) {
-    const std::size_t at = static_cast<std::size_t>(inputIndex_[index]);
-    const std::size_t row = input_->rows[at];
-    BatchInput one;
-    one.links.push_back(links_->link(row));
-    one.rows.push_back(row);
-    resolveRadios(one, QCoreApplication::applicationDirPath());
-    input_->links[at] = one.links.front();
+// The rows read again from the links file and computed through the batch
+// core; the network takes them when they are in.
+void NetworkSession::recomputeRows(const std::vector<std::size_t>& indices) {
+    BatchInput some;
+    for (const std::size_t index : indices) {
+        const std::size_t row = input_->rows[static_cast<std::size_t>(inputIndex_[index])];
+        some.links.push_back(links_->link(row));
+        some.rows.push_back(row);
+    }
+    resolveRadios(some, QCoreApplication::applicationDirPath());
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        input_->links[static_cast<std::size_t>(inputIndex_[indices[k]])] = some.links[k];
     // The radio columns as lks-calc batch gives them for the whole file.
     input_->radioColumn = links_->hasColumn("radio") ||
                           std::any_of(input_->links.begin(), input_->links.end(),
@@ -326,11 +341,13 @@ void NetworkSession::recomputeRow(std::size_t index) {
 
     busy_ = true;
     stop_ = std::make_shared<std::atomic<bool>>(false);
-    emit progressed(0, 1);
+    const int count = static_cast<int>(indices.size());
+    emit progressed(0, count);
     const QPointer<NetworkSession> self(this);
-    future_ = QtConcurrent::run([self, link = one.links.front(), row, index, radio = input_->radioColumn, stop = stop_,
-                                 geoData = geoDataPath, threads = threads] {
-        BatchOutcome outcome;
+    future_ = QtConcurrent::run([self, links = std::move(some.links), rows = std::move(some.rows), indices,
+                                 radio = input_->radioColumn, stop = stop_, geoData = geoDataPath, threads = threads,
+                                 count] {
+        std::vector<BatchOutcome> outcomes;
         QString error;
         bool completed = false;
         try {
@@ -340,7 +357,7 @@ void NetworkSession::recomputeRow(std::size_t index) {
             bo.threads = threads;
             bo.progress = [&](std::size_t, std::size_t) { return !*stop; };
             BatchSummary summary;
-            outcome = runBatch({link}, maps, cache, bo, &summary).front();
+            outcomes = runBatch(links, maps, cache, bo, &summary);
             completed = !summary.stopped;
         } catch (const std::bad_alloc&) {
             error = QStringLiteral("Недостаточно памяти для расчета трассы.");
@@ -349,12 +366,11 @@ void NetworkSession::recomputeRow(std::size_t index) {
         }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, stop, link, outcome, row, index, radio, completed, error] {
+            [self, stop, links, rows, outcomes, indices, radio, completed, error, count] {
                 if (!self || self->stop_ != stop) return;
                 NetworkSession& s = *self;
                 s.busy_ = false;
                 if (completed && error.isEmpty()) {
-                    NetworkLink l = rowOf(row, link, outcome, radio);
                     // A links file's network takes the columns batch writes now
                     // (a radio added or gone); a results file's keeps its own.
                     const std::vector<std::string> columns = s.fromResults_ ? s.network_.columns : columnsOf(radio);
@@ -364,13 +380,16 @@ void NetworkSession::recomputeRow(std::size_t index) {
                             other.values = valuesIn(columns, s.network_.columns, other.values);
                         s.network_.columns = columns;
                     }
-                    l.values = valuesIn(s.network_.columns, columnsOf(radio), l.values);
-                    s.network_.links[index] = std::move(l);
+                    for (std::size_t k = 0; k < indices.size(); ++k) {
+                        NetworkLink l = rowOf(rows[k], links[k], outcomes[k], radio);
+                        l.values = valuesIn(s.network_.columns, columnsOf(radio), l.values);
+                        s.network_.links[indices[k]] = std::move(l);
+                    }
                     if (reshaped)
                         emit s.reset();
                     else
-                        emit s.linkChanged(static_cast<int>(index));
-                    emit s.progressed(1, 1);
+                        for (const std::size_t index : indices) emit s.linkChanged(static_cast<int>(index));
+                    emit s.progressed(count, count);
                 }
                 emit s.finished(completed && error.isEmpty(), error);
             },

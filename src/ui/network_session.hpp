@@ -95,7 +95,7 @@ signals:
 
 private:
     void compute();
-    void recomputeRow(std::size_t index);
+    void recomputeRows(const std::vector<std::size_t>& indices);
     void stopWork();
     void putInFileOrder();
 

@@ -518,6 +518,30 @@ private slots:
         QCOMPARE(net.network().links[0].values, batch.rows[0].text);
     }
 
+    // Two rows reading one initial-data file: a write-back through either
+    // recomputes both, as batch then reads both.
+    void rowsSharingADatFileAreRecomputedTogether() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        InitialData id = readBatchCsv(kRadioLinksCsv, ".").links[1].id;
+        writeInitialDataFile((dir->path() + "/shared.dat").toStdString(), id);
+        const std::string links = "name,dat\r\nпервая,shared.dat\r\nвторая,./shared.dat\r\n";
+        writeFile(dir->filePath("shared.csv"), links);
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("shared.csv"));
+        QVERIFY(waitFinished(net));
+        const std::vector<std::string> before = net.network().links[1].values;
+        window->openNetworkRow(0);
+        page(*window).antHeightEdit(1)->setText("5");
+        QSignalSpy changed(&net, &NetworkSession::linkChanged);
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QVERIFY2(recorder->errors.isEmpty(), qPrintable(recorder->errors.join('|')));
+        QVERIFY(waitFinished(net));
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(net.network().links[1].values != before);
+        const BatchResultsTable batch = readBatchResults(batchResults(links, dir->path().toStdString()));
+        for (std::size_t k = 0; k < 2; ++k) QCOMPARE(net.network().links[k].values, batch.rows[k].text);
+    }
+
     // Writing back asks for a row of a network with its links file: the
     // items are off, saying why, without one.
     void writeBackOnlyForARowOfALinksFile() {
