@@ -675,14 +675,18 @@ void TestMapView::lineAcrossTheAntimeridian() {
     }
 }
 
-// Station names show while few markers are in view; of a crowd, only the discs.
+// Station names show while few markers are in view; of a crowd, only the
+// discs, and of a large crowd smaller discs.
 void TestMapView::labelsOnlyWhileFewMarkersInView() {
     struct Case {
         int markers;
         bool labelled;
+        bool fullDisc;
     };
-    for (const Case c : {Case{1, true}, Case{MapOverlayList::kMaxLabels, true},
-                         Case{MapOverlayList::kMaxLabels + 1, false}}) {
+    for (const Case c : {Case{1, true, true}, Case{MapOverlayList::kMaxLabels, true, true},
+                         Case{MapOverlayList::kMaxLabels + 1, false, true},
+                         Case{MapOverlayList::kCrowdedMarkers, false, true},
+                         Case{MapOverlayList::kCrowdedMarkers + 1, false, false}}) {
         MapView view;
         noGrid(view);
         view.setZoom(10);
@@ -691,15 +695,19 @@ void TestMapView::labelsOnlyWhileFewMarkersInView() {
         const GeoPoint first = view.pixelToPosition({100, 100});
         view.addMarker(20, 0, first.latDeg, first.lonDeg, "WWWWWW");
         for (int k = 1; k < c.markers; ++k) {
-            const GeoPoint p = view.pixelToPosition({300.0 + (k % 20) * 10, 300.0 + (k / 20) * 10});
+            const GeoPoint p = view.pixelToPosition({300.0 + (k % 40) * 5, 250.0 + (k / 40) * 5});
             view.addMarker(20, 0, p.latDeg, p.lonDeg, "x");
         }
         const QImage img = view.picture();
+        const QString what = QString::number(c.markers);
         // The label sits up and to the right of its marker.
         int lighter = 0;
         for (int y = 70; y < 100; ++y)
             for (int x = 106; x < 160; ++x) lighter += img.pixelColor(x, y).red() > kNeutral.red();
-        QVERIFY2((lighter > 0) == c.labelled, qPrintable(QString::number(c.markers)));
+        QVERIFY2((lighter > 0) == c.labelled, qPrintable(what));
+        // 0.3 mm right of the centre: inside the full disc, off the half one's blue.
+        const QColor at = img.pixelColor(qRound(100 + 0.3 * view.viewport().pixelsPerMm()), 100);
+        QVERIFY2((at.blue() > 120 && at.red() < 60) == c.fullDisc, qPrintable(what + " " + at.name()));
     }
 }
 

@@ -143,17 +143,17 @@ QRectF markerReach(const MapViewport& view) { return view.rect().adjusted(-200, 
 }  // namespace
 
 // The marker's disc drawn once per picture and copied to every station: a
-// dark blue disc of 0.9 mm radius with a white rim.
+// dark blue disc of 0.9 mm radius (half that in a crowd) with a white rim.
 struct MapOverlayList::MarkerSprite {
     QImage image;
     double radius = 0;   // of the disc, pixels
     QPointF centre;      // of the disc in the image, pixels
 };
 
-MapOverlayList::MarkerSprite MapOverlayList::markerSprite(double pxPerMm, qreal devicePixelRatio) {
+MapOverlayList::MarkerSprite MapOverlayList::markerSprite(double pxPerMm, qreal devicePixelRatio, double radiusMm) {
     MarkerSprite m;
-    m.radius = 0.9 * pxPerMm;
-    const double rim = std::max(1.0, 0.3 * pxPerMm);
+    m.radius = radiusMm * pxPerMm;
+    const double rim = std::max(1.0, radiusMm / 3 * pxPerMm);
     const int side = static_cast<int>(std::ceil(2 * m.radius + rim)) + 2;
     m.centre = QPointF(side / 2.0, side / 2.0);
     m.image = QImage(QSize(side, side) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
@@ -185,7 +185,8 @@ void MapOverlayList::paint(QPainter& painter, const MapViewport& view) const {
                 ++markersInView;
     const bool labels = markersInView <= kMaxLabels;
     const MarkerSprite sprite =
-        markersInView > 0 ? markerSprite(pxPerMm, painter.device() ? painter.device()->devicePixelRatio() : 1.0)
+        markersInView > 0 ? markerSprite(pxPerMm, painter.device() ? painter.device()->devicePixelRatio() : 1.0,
+                                         markersInView > kCrowdedMarkers ? 0.45 : 0.9)
                           : MarkerSprite{};
 
     painter.save();

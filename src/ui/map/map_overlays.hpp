@@ -50,6 +50,9 @@ public:
     // Opacity of the background behind marker labels.
     static constexpr double kLabelOpacity = 0.55;
     static constexpr int kMaxLabels = 100;
+    // Above this many markers in view their discs are drawn at half size, so
+    // that the lines between them still show.
+    static constexpr int kCrowdedMarkers = 1000;
 
 private:
     enum class Kind { Line, Marker };
@@ -71,7 +74,7 @@ private:
     };
     void insert(Item item);
     struct MarkerSprite;
-    static MarkerSprite markerSprite(double pxPerMm, qreal devicePixelRatio);
+    static MarkerSprite markerSprite(double pxPerMm, qreal devicePixelRatio, double radiusMm);
     void paintMarker(QPainter& painter, const MapViewport& view, const Item& item, double scale,
                      const MarkerSprite& sprite, bool label) const;
     template <class Pred>
