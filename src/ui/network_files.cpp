@@ -43,6 +43,7 @@ int gradeZOrder(LinkGrade grade) {
     return 3;
 }
 constexpr int kStationZOrder = 7;
+constexpr std::size_t kAntialiasedLinks = 2000;
 
 QColor gradeColour(LinkGrade grade) {
     const LinkGradeStyle& s = linkGradeStyle(grade);
@@ -155,6 +156,9 @@ void MainWindow::openNetworkRow(int index) {
 void MainWindow::drawNetwork() {
     mapView->removeOverlays(networkOverlayId);
     networkStations_.clear();
+    // Thousands of links are drawn without antialiasing: a repaint of the
+    // whole network stays short while the window keeps working.
+    mapView->setOverlayAntialiasing(!networkMapShown() || network_.total() <= kAntialiasedLinks);
     if (networkMapShown()) {
         if (networkFitPending_) fitMapToNetwork();
         drawNetworkLinks(0, network_.network().links.size());

@@ -354,10 +354,8 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
         emit networkChanged();
     });
     connect(&session, &NetworkSession::finished, this, [this] {
-        if (!filter_->dynamicSortFilter()) {
-            filter_->setDynamicSortFilter(true);
-            filter_->invalidate();
-        }
+        // Switched on, the proxy sorts once; the rows were filtered as they came.
+        if (!filter_->dynamicSortFilter()) filter_->setDynamicSortFilter(true);
         updateStatus();
     });
     connect(&session, &NetworkSession::modifiedChanged, this, [this] { updateStatus(); });

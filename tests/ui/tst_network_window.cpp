@@ -458,6 +458,21 @@ private slots:
         for (std::size_t k = 0; k < batch.rows.size(); ++k) QCOMPARE(net.network().links[k].values, batch.rows[k].text);
     }
 
+    // Thousands of links are drawn without antialiasing, a few smoothly, and
+    // the single link's lines are smooth again once the network is off the map.
+    void largeNetworkDrawnWithoutAntialiasing() {
+        const MapView* map = page(*window).mapView();
+        writeFile(dir->filePath("large-out.csv"), resultsText(false, false, 2000));
+        window->openNetworkPath(dir->filePath("large-out.csv"));
+        QVERIFY(!map->overlays().antialiased());
+        writeFile(dir->filePath("small-out.csv"), resultsText(false, false));
+        window->openNetworkPath(dir->filePath("small-out.csv"));
+        QVERIFY(map->overlays().antialiased());
+        window->openNetworkPath(dir->filePath("large-out.csv"));
+        window->networkWindow().mapModeCheck()->setChecked(false);
+        QVERIFY(map->overlays().antialiased());
+    }
+
     // Stations are labelled with their own names: a "dat" row's two names,
     // none for a row given by coordinates, whose one name is the link's.
     void stationsLabelledWithTheirOwnNames() {

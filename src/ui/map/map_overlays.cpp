@@ -190,7 +190,7 @@ void MapOverlayList::paint(QPainter& painter, const MapViewport& view) const {
                           : MarkerSprite{};
 
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased_);
 
     // The current batch: segments of one pen.
     std::vector<QLineF> batch;

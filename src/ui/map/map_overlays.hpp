@@ -47,6 +47,10 @@ public:
     // labels when more than kMaxLabels markers are in view.
     void paint(QPainter& painter, const MapViewport& view) const;
 
+    // Lines drawn with antialiasing (the default).
+    void setAntialiased(bool on) { antialiased_ = on; }
+    bool antialiased() const { return antialiased_; }
+
     // Opacity of the background behind marker labels.
     static constexpr double kLabelOpacity = 0.55;
     static constexpr int kMaxLabels = 100;
@@ -83,6 +87,7 @@ private:
     int countIf(Pred pred) const;
 
     std::vector<Layer> layers_;  // by z-order
+    bool antialiased_ = true;
 };
 
 // A station's zone as the map shows it: at every node of the zone grid the

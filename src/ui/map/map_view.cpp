@@ -190,6 +190,12 @@ void MapView::setZoneLines(int ownerId, int tag, const ZoneGrid& zones, int stat
     overlaysChanged();
 }
 
+void MapView::setOverlayAntialiasing(bool on) {
+    if (overlays_.antialiased() == on) return;
+    overlays_.setAntialiased(on);
+    update();
+}
+
 void MapView::setOverlayRepaintInterval(int ms) {
     overlayRepaintMs_ = std::max(ms, 0);
     if (overlayRepaintMs_ == 0 && overlayRepaint_.isActive()) {

@@ -70,6 +70,9 @@ public:
     // set and within it of the last repaint, at its end: lines added in many
     // small steps are not all drawn again for each. 0 (the default): at once.
     void setOverlayRepaintInterval(int ms);
+    // Overlay lines drawn smooth (the default) or, for many thousands of
+    // lines, without antialiasing, which takes about half the time.
+    void setOverlayAntialiasing(bool on);
     bool addLine(int ownerId, int zOrder, std::span<const GeoPoint> points, const QColor& color, double widthMm,
                  int tag = 0);
     void addMarker(int ownerId, int zOrder, double latDeg, double lonDeg, const QString& name);
