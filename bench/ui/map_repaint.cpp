@@ -6,18 +6,11 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "bench_app.hpp"
+
 #include "ui/map/map_view.hpp"
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_map_repaint";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
 
 constexpr int kOverlayId = 20;
 
@@ -46,7 +39,7 @@ void fillView(lks::MapView& view, bool zones) {
 }
 
 void BM_PictureWithZones(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     lks::MapView view;
     fillView(view, state.range(0) != 0);
     state.counters["lines"] = view.overlays().lineCount();
@@ -57,7 +50,7 @@ BENCHMARK(BM_PictureWithZones)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // A drag step as the user sees it: move by a few pixels and repaint the
 // shown widget.
 void BM_PanRepaintWithZones(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     lks::MapView view;
     fillView(view, true);
     view.show();

@@ -18,6 +18,8 @@
 // shown, at a zoom showing every link (0) and at zoom 14 over a few (1).
 // BM_NetworkSelectRow: a row selected in the table, drawn out on the map.
 #include <benchmark/benchmark.h>
+
+#include "bench_app.hpp"
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -46,15 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLinks = 10000;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_network_open";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
 
 std::string number(double v) {
     char buf[32];
@@ -134,7 +127,7 @@ struct Window {
 };
 
 void BM_OpenNetwork(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     if (!haveData(state)) return;
     const fs::path results = linksFile().parent_path() / "network10k-results.csv";
     double windowS = 1e300, calcS = 1e300, maxGapMs = 0, openCallMs = 0, uiCpuS = 0;
@@ -235,7 +228,7 @@ std::unique_ptr<Window> shownNetwork(benchmark::State& state) {
 }
 
 void BM_NetworkRepaint(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     const auto w = shownNetwork(state);
     if (!w) return;
     if (state.range(0) != 0) {
@@ -248,7 +241,7 @@ void BM_NetworkRepaint(benchmark::State& state) {
 BENCHMARK(BM_NetworkRepaint)->ArgName("few")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NetworkSelectRow(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     const auto w = shownNetwork(state);
     if (!w) return;
     QTableView* table = w->form.networkWindow().table();

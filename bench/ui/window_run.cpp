@@ -7,6 +7,8 @@
 // the map per run). Argument: 0 zones on the map, 1 on the height map.
 #include <benchmark/benchmark.h>
 
+#include "bench_app.hpp"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -23,22 +25,13 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_form_run";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
-
 void quietDialogs(lks::MainWindow&) {
     static lks::ConsolePrompts console;
     lks::setPrompts(&console);
 }
 
 void BM_ClickToLastZone(benchmark::State& state) {
-    app();
+    lks::benchdata::benchApp();
     const auto& files = lks::benchdata::benchFiles();
     lks::MainWindow form;
     quietDialogs(form);

@@ -107,6 +107,30 @@ void runAside(const std::function<void()>& work) {
     if (error) std::rethrow_exception(error);
 }
 
+// The links computed through the batch core over the GeoData folder (its ITU
+// maps, terrain in a grid cache of the default size).
+struct LinksRun {
+    std::vector<BatchOutcome> outcomes;
+    bool completed = false;  // every link reached
+    QString error;           // why the run failed; empty when it did not
+};
+LinksRun runLinks(const std::vector<BatchLink>& links, const std::string& geoData, const BatchOptions& options,
+                  const QString& noMemory) {
+    LinksRun r;
+    try {
+        const GeoMaps maps = loadGeoMaps(geoData);
+        GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
+        BatchSummary summary;
+        r.outcomes = runBatch(links, maps, cache, options, &summary);
+        r.completed = !summary.stopped;
+    } catch (const std::bad_alloc&) {
+        r.error = noMemory;
+    } catch (const std::exception& e) {
+        r.error = QString::fromStdString(e.what());
+    }
+    return r;
+}
+
 }  // namespace
 
 void NetworkExtent::add(double lat, double lon) {
@@ -255,36 +279,25 @@ void NetworkSession::compute() {
             rows.reserve(chunk);
             index.reserve(chunk);
         };
-        QString error;
-        bool completed = false;
-        try {
-            const GeoMaps maps = loadGeoMaps(geoData);
-            GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
-            BatchOptions bo;
-            bo.threads = threads;
-            bo.progress = [&](std::size_t d, std::size_t) {
-                post([d, n](NetworkSession& s) { emit s.progressed(int(d), int(n)); });
-                return !*stop;
-            };
-            // Each link's row made on its worker; the window gets them a
-            // chunk at a time.
-            bo.linkDone = [&](std::size_t k, const BatchOutcome& outcome) {
-                NetworkLink row = rowOf(input->rows[k], input->links[k], outcome, input->radioColumn);
-                const std::lock_guard<std::mutex> lock(m);
-                rows.push_back(std::move(row));
-                index.push_back(static_cast<std::ptrdiff_t>(k));
-                if (rows.size() >= chunk) handOver();
-            };
-            if (!*stop) {
-                BatchSummary summary;
-                runBatch(input->links, maps, cache, bo, &summary);
-                completed = !summary.stopped;
-            }
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("Недостаточно памяти для расчета сети.");
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
+        BatchOptions bo;
+        bo.threads = threads;
+        bo.progress = [&](std::size_t d, std::size_t) {
+            post([d, n](NetworkSession& s) { emit s.progressed(int(d), int(n)); });
+            return !*stop;
+        };
+        // Each link's row made on its worker; the window gets them a chunk
+        // at a time.
+        bo.linkDone = [&](std::size_t k, const BatchOutcome& outcome) {
+            NetworkLink row = rowOf(input->rows[k], input->links[k], outcome, input->radioColumn);
+            const std::lock_guard<std::mutex> lock(m);
+            rows.push_back(std::move(row));
+            index.push_back(static_cast<std::ptrdiff_t>(k));
+            if (rows.size() >= chunk) handOver();
+        };
+        LinksRun run;
+        if (!*stop) run = runLinks(input->links, geoData, bo, QStringLiteral("Недостаточно памяти для расчета сети."));
+        const bool completed = run.completed;
+        const QString error = run.error;
         // The workers are done: what is left, then the rows in file order.
         if (!rows.empty()) handOver();
         post([completed, error](NetworkSession& s) {
@@ -347,23 +360,13 @@ void NetworkSession::recomputeRows(const std::vector<std::size_t>& indices) {
     future_ = QtConcurrent::run([self, links = std::move(some.links), rows = std::move(some.rows), indices,
                                  radio = input_->radioColumn, stop = stop_, geoData = geoDataPath, threads = threads,
                                  count] {
-        std::vector<BatchOutcome> outcomes;
-        QString error;
-        bool completed = false;
-        try {
-            const GeoMaps maps = loadGeoMaps(geoData);
-            GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
-            BatchOptions bo;
-            bo.threads = threads;
-            bo.progress = [&](std::size_t, std::size_t) { return !*stop; };
-            BatchSummary summary;
-            outcomes = runBatch(links, maps, cache, bo, &summary);
-            completed = !summary.stopped;
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("Недостаточно памяти для расчета трассы.");
-        } catch (const std::exception& e) {
-            error = QString::fromStdString(e.what());
-        }
+        BatchOptions bo;
+        bo.threads = threads;
+        bo.progress = [&](std::size_t, std::size_t) { return !*stop; };
+        LinksRun run = runLinks(links, geoData, bo, QStringLiteral("Недостаточно памяти для расчета трассы."));
+        std::vector<BatchOutcome> outcomes = std::move(run.outcomes);
+        const bool completed = run.completed;
+        const QString error = run.error;
         QMetaObject::invokeMethod(
             self.data(),
             [self, stop, links, rows, outcomes, indices, radio, completed, error, count] {
