@@ -1,0 +1,38 @@
+// Placeholder until sub-models 2 to 4 land: the full loss is sub-model 1's.
+#include "propagation/p2001_full.hpp"
+
+#include <cmath>
+
+#include "common/error.hpp"
+
+namespace lks {
+
+int TropoClimGrid::at(double, double) const { return 0; }
+
+FullModelMaps loadFullModelMaps(const std::string& geoDataPath) {
+    FullModelMaps m;
+    m.subModel1 = loadGeoMaps(geoDataPath);
+    return m;
+}
+
+FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps&, P2001FullDetail*) {
+    FullLoss f;
+    f.subModel1 = all2001(in.path, gc);
+    f.Lb = f.Lbm1 = f.Lbm2 = f.subModel1.totalDb;
+    f.Lbm3 = f.Lbm4 = f.Lba = f.Lbs = f.Lbes1 = f.Lbes2 = INFINITY;
+    return f;
+}
+
+struct FullLossDistribution::Prepared {
+    FullPathInput in;
+    const FullModelMaps* maps;
+};
+
+FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate&, const FullModelMaps& maps)
+    : prepared_(std::make_unique<Prepared>(Prepared{in, &maps})) {}
+FullLossDistribution::~FullLossDistribution() = default;
+FullLossDistribution::FullLossDistribution(FullLossDistribution&&) noexcept = default;
+FullLossDistribution& FullLossDistribution::operator=(FullLossDistribution&&) noexcept = default;
+FullLoss FullLossDistribution::at(const GeoClimate& gc) const { return p2001Full(prepared_->in, gc, *prepared_->maps); }
+
+}  // namespace lks

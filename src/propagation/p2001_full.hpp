@@ -1,0 +1,93 @@
+// Basic transmission loss by the whole of Recommendation ITU-R P.2001:
+// sub-model 1 (p2001.hpp), anomalous propagation (sub-model 2, Attachment D),
+// troposcatter (sub-model 3, Attachment E) and sporadic-E (sub-model 4,
+// Attachment G), combined as §5 says.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "propagation/geoclimate.hpp"
+#include "propagation/itu_maps.hpp"
+#include "propagation/p2001.hpp"
+
+namespace lks {
+
+// The five maps that only sub-models 3 and 4 use: foEs exceeded for 0.1, 1,
+// 10 and 50 % of time (1.5° grid, bilinear) and the troposcatter climate
+// zones (0.5° cells, the nearest cell, not interpolated: P.2001 Table 2.4.1).
+inline constexpr std::array<GridSpec, 4> kSporadicEMapFiles = {{
+    {"ITU/FoEs0.1.txt", 1.5}, {"ITU/FoEs01.txt", 1.5}, {"ITU/FoEs10.txt", 1.5}, {"ITU/FoEs50.txt", 1.5},
+}};
+inline constexpr const char* kTropoClimFile = "ITU/TropoClim.txt";
+
+// The troposcatter climate zones: 360 rows x 720 cell centres, the first row
+// at 89.75° N, the first column at 179.75° W.
+struct TropoClimGrid {
+    std::vector<int> zones;
+    int at(double latDeg, double lonDeg) const;  // nearest cell; 0 = sea
+};
+
+// Every map the full model reads: the nine of sub-model 1 and the five above.
+struct FullModelMaps {
+    GeoMaps subModel1;
+    std::array<ItuGrid, 4> foEs;  // in the order of kSporadicEMapFiles
+    TropoClimGrid tropoClim;
+};
+
+// Reads all fourteen maps (geoDataPath ends with its separator). Throws
+// lks::Error naming the first missing or bad file.
+FullModelMaps loadFullModelMaps(const std::string& geoDataPath);
+
+// One path for the full model: sub-model 1's input and what the other
+// sub-models need besides (the terminals' positions and the antennas' gains
+// towards each other, which troposcatter couples into the common volume).
+struct FullPathInput {
+    PathInput path;  // zones: 1 sea, 3 coastal land, 4 inland
+    double txLatDeg = 0, txLonDeg = 0;
+    double rxLatDeg = 0, rxLonDeg = 0;
+    double txGainDbi = 0, rxGainDbi = 0;
+};
+
+// The tables' names, dB. subModel1 is what all2001 gives for the same path.
+struct FullLoss {
+    double Lb = 0;     // §5: the four sub-models combined
+    double Lbm1 = 0;   // sub-model 1
+    double Lbm2 = 0;   // sub-model 2: anomalous propagation
+    double Lbm3 = 0;   // sub-model 3: troposcatter with its rain and gas
+    double Lbm4 = 0;   // sub-model 4: sporadic-E
+    double Lba = 0;    // Attachment D: ducting and layer reflection
+    double Lbs = 0;    // Attachment E: troposcatter
+    double Lbes1 = 0;  // Attachment G: sporadic-E, one hop
+    double Lbes2 = 0;  // Attachment G: sporadic-E, two hops
+    LossTerms subModel1;
+};
+
+struct P2001FullDetail;  // intermediate values, see p2001_full_detail.hpp
+
+// Reentrant. `gc` is the run's geoclimate at the mid-point (as for all2001);
+// `maps` gives the values the other sub-models read elsewhere (horizons,
+// common volume, reflection points).
+FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
+                   P2001FullDetail* detail = nullptr);
+
+// The full loss of one path over the time percentages, as
+// PathLossDistribution is for sub-model 1: what does not depend on p is
+// worked out once. at(gc) equals p2001Full(in, gc, maps) to the bit for a `gc`
+// of the same map values at another availability. The input's arrays and the
+// maps must outlive it.
+class FullLossDistribution {
+public:
+    FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps);
+    ~FullLossDistribution();
+    FullLossDistribution(FullLossDistribution&&) noexcept;
+    FullLossDistribution& operator=(FullLossDistribution&&) noexcept;
+    FullLoss at(const GeoClimate& gc) const;
+
+private:
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared_;
+};
+
+}  // namespace lks
