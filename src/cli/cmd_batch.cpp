@@ -126,6 +126,12 @@ void parseShard(const std::string& text, std::size_t& index, std::size_t& count)
     if (count < 1 || index >= count) throw bad();
 }
 
+// Exit status of a run that wrote every row but refused some (2: bad usage
+// or input, nothing computed).
+constexpr int kExitRowsRefused = 3;
+// Refused rows named on stderr; the rest counted.
+constexpr std::size_t kRefusedShown = 20;
+
 // Larger CSV files are refused unread.
 constexpr std::size_t kMaxCsvBytes = std::size_t{1} << 30;
 
@@ -224,10 +230,11 @@ int cmdBatch(int argc, char** argv) {
     const std::vector<BatchOutcome> outcomes = runBatch(input.links, maps, cache, bo, &summary);
     bar.finish();
 
-    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader(input.radioColumn);
+    const std::string inputCell = batchResultsInput(linksText, input.totalRows);
+    std::string text = batchResultsHeader(input.radioColumn, true);
     std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn);
+        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn, inputCell);
         if (!outcomes[k].ok) ++failed;
         if (!outcomes[k].warnings.empty()) ++warned;
         if (outcomes[k].samplesOutsideArea > 0) ++outside;
@@ -268,9 +275,15 @@ int cmdBatch(int argc, char** argv) {
         std::cerr << "lks-calc: warning: " << outside << " of " << outcomes.size()
                   << " links have profile samples outside the loaded area (terrain taken from its edge; see the "
                      "columns samplesOutsideArea and warnings)\n";
+    // The refused rows by their lines in LINKS.csv, the first ones.
+    for (std::size_t k = 0; k < summary.refused.size() && k < kRefusedShown; ++k)
+        std::cerr << "lks-calc: " << refusedLinkText(summary.refused[k]) << "\n";
+    if (summary.refused.size() > kRefusedShown)
+        std::cerr << "lks-calc: and " << summary.refused.size() - kRefusedShown
+                  << " more refused rows (see the column error)\n";
     std::cerr << "lks-calc: " << outcomes.size() << " links, " << failed << " refused, " << warned
               << " with warnings, " << cache.loads() << " terrain loads\n";
-    return 0;
+    return summary.refused.empty() ? 0 : kExitRowsRefused;
 }
 
 }  // namespace lks::cli

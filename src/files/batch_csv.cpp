@@ -35,7 +35,7 @@ struct CsvText {
     std::size_t unclosedQuoteLine = 0;  // line of a quoted field still open at the end; 0: none
 };
 
-CsvText parseCsv(std::string_view text) {
+CsvText parseCsv(std::string_view text, char separator = ',') {
     CsvText out;
     std::size_t i = 0, line = 1;
     while (i < text.size()) {
@@ -62,7 +62,7 @@ CsvText parseCsv(std::string_view text) {
                 continue;
             }
             if (c == '\n' || c == '\r') break;
-            if (c == ',') {
+            if (c == separator) {
                 rec.fields.emplace_back();
                 fieldStart = true;
                 continue;
@@ -91,9 +91,7 @@ CsvText parseCsv(std::string_view text) {
     return out;
 }
 
-bool blankRecord(std::string_view r) {
-    return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ','; });
-}
+bool blankRecord(std::string_view r) { return blankCsvRecord(r); }
 
 std::string_view withoutBom(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -115,11 +113,10 @@ std::uint64_t fnv1a(std::string_view bytes) {
     return h;
 }
 
-constexpr std::string_view kFingerprintStart = "# lks-calc batch; links file FNV-1a ";
-
 struct Row {
     const std::vector<std::string>& fields;
     const std::map<std::string, std::size_t>& columns;
+    char separator = ',';
 
     bool has(const std::string& col) const { return columns.count(col) != 0; }
     std::string text(const std::string& col) const {
@@ -129,7 +126,7 @@ struct Row {
     }
     double number(const std::string& col) const {
         const std::string t = text(col);
-        const auto v = parseStrict(t);
+        const auto v = parseCsvNumber(t, separator);
         if (!v || !std::isfinite(*v)) throw Error("Столбец " + col + ": «" + t + "» не является числом");
         return *v;
     }
@@ -181,14 +178,86 @@ void fromColumns(const Row& row, BatchLink& link) {
 
 }  // namespace
 
-std::vector<std::string> splitCsvRecord(std::string_view line) {
-    CsvText csv = parseCsv(line);
+std::vector<std::string> splitCsvRecord(std::string_view line, char separator) {
+    CsvText csv = parseCsv(line, separator);
     if (csv.records.empty()) return {std::string()};
     return std::move(csv.records.front().fields);
 }
 
-std::string csvField(std::string_view t) {
-    if (t.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(t);
+bool blankCsvRecord(std::string_view r) {
+    return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; });
+}
+
+char csvSeparatorOf(std::string_view header, std::span<const char* const> knownColumns) {
+    if (header.find(',') != std::string_view::npos || header.find(';') == std::string_view::npos) return ',';
+    for (const std::string& name : parseCsv(header, ';').records.front().fields) {
+        const std::string n = asciiLower(trimBlanks(name));
+        for (const char* known : knownColumns)
+            if (n == asciiLower(known)) return ';';
+    }
+    return ',';
+}
+
+std::string csvSeparatorNote(std::string_view header) {
+    if (header.find(',') != std::string_view::npos) return {};
+    const struct {
+        char c;
+        const char* name;
+    } candidates[] = {{';', "точка с запятой"}, {'\t', "табуляция"}, {'|', "вертикальная черта"}, {':', "двоеточие"}};
+    std::size_t most = 0;
+    const char* found = nullptr;
+    for (const auto& s : candidates) {
+        const auto n = static_cast<std::size_t>(std::count(header.begin(), header.end(), s.c));
+        if (n > most) {
+            most = n;
+            found = s.name;
+        }
+    }
+    return std::string(" (поля в заголовке разделены: ") + (found ? found : "ничем") +
+           "; ожидается запятая или точка с запятой между известными столбцами)";
+}
+
+std::optional<double> parseCsvNumber(std::string_view cell, char separator) {
+    if (separator == ';' && std::count(cell.begin(), cell.end(), ',') == 1 &&
+        cell.find('.') == std::string_view::npos) {
+        std::string point(cell);
+        point[point.find(',')] = '.';
+        return parseStrict(point);
+    }
+    return parseStrict(cell);
+}
+
+std::string fieldCountText(std::size_t n) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    const char* word = lastTwo >= 11 && lastTwo <= 14 ? "полей"
+                       : last == 1                    ? "поле"
+                       : last >= 2 && last <= 4       ? "поля"
+                                                      : "полей";
+    return std::to_string(n) + " " + word;
+}
+
+CsvLines readCsvLines(std::string_view text, std::span<const char* const> knownColumns) {
+    text = withoutBom(text);
+    CsvText csv = parseCsv(text);
+    char separator = ',';
+    if (!knownColumns.empty()) {
+        for (const CsvRecord& r : csv.records) {
+            if (blankRecord(r.raw) || trimBlanks(r.raw).starts_with('#')) continue;
+            separator = csvSeparatorOf(r.raw, knownColumns);
+            break;
+        }
+        if (separator != ',') csv = parseCsv(text, separator);
+    }
+    CsvLines out;
+    out.unclosedQuoteLine = csv.unclosedQuoteLine;
+    out.separator = separator;
+    for (CsvRecord& r : csv.records) out.records.push_back({r.raw, std::move(r.fields), r.firstLine, r.lastLine});
+    return out;
+}
+
+std::string csvField(std::string_view t, char separator) {
+    if (t.find_first_of(",\"\r\n") == std::string_view::npos && t.find(separator) == std::string_view::npos)
+        return std::string(t);
     std::string o = "\"";
     for (char c : t) {
         if (c == '"') o += '"';
@@ -199,13 +268,13 @@ std::string csvField(std::string_view t) {
 
 BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& baseDir, std::size_t shardIndex,
                         std::size_t shardCount) {
-    text = withoutBom(text);
-    const CsvText csv = parseCsv(text);
+    const CsvLines csv = readCsvLines(text, kBatchKnownColumns);
+    const char separator = csv.separator;
     if (csv.unclosedQuoteLine != 0)
         throw Error("Файл трасс, строка " + std::to_string(csv.unclosedQuoteLine) +
                     ": поле открыто кавычкой и не закрыто до конца файла (кавычка внутри поля в кавычках "
                     "пишется дважды: \"\")");
-    const std::vector<CsvRecord>& records = csv.records;
+    const std::vector<CsvLine>& records = csv.records;
     std::size_t first = 0;
     while (first < records.size() && blankRecord(records[first].raw)) ++first;
     if (first == records.size()) throw Error("Файл трасс пуст: нет строки заголовка");
@@ -224,14 +293,15 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     if (!hasDat && !missing.empty()) {
         std::string list;
         for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
-        throw Error("В заголовке нет столбца dat и нет столбцов трассы: " + list);
+        throw Error("В заголовке нет столбца dat и нет столбцов трассы: " + list +
+                    csvSeparatorNote(records[first].raw));
     }
 
     // A quoted field over several lines that leaves its record with another
     // count of fields than the header is a quote left open, which took the
     // rows after it in: refused, since rows would vanish.
     for (std::size_t r = first + 1; r < records.size(); ++r) {
-        const CsvRecord& rec = records[r];
+        const CsvLine& rec = records[r];
         if (rec.firstLine != rec.lastLine && rec.fields.size() != header.size())
             throw Error("Файл трасс, " + lines(rec.firstLine, rec.lastLine) +
                         ": одна запись из нескольких строк (поле открыто кавычкой в строке " +
@@ -247,10 +317,16 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
         if (blankRecord(records[r].raw)) continue;
         const std::size_t rowIndex = index++;
         if (shardCount > 1 && rowIndex % shardCount != shardIndex) continue;
-        const Row row{records[r].fields, columns};
+        const CsvLine& rec = records[r];
+        const Row row{rec.fields, columns, separator};
         BatchLink link;
+        link.firstLine = rec.firstLine;
+        link.lastLine = rec.lastLine;
         link.name = row.text("name");
         try {
+            // Cells shifted by a missing or extra separator fall under other columns: none is read.
+            if (rec.fields.size() != header.size())
+                throw Error(fieldCountText(rec.fields.size()) + ", в заголовке " + std::to_string(header.size()));
             const std::string dat = hasDat ? row.text("dat") : std::string();
             if (!dat.empty()) {
                 std::filesystem::path p(dat);
@@ -295,7 +371,25 @@ namespace {
 
 // The columns of a radio's modes, each per direction.
 constexpr const char* kRadioColumns[] = {"modeAtRequired", "capacityAtRequiredMbps", "meanCapacityMbps",
-                                         "unavailableMinutesPerYear"};
+                                         "unavailableMinutesPerYear", "unavailableMinutesLimited"};
+
+// Whether the minutes no mode holds come from a bound: they are those beyond
+// the best availability of the modes, which is the bound 0.001 or 99.999 %.
+bool unavailableLimited(const DirectionModes& d) {
+    double best = -HUGE_VAL;
+    bool limited = false;
+    for (std::size_t k = 0; k < d.availabilityPct.size(); ++k) {
+        const double a = d.availabilityPct[k];
+        const bool bound = k < d.availabilityLimited.size() && d.availabilityLimited[k];
+        if (a > best) {
+            best = a;
+            limited = bound;
+        } else if (a == best) {
+            limited = limited || bound;
+        }
+    }
+    return limited;
+}
 
 std::string radioCells(const BatchOutcome& o) {
     std::string cells;
@@ -308,6 +402,8 @@ std::string radioCells(const BatchOutcome& o) {
             if (c == "modeAtRequired") {
                 if (d.modeAtRequired >= 0)
                     cells += csvField(o.radio->configuration.modes[static_cast<std::size_t>(d.modeAtRequired)].name);
+            } else if (c == "unavailableMinutesLimited") {
+                cells += unavailableLimited(d) ? "1" : "0";
             } else {
                 cells += formatRoundTrip(c == "capacityAtRequiredMbps" ? d.capacityAtRequiredMbps
                                          : c == "meanCapacityMbps"     ? d.meanCapacityMbps
@@ -340,16 +436,19 @@ void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue) {
     }
 }
 
-std::string batchResultsHeader(bool radio) {
+std::string batchResultsHeader(bool radio, bool inputColumn) {
     std::string h = "row,name";
     for (const ResultField& f : resultFields())
         for (const std::string& column : batchColumns(f)) h += "," + column;
     if (radio)
         for (const char* c : kRadioColumns) h += "," + std::string(c) + "12," + c + "21";
-    return h + ",samplesOutsideArea,warnings,error\r\n";
+    h += ",samplesOutsideArea,warnings,error";
+    if (inputColumn) h += std::string(",") + kBatchInputColumn;
+    return h + "\r\n";
 }
 
-std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio) {
+std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio,
+                            std::string_view input) {
     std::string line = std::to_string(row) + "," + csvField(name);
     for (const ResultField& f : resultFields()) {
         const std::size_t columns = batchColumns(f).size();
@@ -368,42 +467,89 @@ std::string batchResultsRow(std::size_t row, const std::string& name, const Batc
     line += "," + csvField(warnings);
     std::string err = o.error;
     if (!o.ok && err.empty()) err = "Не рассчитано: расчет остановлен";
-    return line + "," + csvField(err) + "\r\n";
+    line += "," + csvField(err);
+    if (!input.empty()) line += "," + std::string(input);
+    return line + "\r\n";
 }
 
-std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows) {
+std::string batchResultsInput(std::string_view linksText, std::size_t rows) {
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(linksText)));
-    return std::string(kFingerprintStart) + hash + "; " + std::to_string(rows) + " rows\r\n";
+    return std::string("fnv1a-") + hash + "-rows-" + std::to_string(rows);
 }
 
 namespace {
 
-// The count of rows a fingerprint line gives; nullopt when the line is none.
-std::optional<std::size_t> fingerprintRows(std::string_view line) {
-    if (line.substr(0, kFingerprintStart.size()) != kFingerprintStart) return std::nullopt;
-    line.remove_prefix(kFingerprintStart.size());
-    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool allDigits(std::string_view t) {
+    return !t.empty() && t.size() <= 15 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The count of rows a batchInput cell gives; nullopt when the cell is none.
+std::optional<std::size_t> inputRowsOf(std::string_view cell) {
+    constexpr std::string_view start = "fnv1a-", middle = "-rows-";
+    if (cell.substr(0, start.size()) != start) return std::nullopt;
+    cell.remove_prefix(start.size());
+    if (cell.size() < 16 || !std::all_of(cell.begin(), cell.begin() + 16, isHex)) return std::nullopt;
+    cell.remove_prefix(16);
+    if (cell.substr(0, middle.size()) != middle) return std::nullopt;
+    cell.remove_prefix(middle.size());
+    if (!allDigits(cell)) return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(std::string(cell)));
+}
+
+// The first line of a results file of earlier versions: the count of rows
+// it gives and the same input as a batchInput cell; nullopt when the line
+// is none.
+std::optional<std::pair<std::size_t, std::string>> earlierFingerprint(std::string_view line) {
+    constexpr std::string_view start = "# lks-calc batch; links file FNV-1a ", rowsEnd = " rows";
+    if (line.substr(0, start.size()) != start) return std::nullopt;
+    line.remove_prefix(start.size());
     if (line.size() < 16 || !std::all_of(line.begin(), line.begin() + 16, isHex)) return std::nullopt;
+    const std::string_view hash = line.substr(0, 16);
     line.remove_prefix(16);
-    constexpr std::string_view rowsEnd = " rows";
     if (line.substr(0, 2) != "; " || line.size() < 2 + rowsEnd.size() + 1 ||
         line.substr(line.size() - rowsEnd.size()) != rowsEnd)
         return std::nullopt;
     const std::string_view digits = line.substr(2, line.size() - 2 - rowsEnd.size());
-    if (digits.size() > 15 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!allDigits(digits)) return std::nullopt;
+    return std::make_pair(static_cast<std::size_t>(std::stoull(std::string(digits))),
+                          "fnv1a-" + std::string(hash) + "-rows-" + std::string(digits));
+}
+
+std::string withoutLineEnd(std::string s) {
+    s.resize(s.size() - 2);
+    return s;
+}
+
+// A row's index; nullopt when the cell is no plain decimal integer.
+std::optional<std::size_t> rowIndexOf(const std::string& cell) {
+    if (cell.empty() || cell.size() > 18 || !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    return static_cast<std::size_t>(std::stoull(std::string(digits)));
+    return static_cast<std::size_t>(std::stoull(cell));
 }
 
 }  // namespace
 
+bool isBatchResults(std::string_view text) {
+    text = withoutBom(text);
+    if (text.starts_with("#")) return true;  // the first line of earlier versions
+    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
+    bool row = false, input = false;
+    for (const std::string& name : splitCsvRecord(first)) {
+        const std::string n = trimBlanks(name);
+        row = row || n == "row";
+        input = input || n == kBatchInputColumn;
+    }
+    return row && input;
+}
+
 std::string mergeBatchResults(const std::vector<std::string>& parts, const std::vector<std::string>& labels,
                               std::vector<std::size_t>* missing) {
-    std::string plainHeader = batchResultsHeader(), radioHeader = batchResultsHeader(true);
-    plainHeader.resize(plainHeader.size() - 2);  // without its CR LF
-    radioHeader.resize(radioHeader.size() - 2);
-    std::string header;  // the first part's, one of the two
+    const std::string headers[2][2] = {
+        {withoutLineEnd(batchResultsHeader(false, true)), withoutLineEnd(batchResultsHeader(true, true))},
+        {withoutLineEnd(batchResultsHeader(false)), withoutLineEnd(batchResultsHeader(true))}};  // [earlier form]
+    std::string header;  // the first part's, one of them
     std::size_t columns = 0;
     const auto labelOf = [&labels](std::size_t p) { return p < labels.size() ? labels[p] : std::to_string(p + 1); };
     struct Record {
@@ -412,8 +558,9 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
         std::string_view text;
     };
     std::vector<Record> records;
-    std::string fingerprint;
+    std::string fingerprint;     // the batchInput cell, or the first line of an earlier version's parts
     std::size_t fingerprintPart = 0, rowCount = 0;
+    bool earlier = false;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const std::string file = "Файл «" + labelOf(p) + "»";
         const std::string_view text = withoutBom(parts[p]);
@@ -421,49 +568,75 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
             throw Error(file + " пуст: в нем нет ни строки результатов");
         const CsvText csv = parseCsv(text);
         const std::vector<CsvRecord>& recs = csv.records;
-        const auto rows = fingerprintRows(recs[0].raw);
-        const bool known = recs.size() >= 2 && (recs[1].raw == plainHeader || recs[1].raw == radioHeader) &&
-                           (header.empty() || recs[1].raw == header);
-        if (!rows || !known)
-            throw Error(file + " не является файлом результатов lks-calc batch этой версии: " +
-                        (rows ? "другой заголовок" : "нет первой строки с отпечатком входных данных"));
+        const std::string notResults = file + " не является файлом результатов lks-calc batch этой версии: ";
+        // Parts of earlier versions open with a fingerprint line, then the header.
+        const bool partEarlier = recs[0].raw.starts_with("#");
+        const auto earlierRows = partEarlier ? earlierFingerprint(recs[0].raw) : std::nullopt;
+        if (partEarlier && !earlierRows) throw Error(notResults + "первая строка — комментарий, а не отпечаток входных данных");
+        if (p == 0) {
+            earlier = partEarlier;
+        } else if (partEarlier != earlier) {
+            throw Error(file + " и файл «" + labelOf(0) +
+                        "» записаны разными версиями lks-calc batch (первая строка «# lks-calc batch; …» только в "
+                        "одном из них); рассчитайте части заново одной версией");
+        }
+        const std::size_t h = partEarlier ? 1 : 0;
+        const std::string_view head = recs.size() > h ? recs[h].raw : std::string_view();
+        const bool known = (head == headers[h][0] || head == headers[h][1]) && (header.empty() || head == header);
+        if (!known)
+            throw Error(notResults + (!partEarlier && (head == headers[1][0] || head == headers[1][1])
+                                          ? std::string("в заголовке нет столбца batchInput (отпечатка входных данных)")
+                                          : std::string("другой заголовок")));
         if (header.empty()) {
-            header = recs[1].raw;
+            header = head;
             columns = splitCsvRecord(header).size();
         }
-        if (fingerprint.empty()) {
-            fingerprint = recs[0].raw;
-            fingerprintPart = p;
-            rowCount = *rows;
-        } else if (recs[0].raw != fingerprint) {
-            throw Error(file + " и файл «" + labelOf(fingerprintPart) +
-                        "» — результаты разных файлов трасс (отпечатки входных данных различны)");
+        if (partEarlier) {
+            if (fingerprint.empty()) {
+                fingerprint = recs[0].raw;
+                fingerprintPart = p;
+                rowCount = earlierRows->first;
+            } else if (recs[0].raw != fingerprint) {
+                throw Error(file + " и файл «" + labelOf(fingerprintPart) +
+                            "» — результаты разных файлов трасс (отпечатки входных данных различны)");
+            }
         }
         if (csv.unclosedQuoteLine != 0)
             throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
                         ": поле в кавычках не закрыто до конца файла (файл обрезан?)");
-        for (std::size_t k = 2; k < recs.size(); ++k) {
+        for (std::size_t k = h + 1; k < recs.size(); ++k) {
             const CsvRecord& rec = recs[k];
             if (rec.raw.empty()) continue;
             const std::string at = file + ", " + lines(rec.firstLine, rec.lastLine);
             const std::string& first = rec.fields.front();
-            const bool digits = !first.empty() && first.size() <= 18 &&
-                                std::all_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (!digits) throw Error(at + ": нет номера строки (row): «" + first.substr(0, 40) + "»");
-            const std::size_t row = static_cast<std::size_t>(std::stoull(first));
+            const auto row = rowIndexOf(first);
+            if (!row) throw Error(at + ": нет номера строки (row): «" + first.substr(0, 40) + "»");
             const std::string where = at + " (row " + first + ")";
             if (rec.fields.size() != columns)
                 throw Error(where + ": полей " + std::to_string(rec.fields.size()) + " вместо " +
                             std::to_string(columns) + " (файл обрезан или испорчен?)");
             if (!rec.lineEnd) throw Error(where + ": последняя запись без конца строки (файл обрезан?)");
-            if (row >= rowCount)
+            if (!partEarlier) {
+                const std::string& input = rec.fields.back();
+                const auto rows = inputRowsOf(input);
+                if (!rows) throw Error(where + ": нет отпечатка входных данных (batchInput): «" + input.substr(0, 40) + "»");
+                if (fingerprint.empty()) {
+                    fingerprint = input;
+                    fingerprintPart = p;
+                    rowCount = *rows;
+                } else if (input != fingerprint) {
+                    throw Error(where + " и файл «" + labelOf(fingerprintPart) +
+                                "» — результаты разных файлов трасс (отпечатки входных данных batchInput различны)");
+                }
+            }
+            if (*row >= rowCount)
                 throw Error(where + ": номер строки не меньше числа строк входного файла (" +
                             std::to_string(rowCount) + ")");
-            records.push_back({row, p, rec.raw});
+            records.push_back({*row, p, rec.raw});
         }
     }
     std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.row < b.row; });
-    std::string out = fingerprint + "\r\n" + header + "\r\n";
+    std::string out = (earlier ? fingerprint + "\r\n" : std::string()) + header + "\r\n";
     std::size_t expect = 0;
     for (std::size_t k = 0; k < records.size(); ++k) {
         const Record& r = records[k];
@@ -478,14 +651,6 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
     }
     for (; expect < rowCount; ++expect)
         if (missing) missing->push_back(expect);
-    return out;
-}
-
-CsvLines readCsvLines(std::string_view text) {
-    CsvText csv = parseCsv(withoutBom(text));
-    CsvLines out;
-    out.unclosedQuoteLine = csv.unclosedQuoteLine;
-    for (CsvRecord& r : csv.records) out.records.push_back({r.raw, std::move(r.fields), r.firstLine, r.lastLine});
     return out;
 }
 
@@ -512,47 +677,78 @@ BatchResultsTable readBatchResults(std::string_view text) {
         throw Error("Файл результатов пуст: в нем нет ни строки");
     const CsvText csv = parseCsv(text);
     const std::vector<CsvRecord>& recs = csv.records;
-    const auto rows = fingerprintRows(recs[0].raw);
-    if (!rows)
-        throw Error("Это не файл результатов lks-calc batch: нет первой строки с отпечатком входных данных");
+    BatchResultsTable table;
+    // Files of earlier versions open with a fingerprint line, then the header.
+    const bool earlier = recs[0].raw.starts_with("#");
+    if (earlier) {
+        const auto fp = earlierFingerprint(recs[0].raw);
+        if (!fp)
+            throw Error("Это не файл результатов lks-calc batch: первая строка — комментарий, а не отпечаток входных "
+                        "данных");
+        table.inputRows = fp->first;
+        table.fingerprint = fp->second;
+    }
     if (csv.unclosedQuoteLine != 0)
         throw Error("Файл результатов, строка " + std::to_string(csv.unclosedQuoteLine) +
                     ": поле в кавычках не закрыто до конца файла (файл обрезан?)");
-    BatchResultsTable table;
-    table.fingerprint = recs[0].raw;
-    table.inputRows = *rows;
-    if (recs.size() < 2 || recs[1].raw.empty()) throw Error("Файл результатов: нет строки заголовка");
-    for (const std::string& name : recs[1].fields) {
+    const std::size_t h = earlier ? 1 : 0;
+    if (recs.size() <= h || recs[h].raw.empty()) throw Error("Файл результатов: нет строки заголовка");
+    std::vector<std::string> header;
+    for (const std::string& name : recs[h].fields) {
         const std::string column = trimBlanks(name);
-        if (table.column(column) >= 0) throw Error("Файл результатов: столбец «" + column + "» повторяется в заголовке");
-        table.columns.push_back(column);
+        if (std::find(header.begin(), header.end(), column) != header.end())
+            throw Error("Файл результатов: столбец «" + column + "» повторяется в заголовке");
+        header.push_back(column);
     }
+    const auto inputAt = std::find(header.begin(), header.end(), kBatchInputColumn);
+    if (!earlier && inputAt == header.end())
+        throw Error(std::string("Это не файл результатов lks-calc batch: в заголовке нет столбца ") + kBatchInputColumn +
+                    " (отпечатка входных данных)");
+    // The input column is the table's fingerprint, not one of its columns.
+    const std::size_t inputColumn = earlier ? header.size() : static_cast<std::size_t>(inputAt - header.begin());
+    for (std::size_t k = 0; k < header.size(); ++k)
+        if (k != inputColumn) table.columns.push_back(header[k]);
     for (const char* needed : {"row", "name", "warnings", "error"})
         if (table.column(needed) < 0)
             throw Error(std::string("Файл результатов: в заголовке нет столбца ") + needed);
-    const std::size_t rowColumn = static_cast<std::size_t>(table.column("row"));
+    const std::size_t rowColumn =
+        static_cast<std::size_t>(std::find(header.begin(), header.end(), "row") - header.begin());
     std::map<std::size_t, std::size_t> seen;  // row index → the line it was on
-    for (std::size_t k = 2; k < recs.size(); ++k) {
+    for (std::size_t k = h + 1; k < recs.size(); ++k) {
         const CsvRecord& rec = recs[k];
         if (rec.raw.empty()) continue;
         const std::string at = "Файл результатов, " + lines(rec.firstLine, rec.lastLine);
-        if (rec.fields.size() != table.columns.size())
+        if (rec.fields.size() != header.size())
             throw Error(at + ": полей " + std::to_string(rec.fields.size()) + " вместо " +
-                        std::to_string(table.columns.size()) + " (файл обрезан или испорчен?)");
+                        std::to_string(header.size()) + " (файл обрезан или испорчен?)");
         if (!rec.lineEnd) throw Error(at + ": последняя запись без конца строки (файл обрезан?)");
         const std::string& index = rec.fields[rowColumn];
-        const bool digits = !index.empty() && index.size() <= 18 &&
-                            std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!digits) throw Error(at + ": нет номера строки (row): «" + index.substr(0, 40) + "»");
+        const auto rowIndex = rowIndexOf(index);
+        if (!rowIndex) throw Error(at + ": нет номера строки (row): «" + index.substr(0, 40) + "»");
+        if (!earlier) {
+            const std::string& input = rec.fields[inputColumn];
+            const auto rows = inputRowsOf(input);
+            if (!rows)
+                throw Error(at + ": нет отпечатка входных данных (batchInput): «" + clippedForMessage(input) + "»");
+            if (table.fingerprint.empty()) {
+                table.fingerprint = input;
+                table.inputRows = *rows;
+            } else if (input != table.fingerprint) {
+                throw Error(at + ": результаты другого файла трасс (batchInput «" + input + "», выше «" +
+                            table.fingerprint + "»)");
+            }
+        }
         BatchResultRow row;
-        row.row = static_cast<std::size_t>(std::stoull(index));
+        row.row = *rowIndex;
         if (row.row >= table.inputRows)
             throw Error(at + " (row " + index + "): номер строки не меньше числа строк входного файла (" +
                         std::to_string(table.inputRows) + ")");
-        const auto [earlier, fresh] = seen.emplace(row.row, rec.firstLine);
+        const auto [earlierLine, fresh] = seen.emplace(row.row, rec.firstLine);
         if (!fresh)
-            throw Error(at + ": строка row " + index + " уже была в строке " + std::to_string(earlier->second));
-        row.text = rec.fields;
+            throw Error(at + ": строка row " + index + " уже была в строке " + std::to_string(earlierLine->second));
+        row.text.reserve(table.columns.size());
+        for (std::size_t c = 0; c < rec.fields.size(); ++c)
+            if (c != inputColumn) row.text.push_back(rec.fields[c]);
         row.number.reserve(row.text.size());
         for (const std::string& field : row.text) {
             const auto v = field.empty() ? std::nullopt : parseStrict(field);
@@ -564,9 +760,7 @@ BatchResultsTable readBatchResults(std::string_view text) {
 }
 
 bool batchResultsOf(const BatchResultsTable& table, std::string_view linksText, std::size_t linksRows) {
-    std::string line = batchResultsFingerprint(linksText, linksRows);
-    line.resize(line.size() - 2);
-    return line == table.fingerprint;
+    return !table.fingerprint.empty() && table.fingerprint == batchResultsInput(linksText, linksRows);
 }
 
 }  // namespace lks

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +16,17 @@
 
 namespace lks {
 
-// One record of a CSV text (RFC 4180: commas, double quotes, "" inside quotes;
-// a quote that does not open a field is text).
-std::vector<std::string> splitCsvRecord(std::string_view line);
-// A field quoted when it holds a comma, a quote or a line break.
-std::string csvField(std::string_view text);
+// One record of a CSV text (RFC 4180: commas, or `separator`, between
+// fields, double quotes, "" inside quotes; a quote that does not open a field
+// is text).
+std::vector<std::string> splitCsvRecord(std::string_view line, char separator = ',');
+// A field quoted when it holds a comma, the separator, a quote or a line break.
+std::string csvField(std::string_view text, char separator = ',');
 
 // The records of a CSV text read as splitCsvRecord reads one, with the lines
-// they span (from 1). A leading UTF-8 BOM is skipped.
+// they span (from 1). A leading UTF-8 BOM is skipped. With `knownColumns`,
+// the separator is the one the header says (csvSeparatorOf); the header is
+// the first record neither blank nor a '#' comment.
 struct CsvLine {
     std::string_view raw;  // the record's text, without its line end
     std::vector<std::string> fields;
@@ -30,13 +35,32 @@ struct CsvLine {
 struct CsvLines {
     std::vector<CsvLine> records;
     std::size_t unclosedQuoteLine = 0;  // line of a quoted field still open at the end; 0: none
+    char separator = ',';               // ';': saved by a spreadsheet in a European locale
 };
-CsvLines readCsvLines(std::string_view text);
+CsvLines readCsvLines(std::string_view text, std::span<const char* const> knownColumns = {});
+
+// The field separator a header line says: ';' when it has no comma and a
+// name between its semicolons is one of `knownColumns` (any case), else ','.
+char csvSeparatorOf(std::string_view header, std::span<const char* const> knownColumns);
+// For a message about a header without the columns looked for: the
+// separator found in it when that is no comma ("" when it has a comma).
+std::string csvSeparatorNote(std::string_view header);
+// A cell as a number; in a file separated by ';' a decimal comma too (12,5).
+std::optional<double> parseCsvNumber(std::string_view cell, char separator);
+// "1 поле", "3 поля", "20 полей".
+std::string fieldCountText(std::size_t fields);
+// Blank lines of a CSV file: only blanks and separators.
+bool blankCsvRecord(std::string_view raw);
 
 // The columns of a link given in the file itself.
 inline constexpr const char* kBatchLinkColumns[] = {
     "name",  "lat1",  "lon1",    "lat2",    "lon2",    "freq1", "freq2",        "power1",       "power2",
     "height1", "height2", "gain1", "gain2", "sens1", "sens2", "availability", "polarization", "season"};
+// Every column the links file reader knows.
+inline constexpr const char* kBatchKnownColumns[] = {
+    "dat",     "name",    "lat1",  "lon1",  "lat2",  "lon2",  "freq1",        "freq2",        "power1", "power2",
+    "height1", "height2", "gain1", "gain2", "sens1", "sens2", "availability", "polarization", "season", "zoom",
+    "radio",   "channelMHz"};
 inline constexpr int kBatchDefaultZoom = 10;
 
 struct BatchInput {
@@ -48,9 +72,15 @@ struct BatchInput {
 };
 
 // Reads the CSV text. Throws lks::Error (nothing to compute) for a text
-// without a header, a header with neither "dat" nor every link column, a
+// without a header, a header with neither "dat" nor every link column (naming
+// the separator found when it is neither a comma nor a semicolon), a
 // repeated column, or a quote left open (at the end of the text, or over
-// several lines into a record of another count of fields than the header); a bad row becomes a link with its error set. Relative
+// several lines into a record of another count of fields than the header).
+// A header without a comma whose names are separated by ';' makes the file
+// one a spreadsheet saved in a European locale: fields separated by ';',
+// numbers with a decimal comma or point. A bad row becomes a link with its
+// error set (a row with another count of fields than the header is refused
+// before any of its cells is read), each link with its file lines. Relative
 // "dat" paths are taken from `baseDir`. Only the rows whose index modulo
 // shardCount is shardIndex are kept (their "dat" files alone are read).
 // Optional columns radio and channelMHz name a radio of the catalogue for
@@ -65,27 +95,33 @@ bool namesRadios(const BatchInput& in);
 // its frequencies); a radio not found or not fitting is the link's error.
 void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue);
 
-// The first line of a results file, a comment that ties it to its input: a
-// hash of the links file's bytes and the count of its data rows.
-std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows);
-// The header of the results file (its second line); with `radio`, the
-// columns of the radio's modes follow the results.
-std::string batchResultsHeader(bool radio = false);
+// The last column of a results file, the same cell on every row: the input
+// the results are of, "fnv1a-HASH-rows-N" (a hash of the links file's bytes
+// and the count of its data rows), so that the first line is the header.
+inline constexpr const char* kBatchInputColumn = "batchInput";
+std::string batchResultsInput(std::string_view linksText, std::size_t rows);
+// The header of the results file (its first line); with `radio`, the
+// columns of the radio's modes follow the results; with `inputColumn`,
+// the column batchInput ends it.
+std::string batchResultsHeader(bool radio = false, bool inputColumn = false);
 // One results row: the link's index among the data rows, its name, the
 // results (empty when the link failed), the count of profile samples outside
-// the loaded area, the warnings' texts and the error text.
+// the loaded area, the warnings' texts and the error text; then `input` in
+// the column batchInput, when given.
 std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& outcome,
-                            bool radio = false);
+                            bool radio = false, std::string_view input = {});
 
 // One results file made of the results of shards of one run (each with the
-// fingerprint line and the header): the rows of every part ordered by their
+// header and the column batchInput): the rows of every part ordered by their
 // "row" index, quoted fields (names with commas, quotes or line breaks) kept
 // byte for byte, so shards that together hold every row merge to the
 // unsharded run's bytes; every part has the same header, with or without the
 // radio columns. `labels` name the parts in messages. A leading
-// UTF-8 BOM is skipped. Throws lks::Error for an empty part, a part that is
-// not a results file (no fingerprint, another header, a row without its
-// index), parts of different inputs, a part cut short (a record with another
+// UTF-8 BOM is skipped. Parts written before the column batchInput (a
+// first line "# lks-calc batch; links file FNV-1a HASH; N rows", then the
+// header) merge as such. Throws lks::Error for an empty part, a part that is
+// not a results file (another header, a row without its index or its
+// batchInput), parts of different inputs or of both forms, a part cut short (a record with another
 // count of fields, a last record without its line end, a quote left open), a
 // row index beyond the input's rows or found twice. `missing` receives every
 // index of the input's rows that no part holds.
@@ -100,9 +136,9 @@ struct BatchResultRow {
 };
 
 struct BatchResultsTable {
-    std::string fingerprint;           // the first line, without its line end
+    std::string fingerprint;           // the input the rows are of, as batchResultsInput gives it; empty: no row
     std::size_t inputRows = 0;         // the links file's count of data rows it gives
-    std::vector<std::string> columns;  // the header's names, in file order
+    std::vector<std::string> columns;  // the header's names, in file order, but batchInput
     std::vector<BatchResultRow> rows;  // in file order
 
     // The index of a column; -1 when the file has none of that name.
@@ -113,14 +149,20 @@ struct BatchResultsTable {
 };
 
 // Reads a results file (whole or a shard's), columns by name, so that a file
-// with columns this version does not know still reads. A leading UTF-8 BOM
-// is skipped. Throws lks::Error with a one-line message for a text that is
-// not a results file (no fingerprint line, a header without "row", "name",
-// "warnings" or "error", a repeated column) or is cut short or damaged (a
+// with columns this version does not know still reads; the column
+// batchInput is the table's fingerprint, not one of its columns (a file with
+// the first line "# lks-calc batch; …" of earlier versions reads too). A
+// leading UTF-8 BOM is skipped. Throws lks::Error with a one-line message for
+// a text that is not a results file (a header without "row", "name",
+// "warnings", "error" or "batchInput", a repeated column, rows of different
+// inputs) or is cut short or damaged (a
 // record with another count of fields, a last record without its line end,
 // a quote left open, a row without its index, an index beyond the input's
 // rows or found twice).
 BatchResultsTable readBatchResults(std::string_view text);
+// Whether a text is a results file (the header with row and batchInput, or
+// the first line of earlier versions), not a links file.
+bool isBatchResults(std::string_view text);
 // Whether `table` holds the results of the links file `linksText` (its
 // fingerprint is that of those bytes and their count of data rows).
 bool batchResultsOf(const BatchResultsTable& table, std::string_view linksText, std::size_t linksRows);

@@ -20,14 +20,10 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool blankRecord(std::string_view r) {
-    return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ','; });
-}
-
 // The cells of a record as they stand in the text, quotes and blanks kept,
 // split where the reader splits them (a quote opens a field only at its
 // start, blanks before it allowed).
-std::vector<std::string> rawCells(std::string_view raw) {
+std::vector<std::string> rawCells(std::string_view raw, char separator) {
     std::vector<std::string> cells;
     std::size_t start = 0;
     bool quoted = false, fieldStart = true;
@@ -42,7 +38,7 @@ std::vector<std::string> rawCells(std::string_view raw) {
             }
             continue;
         }
-        if (c == ',') {
+        if (c == separator) {
             cells.emplace_back(raw.substr(start, i - start));
             start = i + 1;
             fieldStart = true;
@@ -57,10 +53,21 @@ std::vector<std::string> rawCells(std::string_view raw) {
     return cells;
 }
 
-std::string joined(const std::vector<std::string>& cells) {
+std::string joined(const std::vector<std::string>& cells, char separator) {
     std::string s;
-    for (std::size_t k = 0; k < cells.size(); ++k) s += (k ? "," : "") + cells[k];
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (k) s += separator;
+        s += cells[k];
+    }
     return s;
+}
+
+// A number as the file writes them: a decimal comma where ';' separates the fields.
+std::string numberCell(double v, char separator) {
+    std::string t = formatRoundTrip(v);
+    if (separator == ';')
+        if (const auto point = t.find('.'); point != std::string::npos) t[point] = ',';
+    return t;
 }
 
 // The numeric cells of a coordinate row and the fields they hold.
@@ -117,7 +124,8 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 
 LinksFile::LinksFile(std::string_view text, fs::path baseDir) : baseDir_(std::move(baseDir)) {
     if (text.substr(0, kBom.size()) == kBom) bom_ = kBom;
-    const CsvLines csv = readCsvLines(text);  // views into `text`, after the BOM
+    const CsvLines csv = readCsvLines(text, kBatchKnownColumns);  // views into `text`, after the BOM
+    separator_ = csv.separator;
     const char* const base = text.data();
     for (std::size_t k = 0; k < csv.records.size(); ++k) {
         const CsvLine& r = csv.records[k];
@@ -126,15 +134,15 @@ LinksFile::LinksFile(std::string_view text, fs::path baseDir) : baseDir_(std::mo
             k + 1 < csv.records.size() ? static_cast<std::size_t>(csv.records[k + 1].raw.data() - base) : text.size();
         records_.push_back({std::string(r.raw), std::string(text.substr(from, to - from)), r.firstLine});
     }
-    while (header_ < records_.size() && blankRecord(records_[header_].text)) ++header_;
+    while (header_ < records_.size() && blankCsvRecord(records_[header_].text)) ++header_;
     if (header_ == records_.size()) throw Error("Файл трасс пуст: нет строки заголовка");
-    const std::vector<std::string> names = splitCsvRecord(records_[header_].text);
+    const std::vector<std::string> names = splitCsvRecord(records_[header_].text, separator_);
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::string name = asciiLower(trimBlanks(names[k]));
         if (!name.empty()) columns_.emplace(name, k);
     }
     for (std::size_t r = header_ + 1; r < records_.size(); ++r)
-        if (!blankRecord(records_[r].text)) dataRecords_.push_back(r);
+        if (!blankCsvRecord(records_[r].text)) dataRecords_.push_back(r);
 }
 
 std::string LinksFile::text() const {
@@ -148,7 +156,7 @@ bool LinksFile::hasColumn(const std::string& name) const { return columns_.count
 std::string LinksFile::cell(std::size_t record, const std::string& column) const {
     const auto it = columns_.find(column);
     if (it == columns_.end()) return {};
-    const std::vector<std::string> fields = splitCsvRecord(records_[record].text);
+    const std::vector<std::string> fields = splitCsvRecord(records_[record].text, separator_);
     return it->second < fields.size() ? trimBlanks(fields[it->second]) : std::string();
 }
 
@@ -158,8 +166,14 @@ std::string LinksFile::rowText(std::size_t record) const {
 
 BatchLink LinksFile::link(std::size_t row) const {
     if (row >= rows()) throw Error("В файле трасс нет строки " + std::to_string(row));
-    BatchInput in = readBatchCsv(rowText(dataRecords_[row]), baseDir_);
-    return std::move(in.links.front());
+    const std::size_t rec = dataRecords_[row];
+    BatchInput in = readBatchCsv(rowText(rec), baseDir_);
+    BatchLink link = std::move(in.links.front());
+    // Its lines in this file (in the text read, after the header's).
+    const std::size_t span = link.lastLine - link.firstLine;
+    link.firstLine = records_[rec].line;
+    link.lastLine = link.firstLine + span;
+    return link;
 }
 
 fs::path LinksFile::datFile(std::size_t row) const {
@@ -173,7 +187,7 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
     if (row >= rows()) throw Error("В файле трасс нет строки " + std::to_string(row));
     const std::size_t rec = dataRecords_[row];
     const std::string where = "Трасса не записана в строку " + std::to_string(records_[rec].line) + " файла трасс: ";
-    std::vector<std::string> cells = rawCells(records_[rec].text);
+    std::vector<std::string> cells = rawCells(records_[rec].text, separator_);
     const auto has = [&](const std::string& column) { return columns_.count(column) != 0; };
     const auto set = [&](const std::string& column, const std::string& value) {
         const std::size_t k = columns_.at(column);
@@ -181,7 +195,7 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
         cells[k] = value;
     };
     const auto commit = [&] {
-        std::string now = joined(cells);
+        std::string now = joined(cells, separator_);
         if (now == records_[rec].text) return;
         records_[rec].text = std::move(now);
         modified_ = true;
@@ -222,12 +236,12 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
     if (e.polarization != "V" && e.polarization != "H")
         throw Error(where + "поляризация «" + clippedForMessage(e.polarization) + "» (V или H)");
 
-    if (name != cell(rec, "name")) set("name", csvField(name));
+    if (name != cell(rec, "name")) set("name", csvField(name, separator_));
     for (const NumberColumn& n : kNumberColumns) {
         const double v = fieldValue(e, n.field);
         if (!std::isfinite(v)) throw Error(where + fieldDescription(fieldRange(n.field)) + " не число");
-        const std::optional<double> now = parseStrict(cell(rec, n.column));
-        if (!now || *now != v) set(n.column, formatRoundTrip(v));
+        const std::optional<double> now = parseCsvNumber(cell(rec, n.column), separator_);
+        if (!now || *now != v) set(n.column, numberCell(v, separator_));
     }
     const std::string polarization = cell(rec, "polarization");
     if (polarization != e.polarization && polarization != asciiLower(e.polarization)) set("polarization", e.polarization);
@@ -237,7 +251,8 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
         if (e.mapZoom < 0 || e.mapZoom > 30)
             throw Error(where + "масштаб карты " + std::to_string(e.mapZoom) + ": допустимо от 0 до 30 (zoom)");
         const std::string zoom = cell(rec, "zoom");
-        const std::optional<double> now = zoom.empty() ? std::optional<double>(kBatchDefaultZoom) : parseStrict(zoom);
+        const std::optional<double> now =
+            zoom.empty() ? std::optional<double>(kBatchDefaultZoom) : parseCsvNumber(zoom, separator_);
         if (!now || *now != e.mapZoom) set("zoom", std::to_string(e.mapZoom));
     }
     // Without a zoom column the map's zoom is a view setting, as the map provider is: not written.
@@ -248,9 +263,9 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
             if (!has("channelmhz"))
                 throw Error(where + "ширина канала радио " + formatGeneral(e.radio->channelMHz) +
                             " МГц, а столбца channelMHz в файле нет");
-            if (cell(rec, "radio") != e.radio->radio) set("radio", csvField(e.radio->radio));
-            const std::optional<double> now = parseStrict(cell(rec, "channelmhz"));
-            if (!now || *now != e.radio->channelMHz) set("channelmhz", formatRoundTrip(e.radio->channelMHz));
+            if (cell(rec, "radio") != e.radio->radio) set("radio", csvField(e.radio->radio, separator_));
+            const std::optional<double> now = parseCsvNumber(cell(rec, "channelmhz"), separator_);
+            if (!now || *now != e.radio->channelMHz) set("channelmhz", numberCell(e.radio->channelMHz, separator_));
         } else if (has("radio")) {
             if (!cell(rec, "radio").empty()) set("radio", "");
             if (has("channelmhz") && !cell(rec, "channelmhz").empty()) set("channelmhz", "");
@@ -259,7 +274,7 @@ void LinksFile::replaceLink(std::size_t row, const InitialData& e, bool radioCha
 
     // The row as the reader will take it: the edited link, or refused here.
     const std::string before = records_[rec].text;
-    records_[rec].text = joined(cells);
+    records_[rec].text = joined(cells, separator_);
     BatchLink back;
     try {
         back = link(row);

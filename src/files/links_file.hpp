@@ -1,7 +1,8 @@
 // A links file of a batch held as it was read, so that it is written back
 // byte for byte but for the rows replaced: every record with its own line end
 // (LF, CR LF), blank lines, the header, columns the reader does not know, rows
-// it refused, a leading UTF-8 BOM. A row's link is replaced by an edited one:
+// it refused, a leading UTF-8 BOM, the separator (',' or ';', then numbers
+// written with a decimal comma). A row's link is replaced by an edited one:
 // a coordinate row gets the new values in its link's cells (its other cells
 // untouched), a "dat" row's initial-data file is written anew.
 #pragma once
@@ -76,6 +77,7 @@ private:
     std::vector<std::size_t> dataRecords_;       // record of each data row
     std::map<std::string, std::size_t> columns_;  // lower-case name → cell index
     std::filesystem::path baseDir_;
+    char separator_ = ',';  // ';' in a file a spreadsheet saved in a European locale
     bool modified_ = false;
 };
 

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxCatalogueBytes = std::size_t{16} << 20;
 
 bool skipped(std::string_view raw) {
     const std::string t = trimBlanks(raw);
-    return t.empty() || t[0] == '#' || t.find_first_not_of(", \t") == std::string::npos;
+    return t.empty() || t[0] == '#' || t.find_first_not_of(",; \t") == std::string::npos;
 }
 
 struct Range {
@@ -41,7 +41,7 @@ constexpr Range kRanges[] = {
 }  // namespace
 
 RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& label) {
-    const CsvLines csv = readCsvLines(text);
+    const CsvLines csv = readCsvLines(text, kRadioCatalogueColumns);
     const std::string file = "Каталог радио «" + label + "»";
     if (csv.unclosedQuoteLine != 0)
         throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
@@ -62,7 +62,8 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
     for (const char* c : kRadioCatalogueColumns)
         if (!columns.count(asciiLower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
     if (!missing.empty())
-        throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing);
+        throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing +
+                    csvSeparatorNote(head.raw));
 
     RadioCatalogue out;
     std::map<std::pair<std::string, double>, std::size_t> index;
@@ -79,13 +80,16 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
                                                               : "строки " + std::to_string(rec.firstLine) + "–" +
                                                                     std::to_string(rec.lastLine)) +
                                ": ";
+        // Cells shifted by a missing or extra separator fall under other columns: none is read.
+        if (rec.fields.size() != head.fields.size())
+            throw Error(at + fieldCountText(rec.fields.size()) + ", в заголовке " + std::to_string(head.fields.size()));
         auto text = [&](const char* col) {
             const std::size_t k = columns.at(asciiLower(col));
             return k < rec.fields.size() ? trimBlanks(rec.fields[k]) : std::string();
         };
         auto number = [&](const char* col) {
             const std::string t = text(col);
-            const auto v = parseStrict(t);
+            const auto v = parseCsvNumber(t, csv.separator);
             if (!v || !std::isfinite(*v)) throw Error(at + "столбец " + col + ": «" + t + "» не является числом");
             for (const Range& range : kRanges)
                 if (std::string_view(range.column) == col &&

@@ -51,6 +51,13 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     return out;
 }
 
+std::string refusedLinkText(const RefusedLink& r) {
+    std::string where = r.firstLine == 0          ? "трасса " + std::to_string(r.link + 1)
+                        : r.lastLine > r.firstLine ? "строки " + std::to_string(r.firstLine) + "–" + std::to_string(r.lastLine)
+                                                   : "строка " + std::to_string(r.firstLine);
+    return where + ": " + r.error;
+}
+
 std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const GeoMaps& maps, GridCache& cache,
                                    const BatchOptions& options, BatchSummary* summary) {
     std::vector<BatchOutcome> out(links.size());
@@ -101,6 +108,9 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
     po.threads = options.threads;
     po.progress = options.progress;
     local.stopped = !runIndexed(links.size(), task, po);
+    for (std::size_t k = 0; k < links.size(); ++k)
+        if (!out[k].ok && !out[k].error.empty())
+            local.refused.push_back({k, links[k].firstLine, links[k].lastLine, out[k].error});
     if (summary) *summary = std::move(local);
     return out;
 }

@@ -30,6 +30,7 @@ struct BatchLink {
     std::string radioName;
     std::optional<double> radioChannelMHz;
     std::string radioFile;  // the initial-data file the radio is stored in; empty: named by the row
+    std::size_t firstLine = 0, lastLine = 0;  // its row's lines in the links file, from 1; 0: none
 };
 
 struct BatchOutcome {
@@ -52,8 +53,20 @@ struct BatchOptions {
     std::function<void(std::size_t, const BatchOutcome&)> linkDone;
 };
 
+// A link refused or failed: its index in `links`, its row's lines in the
+// links file (0: none) and why.
+struct RefusedLink {
+    std::size_t link = 0;
+    std::size_t firstLine = 0, lastLine = 0;
+    std::string error;
+};
+// "строка 14: <error>" ("строки 14–16" for a row over several lines;
+// "трасса 3" by its index from 1 without lines).
+std::string refusedLinkText(const RefusedLink& r);
+
 struct BatchSummary {
     bool stopped = false;
+    std::vector<RefusedLink> refused;        // in the order of `links`
     std::set<std::string> missingTerrain;    // tiles taken as sea level
     std::set<std::string> missingLandCover;  // tiles taken as water
 };

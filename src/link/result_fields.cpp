@@ -79,6 +79,10 @@ const ResultField kFields[] = {
     {"outageMinutesPerYear", nullptr, nullptr, "мин", S::perDirection, false, F::general, nullptr, 0, F::general,
      R::pair, [](const LinkResults& r, Direction d) { return outageMinutesPerYear(r.achievedAvailabilityPct[d]); },
      nullptr, false},
+    // 1 where the outage is a bound as the availability it follows (≤ or ≥).
+    {"outageMinutesLimited", nullptr, nullptr, "", S::perDirection, true, F::general, nullptr, 0, F::general,
+     R::pair, [](const LinkResults& r, Direction d) { return r.achievedAvailabilityLimited[d] ? 1.0 : 0.0; }, nullptr,
+     false},
 };
 
 }  // namespace

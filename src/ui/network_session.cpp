@@ -42,11 +42,7 @@ std::string readFileText(const QString& path) {
 
 std::filesystem::path localPath(const QString& p) { return std::filesystem::path(p.toStdString()); }
 
-bool looksLikeResults(const std::string& text) {
-    std::string_view t(text);
-    if (t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);
-    return t.starts_with("#");
-}
+bool looksLikeResults(const std::string& text) { return isBatchResults(text); }
 
 // The row of a results file as the network holds it, with the radio's
 // columns when the links file has a radio column.
