@@ -190,7 +190,8 @@ bool blankCsvRecord(std::string_view r) {
 
 char csvSeparatorOf(std::string_view header, std::span<const char* const> knownColumns) {
     if (header.find(',') != std::string_view::npos || header.find(';') == std::string_view::npos) return ',';
-    for (const std::string& name : parseCsv(header, ';').records.front().fields) {
+    const CsvText names = parseCsv(header, ';');
+    for (const std::string& name : names.records.front().fields) {
         const std::string n = asciiLower(trimBlanks(name));
         for (const char* known : knownColumns)
             if (n == asciiLower(known)) return ';';

@@ -60,15 +60,32 @@ std::vector<std::string> lines(const std::string& text) {
     return v;
 }
 
-// The lines of a results file after its first, the fingerprint of its input
-// (a comment line); that line in `fingerprint` when asked for.
+// The lines of a results file, its header first, each without its last
+// column batchInput (the input the rows are of, the same on every row);
+// that cell in `fingerprint` when asked for.
 std::vector<std::string> results(const fs::path& p, std::string* fingerprint = nullptr) {
     auto v = lines(readFile(p));
     EXPECT_FALSE(v.empty());
     if (v.empty()) return v;
-    EXPECT_EQ(v[0].rfind("# lks-calc batch; ", 0), 0u) << v[0];
-    if (fingerprint) *fingerprint = v[0];
-    v.erase(v.begin());
+    EXPECT_EQ(v[0].rfind("row,name,", 0), 0u) << "the header is the first line: " << v[0];
+    std::string input;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        std::string& line = v[k];
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        const std::size_t comma = line.rfind(',');
+        if (comma == std::string::npos) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        const std::string last = line.substr(comma + 1);
+        if (k == 0) EXPECT_EQ(last, "batchInput");
+        else if (input.empty()) input = last;
+        else EXPECT_EQ(last, input) << "row " << k;
+        line.resize(comma);
+        if (cr) line += '\r';
+    }
+    if (fingerprint) *fingerprint = input;
     return v;
 }
 

@@ -282,8 +282,8 @@ TEST(BatchCsv, DatRowsColumnRowsAndBadRows) {
         "\"Link, \"\"quoted\"\"\",,55.5,37.6,55.6,37.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,h,winter,11\r\n"
         "bad number,,55.5,x,55.6,37.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,\r\n"
         "bad pol,,55.5,37.6,55.6,37.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,X,0,\r\n"
-        "missing file,nope.dat\n"
-        "defaults,,55.5,37.6,55.6,37.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,summer";
+        "missing file,nope.dat,,,,,,,,,,,,,,,,,,\n"
+        "defaults,,55.5,37.6,55.6,37.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,summer,";
     const BatchInput in = readBatchCsv(csv, tmp.path());
     ASSERT_EQ(in.links.size(), 6u);
     EXPECT_EQ(in.rows, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));

@@ -40,6 +40,17 @@ std::string linksText(const std::string& eol, const std::string& header =
            "файл,,,,,,,,,,,,,,,,,,,,link.dat" + eol;
 }
 
+// The same rows as a spreadsheet in a European locale saves them.
+std::string europeanText() {
+    return "name;lat1;lon1;lat2;lon2;freq1;freq2;power1;power2;height1;height2;gain1;gain2;sens1;sens2;"
+           "availability;polarization;season;owner;zoom;dat\r\n"
+           "Речь, север;53,50;27,90;53,70;28,20;15;15;10;10;25;25;30;30;-70;-70;99,999;H;winter;"
+           "\"ООО \"\"Связь\"\"\";;\r\n"
+           "refused;53,5;27,9;;28,2;8;8,2;27;27;30;35;38;38;-85;-86;99,9;V;0;x;;\r\n;;;\r\n"
+           "Минск;53,90;27,40;53,95;27,70;8;8,2;27;27;30;35;38;38;-85;-86;99,99;v;summer; Иванов ;11;\r\n"
+           "файл;;;;;;;;;;;;;;;;;;;;link.dat\r\n";
+}
+
 // The same text with the given line ends and ways of starting and ending.
 std::vector<std::pair<std::string, std::string>> variants() {
     std::string noFinalEnd = linksText("\r\n");
@@ -50,6 +61,7 @@ std::vector<std::pair<std::string, std::string>> variants() {
         {"BOM, CR LF", "\xEF\xBB\xBF" + linksText("\r\n")},
         {"no line end at the end", noFinalEnd},
         {"blank lines before the header", "\r\n,,\r\n" + linksText("\r\n")},
+        {"semicolons, decimal commas", europeanText()},
     };
 }
 
@@ -100,6 +112,28 @@ TEST_F(LinksFileTest, RowReadsAsTheWholeFileReadsIt) {
         EXPECT_EQ(file.datFile(3), dir.path() / "link.dat");
         EXPECT_TRUE(file.datFile(0).empty());
     }
+}
+
+// A file separated by semicolons reads as its comma form and takes an edit
+// in its own form: semicolons, decimal commas.
+TEST_F(LinksFileTest, SemicolonFileKeepsItsForm) {
+    const BatchInput comma = readBatchCsv(linksText("\r\n"), dir.path());
+    LinksFile file(europeanText(), dir.path());
+    ASSERT_EQ(file.rows(), comma.links.size());
+    for (std::size_t row = 0; row < file.rows(); ++row) {
+        const BatchLink link = file.link(row);
+        EXPECT_EQ(link.name, comma.links[row].name) << row;
+        EXPECT_EQ(link.error, comma.links[row].error) << row;
+        EXPECT_EQ(link.firstLine, comma.links[row].firstLine) << row;
+        if (link.error.empty()) EXPECT_EQ(formatInitialData(link.id), formatInitialData(comma.links[row].id)) << row;
+    }
+    InitialData e = file.link(2).id;
+    e.station[1].antHeightM = 31.75;
+    e.stationName = {"", "Минск; юг", "Минск; юг"};
+    file.replaceLink(2, e, false);
+    EXPECT_EQ(recordsOf(file.text())[4],
+              "\"Минск; юг\";53,90;27,40;53,95;27,70;8;8,2;27;27;31,75;35;38;38;-85;-86;99,99;v;summer; Иванов ;11;");
+    EXPECT_EQ(formatInitialData(LinksFile(file.text(), dir.path()).link(2).id), formatInitialData(e));
 }
 
 TEST_F(LinksFileTest, EditedCoordinateRowChangesOnlyItsLinksCells) {

@@ -73,8 +73,9 @@ struct SampleNetwork {
         outcomes = {computed(25.25, 12), computed(10, 9.96),
                     computed(-3.5, 20, "Профиль выходит за загруженную область"),
                     computed(1e-5, 14), refused("Доступность: 100.5 вне 0…100"), refused(input.links[5].error)};
-        results = batchResultsFingerprint("links", 6) + batchResultsHeader();
-        for (std::size_t k = 0; k < 6; ++k) results += batchResultsRow(k, input.links[k].name, outcomes[k]);
+        results = batchResultsHeader(false, true);
+        for (std::size_t k = 0; k < 6; ++k)
+            results += batchResultsRow(k, input.links[k].name, outcomes[k], false, batchResultsInput("links", 6));
         network = networkOf(readBatchResults(results), input);
     }
 };
@@ -121,9 +122,9 @@ struct RadioNetwork {
                     withRadio(computed(8, 30), 0, 2),   withRadio(computed(25, 25), -1, 2),
                     withRadio(computed(-4, -6, "Профиль выходит за загруженную область"), 0, 0),
                     computed(14, 11),                   refused("«Generic 38 GHz», 28 МГц не для 18 ГГц")};
-        results = batchResultsFingerprint("radio links", 7) + batchResultsHeader(true);
+        results = batchResultsHeader(true, true);
         for (std::size_t k = 0; k < outcomes.size(); ++k)
-            results += batchResultsRow(k, input.links[k].name, outcomes[k], true);
+            results += batchResultsRow(k, input.links[k].name, outcomes[k], true, batchResultsInput("radio links", 7));
         network = networkOf(readBatchResults(results), input);
     }
 };

@@ -51,6 +51,32 @@ TEST(RadioCatalogue, ConfigurationsWithModesByCapacity) {
     ASSERT_EQ(c[1].modes.size(), 1u);
 }
 
+// A catalogue saved by a spreadsheet in a European locale reads as its
+// comma form; a row of another count of fields is refused by its line.
+TEST(RadioCatalogue, SemicolonsAndFieldCounts) {
+    const RadioCatalogue comma = parseRadioCatalogue(std::string(kHeader) +
+                                                         "\"Link, 18\",17.7,19.7,28,QPSK,43.5,24,-85.5\n"
+                                                         "\"Link, 18\",17.7,19.7,28,64QAM,130,20,-72\n",
+                                                     "a"),
+                         semicolon = parseRadioCatalogue("# saved by a spreadsheet\n"
+                                                         "radio;minGHz;maxGHz;channelMHz;mode;capacityMbps;"
+                                                         "txPowerDbm;thresholdDbm\n"
+                                                         "Link, 18;17,7;19,7;28;QPSK;43,5;24;-85,5\n"
+                                                         ";;;;;;;\n"
+                                                         "Link, 18;17.7;19.7;28;64QAM;130;20;-72\n",
+                                                         "b");
+    ASSERT_EQ(semicolon.size(), 1u);
+    EXPECT_EQ(semicolon[0].radio, "Link, 18");
+    EXPECT_EQ(semicolon[0].minGHz, 17.7);
+    ASSERT_EQ(semicolon[0].modes.size(), 2u);
+    EXPECT_EQ(semicolon[0].modes[0].capacityMbps, 43.5);
+    EXPECT_EQ(semicolon[0].modes[0].thresholdDbm, -85.5);
+    EXPECT_EQ(comma[0].modes[1].capacityMbps, semicolon[0].modes[1].capacityMbps);
+    EXPECT_EQ(errorOf(std::string(kHeader) + "L,17.7,19.7,28,QPSK,43,24,-85,extra\n"),
+              "Каталог радио «my.csv», строка 2: 9 полей, в заголовке 8");
+    EXPECT_NE(errorOf("radio\tminGHz\n").find("табуляция"), std::string::npos) << errorOf("radio\tminGHz\n");
+}
+
 // Every bad row is refused with its line, never skipped.
 TEST(RadioCatalogue, BadRowsNamedByLine) {
     const struct {
@@ -66,7 +92,8 @@ TEST(RadioCatalogue, BadRowsNamedByLine) {
         {std::string(kHeader) + "\"Two\nlines\",17.7,19.7,28,QPSK,43,24,-85\n", "строки 2–3: имя радио с переводом строки"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24,-85\n# c\nR,17.7,19.7,28,16QAM,87,22,abc\n",
          "строка 4: столбец thresholdDbm: «abc» не является числом"},
-        {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24\n", "строка 2: столбец thresholdDbm: «» не является числом"},
+        {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24\n", "строка 2: 7 полей, в заголовке 8"},
+        {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24,,\n", "строка 2: 9 полей, в заголовке 8"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,nan,24,-85\n", "строка 2: столбец capacityMbps"},
         {std::string(kHeader) + "R,17.7,19.7,28,QPSK,0,24,-85\n", "строка 2: столбец capacityMbps = 0"},
         {std::string(kHeader) + "R,17.7,19.7,-28,QPSK,43,24,-85\n", "строка 2: столбец channelMHz = -28"},

@@ -92,7 +92,11 @@ TEST(ResultFields, BatchColumnAndJsonKeyGiveTheSameValue) {
             if (f.inLinkResultsJson) EXPECT_EQ(csv, jsonValue(json, f, static_cast<int>(k)));
             else EXPECT_TRUE(std::isnan(jsonValue(json, f, static_cast<int>(k))));
             EXPECT_EQ(csv, batchValue(f, r, static_cast<int>(k)));
-            EXPECT_TRUE(seen.insert(csv).second) << "the value of another column";
+            // The outage's bound flag is the availability's by definition.
+            if (std::string_view(f.key) == "outageMinutesLimited")
+                EXPECT_EQ(csv, r.achievedAvailabilityLimited[k] ? 1 : 0);
+            else
+                EXPECT_TRUE(seen.insert(csv).second) << "the value of another column";
         }
     }
 }
@@ -109,7 +113,8 @@ TEST(ResultFields, BatchHeaderAndJsonKeysUnchanged) {
               "fadingDb12,fadingDb21,atmosphereDb12,atmosphereDb21,totalLossDb12,totalLossDb21,"
               "marginDb12,marginDb21,rssiDbm12,rssiDbm21,achievedAvailabilityPct12,achievedAvailabilityPct21,"
               "achievedAvailabilityLimited12,achievedAvailabilityLimited21,outageMinutesPerYear12,"
-              "outageMinutesPerYear21,samplesOutsideArea,warnings,error\r\n");
+              "outageMinutesPerYear21,outageMinutesLimited12,outageMinutesLimited21,samplesOutsideArea,warnings,"
+              "error\r\n");
     LinkResults r;
     r.overlapIndex = {30, 71};
     r.elevationDeg = 0.5;

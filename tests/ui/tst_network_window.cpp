@@ -75,9 +75,10 @@ std::string batchResults(const std::string& linksText, const std::filesystem::pa
     const GeoMaps maps = loadGeoMaps(geo);
     GridCache cache(geo, kGridCacheDefaultMb * 1048576);
     const std::vector<BatchOutcome> outcomes = runBatch(input.links, maps, cache);
-    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader(input.radioColumn);
+    std::string text = batchResultsHeader(input.radioColumn, true);
     for (std::size_t k = 0; k < outcomes.size(); ++k)
-        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn);
+        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn,
+                                batchResultsInput(linksText, input.totalRows));
     return text;
 }
 
@@ -126,9 +127,10 @@ std::string resultsText(bool radioColumns, bool radioRow, std::size_t more = 0) 
         outcomes[0].radio = r;
     }
     const char* names[] = {"Хортиатис - Полигирос", "Салоники - Синдос"};
-    std::string text = batchResultsFingerprint("links", 2 + more) + batchResultsHeader(radioColumns);
+    std::string text = batchResultsHeader(radioColumns, true);
     for (std::size_t k = 0; k < 2 + more; ++k)
-        text += batchResultsRow(k, names[std::min<std::size_t>(k, 1)], outcomes[std::min<std::size_t>(k, 1)], radioColumns);
+        text += batchResultsRow(k, names[std::min<std::size_t>(k, 1)], outcomes[std::min<std::size_t>(k, 1)], radioColumns,
+                                batchResultsInput("links", 2 + more));
     return text;
 }
 
@@ -668,7 +670,8 @@ private slots:
             "plain,53.50,27.90,53.70,28.20,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,,\r\n";
         writeFile(dir->filePath("radio-links.csv"), links);
         std::string results = resultsText(true, true);
-        results.replace(0, results.find('\n') + 1, batchResultsFingerprint(links, 2));
+        for (std::size_t at; (at = results.find(batchResultsInput("links", 2))) != std::string::npos;)
+            results.replace(at, batchResultsInput("links", 2).size(), batchResultsInput(links, 2));
         writeFile(dir->filePath("radio-links-out.csv"), results);
         window->openNetworkPath(dir->filePath("radio-links-out.csv"));
         QVERIFY(recorder->errors.isEmpty());
