@@ -26,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using Result = lks::testcli::CalcResult;
+// The exit status of a run that wrote every row but refused some.
+constexpr int kRefused = 3;
 Result run(const std::string& args) { return lks::testcli::runCalc(args); }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
@@ -64,7 +66,12 @@ std::vector<std::string> lines(const std::string& text) {
 // column batchInput (the input the rows are of, the same on every row);
 // that cell in `fingerprint` when asked for.
 std::vector<std::string> results(const fs::path& p, std::string* fingerprint = nullptr) {
-    auto v = lines(readFile(p));
+    std::vector<std::string> v;
+    for (const std::string& l : lines(readFile(p))) {
+        // A record goes on while a quoted field is open (a name over two lines).
+        if (!v.empty() && std::count(v.back().begin(), v.back().end(), '"') % 2 == 1) v.back() += "\n" + l;
+        else v.push_back(l);
+    }
     EXPECT_FALSE(v.empty());
     if (v.empty()) return v;
     EXPECT_EQ(v[0].rfind("row,name,", 0), 0u) << "the header is the first line: " << v[0];
@@ -158,7 +165,7 @@ protected:
 
 TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
     const fs::path all = work / "all.csv";
-    ASSERT_EQ(run(batch("-o " + q(all) + " --jobs 2")).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(all) + " --jobs 2")).status, kRefused);
     std::string fingerprint;
     const auto rows = results(all, &fingerprint);
     ASSERT_EQ(rows.size(), 6u);
@@ -215,7 +222,9 @@ TEST_F(BatchCli, RowsEqualLinkAndShardsMergeToTheWhole) {
         std::vector<std::string> merged;
         for (int i = 0; i < n; ++i) {
             const fs::path part = work / ("part" + std::to_string(i) + ".csv");
-            ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/" + std::to_string(n))).status, 0);
+            // Row 2 ("too high") is refused.
+            ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/" + std::to_string(n))).status,
+                      2 % n == i ? kRefused : 0);
             std::string partFingerprint;
             const auto p = results(part, &partFingerprint);
             EXPECT_EQ(partFingerprint, fingerprint);
@@ -266,12 +275,12 @@ std::vector<MapFeature> mapFeatures(const fs::path& file, const std::string& lay
 // equal runs give equal files.
 TEST_F(BatchCli, NetworkFilesHoldEveryRowOfTheResults) {
     const fs::path all = work / "all.csv", kmz = work / "net.kmz", kml = work / "net.kml", json = work / "net.geojson";
-    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json))).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json))).status, kRefused);
     const std::string kmzBytes = readFile(kmz), jsonBytes = readFile(json), csvBytes = readFile(all);
-    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kml) + " --jobs 1")).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kml) + " --jobs 1")).status, kRefused);
     EXPECT_EQ(readFile(all), csvBytes);
     EXPECT_EQ(readFile(kml).rfind("<?xml", 0), 0u) << "plain KML for a name without .kmz";
-    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json) + " --jobs 3")).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(all) + " --kml " + q(kmz) + " --geojson " + q(json) + " --jobs 3")).status, kRefused);
     EXPECT_EQ(readFile(kmz), kmzBytes);
     EXPECT_EQ(readFile(json), jsonBytes);
 
@@ -310,6 +319,111 @@ TEST_F(BatchCli, NetworkFilesHoldEveryRowOfTheResults) {
     // No network from a merge, which has no stations.
     EXPECT_EQ(run("batch --merge " + q(all) + " -o " + q(work / "m.csv") + " --kml " + q(work / "m.kmz")).status, 2);
     EXPECT_FALSE(fs::exists(work / "m.csv"));
+}
+
+// What a command prints on stdout; "" when it cannot run.
+std::string outputOf(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A results file opens as a table in the readers people use: Python's csv
+// module and GDAL's CSV driver (QGIS) take its first line as the header and
+// every link as a row, the input in the last column, the same on each.
+TEST_F(BatchCli, ResultsOpenInCsvReaders) {
+    const fs::path all = work / "all.csv";
+    ASSERT_EQ(run(batch("-o " + q(all))).status, kRefused);
+    std::string input;
+    const auto rows = results(all, &input);
+    ASSERT_EQ(rows.size(), 6u);
+    const std::size_t columns = fields(rows[0]).size() + 1;  // with batchInput
+
+    if (outputOf("command -v python3").empty()) {
+        std::cout << "[  SKIPPED ] no python3: Python's csv module not tried\n";
+    } else {
+        const std::string script =
+            "import csv, sys\n"
+            "rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+            "print(len(rows), len(rows[0]), list(rows[0])[0], list(rows[0])[-1], rows[2]['name'],"
+            " len({r['batchInput'] for r in rows}), rows[0]['batchInput'], sep='|')\n";
+        writeFile(work / "read.py", script);
+        EXPECT_EQ(outputOf("python3 " + q(work / "read.py") + " " + q(all)),
+                  "5|" + std::to_string(columns) + "|row|batchInput|too high|1|" + input + "\n");
+    }
+
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpenEx(all.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    ASSERT_NE(ds, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
+    ASSERT_NE(layer, nullptr);
+    OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+    EXPECT_EQ(OGR_L_GetFeatureCount(layer, TRUE), 5);
+    ASSERT_EQ(OGR_FD_GetFieldCount(defn), static_cast<int>(columns));
+    EXPECT_STREQ(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, 0)), "row");
+    EXPECT_STREQ(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, static_cast<int>(columns) - 1)), "batchInput");
+    OGR_L_ResetReading(layer);
+    int index = 0;
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        EXPECT_EQ(std::string(OGR_F_GetFieldAsString(f, 0)), std::to_string(index++));
+        EXPECT_EQ(std::string(OGR_F_GetFieldAsString(f, static_cast<int>(columns) - 1)), input);
+        OGR_F_Destroy(f);
+    }
+    EXPECT_EQ(index, 5);
+    GDALClose(ds);
+}
+
+// Every good row is written, the refused ones named on stderr by their lines
+// in the links file (the first 20, then a count), and the run exits with 3;
+// a run refusing none exits with 0.
+TEST_F(BatchCli, RefusedRowsExitWith3AndAreNamedByLine) {
+    std::string links = "name,dat,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,"
+                        "sens2,availability,polarization,season,zoom\r\n"
+                        "tiles,,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n"
+                        "\"two\nlines\",,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,100.5,V,0,10\r\n"
+                        "extra,,55.52,37.61,55.6,37.95,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10,1\r\n";
+    for (int k = 0; k < 22; ++k) links += "gone" + std::to_string(k) + ",none.dat,,,,,,,,,,,,,,,,,,\r\n";
+    writeFile(work / "many.csv", links);
+    const fs::path out = work / "many-out.csv";
+    const Result r = lks::testcli::runCalc("batch " + q(work / "many.csv") + " --geodata " + q(geo.root()) + " -o " +
+                                               q(out),
+                                           lks::testcli::Stderr::merge);
+    EXPECT_EQ(r.status, kRefused) << r.out;
+    EXPECT_EQ(results(out).size(), 26u) << "every row written";
+    EXPECT_EQ(fields(results(out)[1]).back(), "");
+    EXPECT_NE(r.out.find("lks-calc: строки 3–4: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lks-calc: строка 5: 21 поле, в заголовке 20\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lks-calc: строка 6: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lks-calc: строка 23: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("строка 24:"), std::string::npos) << "only the first 20: " << r.out;
+    EXPECT_NE(r.out.find("lks-calc: and 4 more refused rows"), std::string::npos) << r.out;
+
+    writeFile(work / "good.csv", links.substr(0, links.find("\"two")));
+    EXPECT_EQ(run("batch " + q(work / "good.csv") + " --geodata " + q(geo.root()) + " -o " + q(out)).status, 0);
+}
+
+// The links as a spreadsheet in a European locale saves them (semicolons,
+// decimal commas) give the same results rows.
+TEST_F(BatchCli, SemicolonLinksGiveTheSameRows) {
+    const fs::path all = work / "all.csv", semi = work / "semi-out.csv";
+    ASSERT_EQ(run(batch("-o " + q(all))).status, kRefused);
+    std::string european;
+    for (const std::string& line : lines(readFile(csv))) {
+        std::string row;
+        for (std::string cell : fields(line)) {
+            if (lks::parseStrict(cell) && cell.find('.') != std::string::npos) cell[cell.find('.')] = ',';
+            row += (row.empty() ? "" : ";") + cell;
+        }
+        european += row + "\r\n";
+    }
+    ASSERT_NE(european.find(";55,52;37,61;"), std::string::npos) << european;
+    writeFile(work / "semi.csv", european);
+    ASSERT_EQ(run("batch " + q(work / "semi.csv") + " --geodata " + q(geo.root()) + " -o " + q(semi)).status, kRefused);
+    EXPECT_EQ(results(semi), results(all)) << "results comma-separated, numbers with points";
 }
 
 TEST_F(BatchCli, BadInputExitsWithStatus2AndWritesNothing) {
@@ -544,7 +658,7 @@ TEST_F(RunFilesCli, OutputsOfARunAreCommittedTogether) {
     // Sizes of the new files, from a run without a limit.
     ASSERT_EQ(calc(coverage("-o " + q(tif) + " --kmz " + q(kmz))).status, 0);
     ASSERT_EQ(calc(link("--zones-geojson " + q(zones) + " --report " + q(report))).status, 0);
-    ASSERT_EQ(calc(batch("-o " + q(results) + " --kml " + q(network))).status, 0);
+    ASSERT_EQ(calc(batch("-o " + q(results) + " --kml " + q(network))).status, kRefused);
     const auto resultsSize = static_cast<long>(fs::file_size(results));
     const auto networkSize = static_cast<long>(fs::file_size(network));
     ASSERT_LT(resultsSize, networkSize);
@@ -602,7 +716,7 @@ TEST_F(RunFilesCli, InputsThatAreNotPlainFilesAreRefused) {
     // A batch row naming the FIFO keeps its row, with the message.
     writeFile(work / "fifo-rows.csv", "name,dat\r\nfifo,fifo.dat\r\nmv,МВ.dat\r\n");
     const auto r = calc("batch " + q(work / "fifo-rows.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "o.csv"));
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, kRefused) << r.err;
     const auto rows = results(work / "o.csv");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NE(fields(rows[1]).back().find("не обычный файл"), std::string::npos) << rows[1];
@@ -621,13 +735,14 @@ TEST_F(RunFilesCli, ShardsMergeToTheUnshardedBytes) {
               "\"a,b\",СМВ.dat,,,,,,,,,,,,,,,,,,\r\n"
               "last,,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,\r\n");
     const std::string base = "batch " + q(work / "q.csv") + " --geodata " + q(geo.root());
-    ASSERT_EQ(calc(base + " -o " + q(work / "all.csv")).status, 0);
+    ASSERT_EQ(calc(base + " -o " + q(work / "all.csv")).status, kRefused);
     const std::string all = readFile(work / "all.csv");
     for (int n : {2, 3, 5}) {
         std::string parts;
         for (int i = n - 1; i >= 0; --i) {  // in any order
             const fs::path part = work / ("part" + std::to_string(i) + ".csv");
-            ASSERT_EQ(calc(base + " --shard " + std::to_string(i) + "/" + std::to_string(n) + " -o " + q(part)).status, 0);
+            ASSERT_EQ(calc(base + " --shard " + std::to_string(i) + "/" + std::to_string(n) + " -o " + q(part)).status,
+                      2 % n == i ? kRefused : 0);  // row 2 is refused
             parts += " " + q(part);
         }
         const auto r = calc("batch --merge" + parts + " -o " + q(work / "merged.csv"));
@@ -660,9 +775,10 @@ TEST_F(RunFilesCli, MergeTakesOnlyWholePartsOfOneInput) {
     const auto shard = [&](const char* csvName, const std::string& s, const std::string& out) {
         const auto r = calc("batch " + q(work / csvName) + " --geodata " + q(geo.root()) + " --shard " + s + " -o " +
                             q(work / out));
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.status, kRefused) << r.err;
     };
-    ASSERT_EQ(calc("batch " + q(work / "a.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "all.csv")).status, 0);
+    ASSERT_EQ(calc("batch " + q(work / "a.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "all.csv")).status,
+              kRefused);
     shard("a.csv", "0/3", "a0.csv");
     shard("a.csv", "1/3", "a1.csv");
     shard("a.csv", "2/3", "a2.csv");
@@ -713,7 +829,7 @@ TEST_F(RunFilesCli, BareQuoteInANameKeepsEveryRow) {
     writeFile(work / "quotes.csv", "name,dat\nDish 24\" north,n0.dat\nb,n1.dat\nc,n2.dat\nDish 30\" south,n3.dat\n"
                                    "e,n4.dat\nf,n5.dat\n");
     const auto r = calc("batch " + q(work / "quotes.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "q.out"));
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, kRefused) << r.err;
     const auto rows = results(work / "q.out");
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[1].substr(0, 20), "0,\"Dish 24\"\" north\",");
@@ -789,7 +905,7 @@ TEST_F(RunFilesCli, BatchRowsCarryTheWarningsOfLink) {
               "across,10,179.9,10.1,-179.9,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n"
               "inside,55.52,37.61,55.6,38.3,8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0,10\r\n");
     const auto r = calc("batch " + q(work / "w.csv") + " --geodata " + q(geo.root()) + " -o " + q(work / "w-out.csv"));
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, kRefused) << r.err;
     const auto rows = results(work / "w-out.csv");
     ASSERT_EQ(rows.size(), 4u);
     const auto header = fields(rows[0]);
@@ -839,7 +955,7 @@ TEST_F(BatchCli, RadioColumns) {
               "wrong band,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,Generic 38 GHz,28\r\n"
               "no width,55.45,37.7,55.62,38.2,15,15,20,20,25,25,40,40,-80,-80,99.9,H,1,,28\r\n");
     const fs::path all = work / "radio.csv";
-    ASSERT_EQ(run(batch("-o " + q(all))).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(all))).status, kRefused);
     const auto rows = results(all);
     ASSERT_EQ(rows.size(), 5u);
     const auto header = fields(rows[0]);
@@ -884,7 +1000,7 @@ TEST_F(BatchCli, RadioColumns) {
     // The network file grades the radio's row by its worse capacity, the
     // plain row by its margin, the refused rows apart.
     const fs::path json = work / "radio.geojson";
-    ASSERT_EQ(run(batch("-o " + q(work / "radio-net.csv") + " --geojson " + q(json))).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(work / "radio-net.csv") + " --geojson " + q(json))).status, kRefused);
     const std::string network = readFile(json);
     const auto gradeOf = [&network](const std::string& name) {
         const std::size_t at = network.find("\"name\":\"" + name + "\"");
@@ -909,7 +1025,7 @@ TEST_F(BatchCli, RadioColumns) {
     std::vector<std::string> parts;
     for (int i = 0; i < 2; ++i) {
         const fs::path part = work / ("rpart" + std::to_string(i) + ".csv");
-        ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/2")).status, 0);
+        ASSERT_EQ(run(batch("-o " + q(part) + " --shard " + std::to_string(i) + "/2")).status, kRefused);
         parts.push_back(q(part));
     }
     const fs::path merged = work / "rmerged.csv";
@@ -941,7 +1057,7 @@ TEST_F(BatchCli, RadioStoredInDatFiles) {
     // Without a radio column: the stored radios alone.
     writeFile(csv, "dat\r\nplain.dat\r\nstored.dat\r\nunknown.dat\r\n");
     const fs::path out = work / "stored-out.csv";
-    ASSERT_EQ(run(batch("-o " + q(out))).status, 0);
+    ASSERT_EQ(run(batch("-o " + q(out))).status, kRefused);
     const auto rows = results(out);
     ASSERT_EQ(rows.size(), 4u);
     const auto header = fields(rows[0]);
