@@ -94,7 +94,8 @@ double runCalcBatch(const fs::path& results) {
     clock.start();
     const int rc = lks::benchdata::runCalc(
         {"batch", linksFile().string(), "--geodata", geoDataPath(), "-o", results.string(), "--jobs", "2"});
-    return rc == 0 ? static_cast<double>(clock.nsecsElapsed()) * 1e-9 : -1;
+    // 3: every row written, some refused.
+    return rc == 0 || rc == 3 ? static_cast<double>(clock.nsecsElapsed()) * 1e-9 : -1;
 }
 
 double peakRssMb(int who) {

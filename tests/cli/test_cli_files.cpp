@@ -122,7 +122,7 @@ TEST(CliFiles, DevicesFifosAndForeignBytes) {
 TEST(CliFiles, BatchHelpListsEveryResultsColumn) {
     const CalcRun help = runCalc("batch --help");
     ASSERT_EQ(help.status, 0);
-    const std::string header = lks::batchResultsHeader();
+    const std::string header = lks::batchResultsHeader(true, true);  // with the radio columns and batchInput
     const std::vector<std::string> columns = lks::splitCsvRecord(header.substr(0, header.size() - 2));
     for (std::size_t k = 0; k < columns.size(); ++k) {
         std::string listed = columns[k];
