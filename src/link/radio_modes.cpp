@@ -36,11 +36,19 @@ double modeBudgetOffsetDb(const RadioMode& mode, const InitialData& id, int dir)
 void fillTimeInModes(const RadioConfiguration& c, DirectionModes& d) {
     const std::size_t n = c.modes.size();
     d.timeInModePct.assign(n, 0.0);
+    // A mode failing even at the lowest availability searched holds for less
+    // than that bound: none of the year is its own (else the bound's time
+    // would go to the fastest of the modes failing there).
+    const auto held = [&](std::size_t k) {
+        const double a = d.availabilityPct[k];
+        const bool limited = k < d.availabilityLimited.size() && d.availabilityLimited[k];
+        return limited && a <= kAvailabilityLowPct ? 0.0 : a;
+    };
     // Mode m runs while it holds and no higher-capacity mode does: the time
     // beyond the best availability of the modes above it.
     double above = 0;
     for (std::size_t k = n; k-- > 0;) {
-        const double a = d.availabilityPct[k];
+        const double a = held(k);
         d.timeInModePct[k] = a > above ? a - above : 0.0;
         if (a > above || std::isnan(a)) above = a;
     }
@@ -154,6 +162,11 @@ std::optional<double> inverseInterpolation(const std::vector<Point>& pts) {
 
 // The availability at which the margin plus `offset` is 0 dB, with the
 // bounds and the tolerance of achievedAvailability. nullopt once stopped.
+// Not bracketedRoot (common/root_finding.hpp): that search fits only the
+// points it evaluated itself, while here every step takes its bracket and
+// its fit from the samples all modes and the known margins share (the
+// nearest beyond each end included), in the log-odds of the time with the
+// tolerance in u; that sharing is what spares the modes' evaluations.
 std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     const auto high = ms.atPct(kAvailabilityHighPct);
     if (!high) return std::nullopt;
@@ -305,6 +318,15 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
             }
             d.availabilityPct[k] = root->pct;
             d.availabilityLimited[k] = root->limited;
+        }
+        // A better budget holds at least as long: within the tolerance its
+        // root may come out a little beyond a worse budget's.
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            const std::size_t worse = order[i - 1], k = order[i];
+            if (d.availabilityPct[k] < d.availabilityPct[worse]) {
+                d.availabilityPct[k] = d.availabilityPct[worse];
+                d.availabilityLimited[k] = d.availabilityLimited[worse];
+            }
         }
         fillTimeInModes(c, d);
         // The mode at the entered availability, from the margin there.

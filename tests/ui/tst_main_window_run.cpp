@@ -84,6 +84,7 @@ private slots:
     void cancelledZoneDrawsNothingAndKeepsMargins();
     void closingDuringARunCancelsAndCloses();
     void linkAcross180Refused();
+    void stationsAtOnePointRefused();
     void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
@@ -383,6 +384,28 @@ void TestMainWindowRun::linkAcross180Refused() {
     QCOMPARE(rec.errors, QStringList{expected});
     QVERIFY(!form.busy());
     QVERIFY(!form.session().lastRun);
+}
+
+// Both stations on one point: the run is refused with the core's message,
+// nothing computed, the inputs kept.
+void TestMainWindowRun::stationsAtOnePointRefused() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    rec.errors.clear();
+    page(form).latEdit(2)->setText(page(form).latEdit(1)->text());
+    page(form).lonEdit(2)->setText(page(form).lonEdit(1)->text());
+    QSignalSpy done(&form, &MainWindow::runFinished);
+    form.command([&] { form.onRun(); });
+    if (form.busy()) QVERIFY(done.wait(60000));
+    QCOMPARE(rec.errors, QStringList{QStringLiteral(
+                             "Станции стоят в 0 м друг от друга, ближе шага профиля 100 м: трассу между ними "
+                             "рассчитать нельзя.")});
+    QVERIFY(!form.session().lastRun);
+    QCOMPARE(page(form).latEdit(2)->text(), page(form).latEdit(1)->text());
 }
 
 void TestMainWindowRun::progressDialogOnlyForLongWork() {
