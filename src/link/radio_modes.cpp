@@ -319,15 +319,6 @@ RadioModes radioModes(const LinkMarginModel& model, const RadioConfiguration& c,
             d.availabilityPct[k] = root->pct;
             d.availabilityLimited[k] = root->limited;
         }
-        // A better budget holds at least as long: within the tolerance its
-        // root may come out a little beyond a worse budget's.
-        for (std::size_t i = 1; i < order.size(); ++i) {
-            const std::size_t worse = order[i - 1], k = order[i];
-            if (d.availabilityPct[k] < d.availabilityPct[worse]) {
-                d.availabilityPct[k] = d.availabilityPct[worse];
-                d.availabilityLimited[k] = d.availabilityLimited[worse];
-            }
-        }
         fillTimeInModes(c, d);
         // The mode at the entered availability, from the margin there.
         const auto required = ms.atPct(std::clamp(id.availabilityPct, kAvailabilityLowPct, kAvailabilityHighPct));

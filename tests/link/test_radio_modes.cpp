@@ -361,6 +361,29 @@ TEST_P(RadioModesRealLink, LinkFailingInEveryMode) {
     }
 }
 
+// Modes whose budgets differ by less than the search can tell: a better
+// budget never comes out holding for less of the year than a worse one.
+TEST_P(RadioModesRealLink, BetterBudgetNeverLessAvailable) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    const double rx = id.station[2].sensitivityDbm;
+    for (double at : {99.999, 99.99, 99.0, 50.0, 1.0, 0.002, 0.001}) {
+        for (double stepDb : {1e-7, 1e-5, 1e-3, 1e-2}) {
+            // 40 modes about the root at `at`, the faster less sensitive by stepDb each.
+            std::vector<RadioMode> modes;
+            for (int k = 0; k < 40; ++k)
+                modes.push_back({"M" + std::to_string(k), 10.0 * (k + 1), 100,
+                                 rx + model.margin(kDir12, at) + stepDb * (k - 20)});
+            const RadioModes r = radioModes(model, configurationOf(modes));
+            for (const DirectionModes& d : r.direction)
+                for (std::size_t k = 1; k < modes.size(); ++k)
+                    EXPECT_GE(d.availabilityPct[k - 1], d.availabilityPct[k]) << l.name << " at " << at << " %, " << k;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Real, RadioModesRealLink, ::testing::ValuesIn(reallinks::links()),
                          [](const ::testing::TestParamInfo<RealLink>& i) { return std::string(i.param.name); });
 

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <filesystem>
 #include <fstream>
 
 #include "files/batch_csv.hpp"
@@ -617,6 +618,25 @@ private slots:
         QVERIFY(!cell("meanCapacityMbps12").empty() && cell("meanCapacityMbps12") != "(no column)");
         window->onSaveNetwork();
         QVERIFY(readFile(dir->filePath("radio.csv")).find("Mine 18 GHz,28") != std::string::npos);
+    }
+
+    // Without the shipped catalogue a network naming radios does not open,
+    // with the message lks-calc and the window's list give.
+    void missingShippedCatalogueIsAnError() {
+        namespace fs = std::filesystem;
+        const fs::path shipped =
+            defaultRadioCataloguePath(QCoreApplication::applicationDirPath().toStdString()).lexically_normal();
+        struct Aside {
+            fs::path file, aside;
+            ~Aside() { fs::rename(aside, file); }
+        } aside{shipped, fs::path(shipped.string() + ".aside")};
+        fs::rename(aside.file, aside.aside);
+        const QString expected = QString::fromStdString("Каталог радио не найден: " + shipped.string());
+        QCOMPARE(page(*window).modesPanel()->loadCatalogue(QString()), expected);
+        writeFile(dir->filePath("radio.csv"), kRadioLinksCsv);
+        window->command([&] { window->openNetworkPath(dir->filePath("radio.csv")); });
+        QVERIFY(waitFinished(window->network()));
+        QCOMPARE(recorder->errors + recorder->messages, QStringList{expected});
     }
 
     void writeBackOnlyForARowOfALinksFile() {
