@@ -166,7 +166,9 @@ std::optional<double> inverseInterpolation(const std::vector<Point>& pts) {
 // points it evaluated itself, while here every step takes its bracket and
 // its fit from the samples all modes and the known margins share (the
 // nearest beyond each end included), in the log-odds of the time with the
-// tolerance in u; that sharing is what spares the modes' evaluations.
+// tolerance in u. Started from the same bracket in log-odds, bracketedRoot
+// made the known margins cost evaluations instead of sparing them (31
+// against 16 for five modes on a real 28 km link).
 std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     const auto high = ms.atPct(kAvailabilityHighPct);
     if (!high) return std::nullopt;
