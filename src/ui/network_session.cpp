@@ -318,7 +318,8 @@ void NetworkSession::writeBack(std::size_t index, const InitialData& edited, boo
         throw Error("Строки " + std::to_string(index + 1) + " таблицы сети нет в файле трасс");
     const std::size_t row = input_->rows[static_cast<std::size_t>(inputIndex_[index])];
     // A catalogue that cannot be read refuses the edit before anything is written.
-    if (edited.radio) (void)loadRadioCatalogue(localPath(QCoreApplication::applicationDirPath()), readRadioCatalogueSetting());
+    if (edited.radio)
+        (void)loadRadioCatalogue(localPath(QCoreApplication::applicationDirPath()), readRadioCatalogueSetting());
     links_->replaceLink(row, edited, radioChanged);
     // Every row reading the same initial-data file now reads the edit.
     std::vector<std::size_t> indices{index};
