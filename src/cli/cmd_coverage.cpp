@@ -110,7 +110,7 @@ int cmdCoverage(int argc, char** argv) {
     // the ITU maps and the terrain (whose loader refuses areas over its limits).
     InitialData id;
     readInitialDataFile(args.positional[0], id);
-    checkRunInputs(id);
+    checkStationInputs(id);
     CoverageRaster raster = coverageLayout(id, rq);
     // The terrain of the circle: refused across the 180th meridian as the
     // loader refuses it, and within the loader's limits.

@@ -29,20 +29,9 @@ std::filesystem::path programDir() {
 RadioCatalogue catalogueOption(const Args& args) {
     const auto file = args.get(kCatalogueOption);
     if (args.has(kCatalogueOnlyFlag) && !file) throw UsageError("--catalogue-only needs --catalogue FILE");
-    RadioCatalogue c;
-    if (!args.has(kCatalogueOnlyFlag)) {
-        const std::filesystem::path shipped = defaultRadioCataloguePath(programDir());
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(shipped, ec))
-            throw Error("Каталог радио не найден: " + shipped.lexically_normal().string() +
-                        " (--catalogue FILE --catalogue-only: свой каталог без него)");
-        c = readRadioCatalogue(shipped.lexically_normal());
-    }
-    if (file) {
-        if (file->empty()) throw UsageError("--catalogue: an empty file name");
-        addToCatalogue(c, readRadioCatalogue(*file));
-    }
-    return c;
+    if (file && file->empty()) throw UsageError("--catalogue: an empty file name");
+    return loadRadioCatalogue(programDir(), file ? std::filesystem::path(*file) : std::filesystem::path(),
+                              !args.has(kCatalogueOnlyFlag));
 }
 
 void writeRadioModesJson(JsonWriter& w, const RadioModes& r) {

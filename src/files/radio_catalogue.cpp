@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "common/error.hpp"
 #include "common/input_file.hpp"
@@ -67,6 +70,14 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
 
     RadioCatalogue out;
     std::map<std::pair<std::string, double>, std::size_t> index;
+    // Per configuration, beside its modes: each mode's lines in the file, and
+    // its modes by name and by capacity, so that a row is checked at once.
+    struct Seen {
+        std::vector<std::string> lines;
+        std::unordered_map<std::string, std::size_t> byName;
+        std::unordered_map<double, std::size_t> byCapacity;
+    };
+    std::vector<Seen> seen;
     for (std::size_t r = first + 1; r < csv.records.size(); ++r) {
         const CsvLine& rec = csv.records[r];
         // A comment whose quote opened a field took the lines after it in.
@@ -75,11 +86,11 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
                         ": комментарий с кавычкой в начале поля захватил следующие строки (кавычку в комментарии "
                         "ставьте не после запятой)");
         if (skipped(rec.raw)) continue;
-        const std::string at = file + ", " +
-                               (rec.firstLine == rec.lastLine ? "строка " + std::to_string(rec.firstLine)
-                                                              : "строки " + std::to_string(rec.firstLine) + "–" +
-                                                                    std::to_string(rec.lastLine)) +
-                               ": ";
+        const std::string lines = rec.firstLine == rec.lastLine
+                                      ? std::to_string(rec.firstLine)
+                                      : std::to_string(rec.firstLine) + "–" + std::to_string(rec.lastLine);
+        const std::string at =
+            file + ", " + (rec.firstLine == rec.lastLine ? "строка " : "строки ") + lines + ": ";
         // Cells shifted by a missing or extra separator fall under other columns: none is read.
         if (rec.fields.size() != head.fields.size())
             throw Error(at + fieldCountText(rec.fields.size()) + ", в заголовке " + std::to_string(head.fields.size()));
@@ -117,26 +128,54 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
         const auto key = std::make_pair(c.radio, c.channelMHz);
         auto it = index.find(key);
         if (it == index.end()) {
-            index.emplace(key, out.size());
+            it = index.emplace(key, out.size()).first;
             out.push_back(c);
-            it = index.find(key);
+            seen.emplace_back();
         }
         RadioConfiguration& cfg = out[it->second];
+        Seen& modes = seen[it->second];
         if (cfg.minGHz != c.minGHz || cfg.maxGHz != c.maxGHz)
             throw Error(at + "у конфигурации " + configurationName(cfg) + " другой диапазон (" +
                         formatGeneral(cfg.minGHz) + "–" + formatGeneral(cfg.maxGHz) + " ГГц выше)");
-        for (const RadioMode& other : cfg.modes) {
-            if (other.name == m.name)
-                throw Error(at + "режим «" + m.name + "» конфигурации " + configurationName(cfg) + " повторяется");
-            if (other.capacityMbps == m.capacityMbps)
-                throw Error(at + "у режимов «" + other.name + "» и «" + m.name + "» конфигурации " +
-                            configurationName(cfg) + " одна пропускная способность");
-        }
+        if (modes.byName.count(m.name))
+            throw Error(at + "режим «" + m.name + "» конфигурации " + configurationName(cfg) + " повторяется");
+        if (const auto same = modes.byCapacity.find(m.capacityMbps); same != modes.byCapacity.end())
+            throw Error(at + "у режимов «" + cfg.modes[same->second].name + "» и «" + m.name + "» конфигурации " +
+                        configurationName(cfg) + " одна пропускная способность");
+        modes.byName.emplace(m.name, cfg.modes.size());
+        modes.byCapacity.emplace(m.capacityMbps, cfg.modes.size());
+        modes.lines.push_back(lines);
         cfg.modes.push_back(std::move(m));
     }
-    for (RadioConfiguration& c : out)
-        std::sort(c.modes.begin(), c.modes.end(),
-                  [](const RadioMode& a, const RadioMode& b) { return a.capacityMbps < b.capacityMbps; });
+    // Modes by rising capacity; a faster mode needs at least the signal of a
+    // slower one (else the time in each mode would mean nothing).
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        RadioConfiguration& c = out[k];
+        std::vector<std::size_t> order(c.modes.size());
+        for (std::size_t m = 0; m < order.size(); ++m) order[m] = m;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return c.modes[a].capacityMbps < c.modes[b].capacityMbps;
+        });
+        for (std::size_t m = 1; m < order.size(); ++m) {
+            const RadioMode& slow = c.modes[order[m - 1]];
+            const RadioMode& fast = c.modes[order[m]];
+            if (fast.thresholdDbm < slow.thresholdDbm) {
+                // The two lines in the file's order.
+                std::size_t first = order[m - 1], second = order[m];
+                if (first > second) std::swap(first, second);
+                throw Error(file + ", строки " + seen[k].lines[first] + " и " + seen[k].lines[second] +
+                            ": у конфигурации " + configurationName(c) + " режим «" + fast.name +
+                            "» быстрее режима «" + slow.name + "» (" + formatGeneral(fast.capacityMbps) + " против " +
+                            formatGeneral(slow.capacityMbps) + " Мбит/с), а порог чувствительности у него ниже (" +
+                            formatGeneral(fast.thresholdDbm) + " против " + formatGeneral(slow.thresholdDbm) +
+                            " дБм)");
+            }
+        }
+        std::vector<RadioMode> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t m : order) sorted.push_back(std::move(c.modes[m]));
+        c.modes = std::move(sorted);
+    }
     return out;
 }
 
@@ -145,6 +184,19 @@ RadioCatalogue readRadioCatalogue(const std::filesystem::path& path) {
     if (text.size() > kMaxCatalogueBytes)
         throw Error("Каталог радио «" + path.string() + "» больше 16 МБ");
     return parseRadioCatalogue(text, path.string());
+}
+
+RadioCatalogue loadRadioCatalogue(const std::filesystem::path& programDir, const std::filesystem::path& userFile,
+                                  bool withShipped) {
+    RadioCatalogue c;
+    if (withShipped) {
+        const std::filesystem::path shipped = defaultRadioCataloguePath(programDir).lexically_normal();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(shipped, ec)) throw Error("Каталог радио не найден: " + shipped.string());
+        c = readRadioCatalogue(shipped);
+    }
+    if (!userFile.empty()) addToCatalogue(c, readRadioCatalogue(userFile));
+    return c;
 }
 
 void addToCatalogue(RadioCatalogue& base, const RadioCatalogue& added) {

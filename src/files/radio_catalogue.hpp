@@ -25,10 +25,21 @@ using RadioCatalogue = std::vector<RadioConfiguration>;
 // each with its modes by rising capacity. Throws lks::Error naming `label`
 // and the line of the first bad row: a missing column, an empty name, a value
 // that is not a number or out of range, a band that differs between the rows
-// of a configuration, a mode named twice or two modes of one capacity.
+// of a configuration, a mode named twice or two modes of one capacity; and
+// naming both lines, a faster mode of a configuration with a lower threshold
+// than a slower one. About linear in the rows (a configuration's modes are looked
+// up by name and capacity, sorted once).
 RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& label);
 // The file read and parsed; lks::Error when it cannot be read.
 RadioCatalogue readRadioCatalogue(const std::filesystem::path& path);
+
+// The catalogue lks-calc, the window and the network work with: the shipped
+// one beside the program (defaultRadioCataloguePath of `programDir`), unless
+// left out, with the user's file added (an empty path: none). Throws
+// lks::Error "Каталог радио не найден: PATH" when the shipped file is
+// missing, and the reader's error for a file that cannot be read or is bad.
+RadioCatalogue loadRadioCatalogue(const std::filesystem::path& programDir, const std::filesystem::path& userFile,
+                                  bool withShipped = true);
 
 // `added` joined to `base`: a configuration of the same radio and channel
 // width replaces the base's, the others are appended.

@@ -13,7 +13,10 @@ namespace {
 
 constexpr double kObstacleHeightLimitM = 10000;
 
-void checkInputs(const InitialData& id, bool coordinatesOnly) {
+enum class Checks { coordinates, station, run };
+
+void checkInputs(const InitialData& id, Checks checks) {
+    const bool coordinatesOnly = checks == Checks::coordinates;
     std::string message;
     const auto add = [&message](const std::string& item) {
         if (!message.empty()) message += "; ";
@@ -44,6 +47,7 @@ void checkInputs(const InitialData& id, bool coordinatesOnly) {
     }
     if (!message.empty()) throw Error(message);
     checkPathNotAcross180(id);
+    if (checks == Checks::run) checkPathLength(id);
 }
 
 std::string tileList(const std::vector<std::string>& tiles) {
@@ -54,9 +58,19 @@ std::string tileList(const std::vector<std::string>& tiles) {
 
 }  // namespace
 
-void checkRunInputs(const InitialData& id) { checkInputs(id, false); }
+void checkRunInputs(const InitialData& id) { checkInputs(id, Checks::run); }
 
-void checkProfileInputs(const InitialData& id) { checkInputs(id, true); }
+void checkStationInputs(const InitialData& id) { checkInputs(id, Checks::station); }
+
+void checkProfileInputs(const InitialData& id) { checkInputs(id, Checks::coordinates); }
+
+void checkPathLength(const InitialData& id) {
+    const double km = greatCircleKm(id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon);
+    if (km >= kShortestPathKm) return;
+    throw Error("Станции стоят в " + formatGeneral(roundHalfEven(km * 10000) / 10) +
+                " м друг от друга, ближе шага профиля " + formatGeneral(kShortestPathKm * 1000) +
+                " м: трассу между ними рассчитать нельзя.");
+}
 
 void checkPathNotAcross180(const InitialData& id) {
     const StationParams& s1 = id.station[1];

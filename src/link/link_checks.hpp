@@ -17,9 +17,13 @@ constexpr double kLongPathKm = 1000;
 
 // Checks every input value the run uses against the range table (non-finite
 // values included) and the rows of the obstacle table that take effect, then
-// refuses a path across the 180th meridian (checkPathNotAcross180).
+// refuses a path across the 180th meridian (checkPathNotAcross180) and a path
+// shorter than the profile's step (checkPathLength).
 // Throws lks::Error with one message naming each value outside its range.
 void checkRunInputs(const InitialData& id);
+// The same without the path's length, for the coverage of one station, which
+// does not use the path between the stations.
+void checkStationInputs(const InitialData& id);
 // The same for the values a profile alone uses: the four coordinates and
 // the obstacles.
 void checkProfileInputs(const InitialData& id);
@@ -28,6 +32,12 @@ void checkProfileInputs(const InitialData& id);
 // crosses the 180th meridian (longitudes more than 180° apart) the path is
 // refused with the terrain loader's message for such an area.
 void checkPathNotAcross180(const InitialData& id);
+
+// The profile's step, 1 / kProfileSamplesPerKm: a shorter path has no
+// terrain between its ends, and the stations are taken as one point.
+inline constexpr double kShortestPathKm = 1 / kProfileSamplesPerKm;
+// Refuses stations closer than kShortestPathKm, naming their distance.
+void checkPathLength(const InitialData& id);
 
 enum class LinkWarningKind {
     longPath,            // longer than kLongPathKm

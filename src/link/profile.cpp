@@ -20,7 +20,6 @@ constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kSamplesPerKm = 10.0;
 constexpr double kTiny = 1e-9;
 constexpr double kWinterFactor = 0.8;
 constexpr double kEdgeSlack = 1e-6;  // grid steps: rounding at the grid's edge is inside
@@ -447,7 +446,7 @@ PathStart startPath(const HeightGrid& grid, const InitialData& id, double lat1, 
     sm.lengthKm = kEarthRadiusKm * delta;
 
     // About 10 intervals per km
-    sm.n = static_cast<int>(roundHalfEven(sm.lengthKm * kSamplesPerKm + 1));
+    sm.n = static_cast<int>(roundHalfEven(sm.lengthKm * kProfileSamplesPerKm + 1));
     sm.stepKm = sm.lengthKm / sm.n;
 
     // Initial bearing; undefined for coincident or antipodal points

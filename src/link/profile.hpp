@@ -10,6 +10,9 @@
 
 namespace lks {
 
+// The path is sampled about every 100 m: N = round(10 · length + 1) intervals.
+inline constexpr double kProfileSamplesPerKm = 10.0;
+
 struct PathProfile {
     double lengthKm = 0;
     std::int32_t intervals = 0;  // N; N + 1 samples

@@ -36,11 +36,19 @@ double modeBudgetOffsetDb(const RadioMode& mode, const InitialData& id, int dir)
 void fillTimeInModes(const RadioConfiguration& c, DirectionModes& d) {
     const std::size_t n = c.modes.size();
     d.timeInModePct.assign(n, 0.0);
+    // A mode failing even at the lowest availability searched holds for less
+    // than that bound: none of the year is its own (else the bound's time
+    // would go to the fastest of the modes failing there).
+    const auto held = [&](std::size_t k) {
+        const double a = d.availabilityPct[k];
+        const bool limited = k < d.availabilityLimited.size() && d.availabilityLimited[k];
+        return limited && a <= kAvailabilityLowPct ? 0.0 : a;
+    };
     // Mode m runs while it holds and no higher-capacity mode does: the time
     // beyond the best availability of the modes above it.
     double above = 0;
     for (std::size_t k = n; k-- > 0;) {
-        const double a = d.availabilityPct[k];
+        const double a = held(k);
         d.timeInModePct[k] = a > above ? a - above : 0.0;
         if (a > above || std::isnan(a)) above = a;
     }
@@ -154,6 +162,13 @@ std::optional<double> inverseInterpolation(const std::vector<Point>& pts) {
 
 // The availability at which the margin plus `offset` is 0 dB, with the
 // bounds and the tolerance of achievedAvailability. nullopt once stopped.
+// Not bracketedRoot (common/root_finding.hpp): that search fits only the
+// points it evaluated itself, while here every step takes its bracket and
+// its fit from the samples all modes and the known margins share (the
+// nearest beyond each end included), in the log-odds of the time with the
+// tolerance in u. Started from the same bracket in log-odds, bracketedRoot
+// made the known margins cost evaluations instead of sparing them (31
+// against 16 for five modes on a real 28 km link).
 std::optional<Root> modeRoot(MarginSamples& ms, double offset) {
     const auto high = ms.atPct(kAvailabilityHighPct);
     if (!high) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <filesystem>
 
 #include "common/numbers.hpp"
 #include "link/qt/capacity_chart.hpp"
@@ -167,22 +168,23 @@ ModesPanel::ModesPanel(LinkSession& session, QWidget* parent) : QWidget(parent),
 }
 
 QString ModesPanel::loadCatalogue(const QString& userPath) {
+    const std::filesystem::path programDir(QCoreApplication::applicationDirPath().toStdString());
     RadioCatalogue catalogue;
-    QStringList errors;
+    QString error;
     try {
-        catalogue = readRadioCatalogue(defaultRadioCataloguePath(QCoreApplication::applicationDirPath().toStdString()));
+        catalogue = loadRadioCatalogue(programDir, userPath.toStdString());
     } catch (const std::exception& e) {
-        errors << QString::fromUtf8(e.what());
-    }
-    if (!userPath.isEmpty()) {
-        try {
-            addToCatalogue(catalogue, readRadioCatalogue(userPath.toStdString()));
-        } catch (const std::exception& e) {
-            errors << QString::fromUtf8(e.what());
+        error = QString::fromUtf8(e.what());
+        // The user's catalogue refused: the shipped one alone.
+        if (!userPath.isEmpty()) {
+            try {
+                catalogue = loadRadioCatalogue(programDir, {});
+            } catch (const std::exception&) {
+            }
         }
     }
     setCatalogue(std::move(catalogue));
-    return errors.join(QLatin1Char('\n'));
+    return error;
 }
 
 QString ModesPanel::loadSettingsCatalogue() {

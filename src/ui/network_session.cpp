@@ -21,6 +21,7 @@
 #include "link/batch.hpp"
 #include "propagation/itu_maps.hpp"
 #include "terrain/grid_cache.hpp"
+#include "ui/dialogs/settings_dialog.hpp"
 
 namespace lks {
 
@@ -74,14 +75,12 @@ std::vector<std::string> valuesIn(const std::vector<std::string>& columns, const
     return out;
 }
 
-// The links' radios looked up in the catalogue shipped with the program.
+// The links' radios looked up in the window's catalogue: the shipped one
+// with the user's that radios.cfg names. A catalogue that cannot be read
+// fails the whole run, as in lks-calc batch.
 void resolveRadios(BatchInput& input, const QString& appFolder) {
     if (!namesRadios(input)) return;
-    RadioCatalogue catalogue;
-    const auto shipped = defaultRadioCataloguePath(localPath(appFolder));
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(shipped, ec)) catalogue = readRadioCatalogue(shipped.lexically_normal());
-    resolveBatchRadios(input, catalogue);
+    resolveBatchRadios(input, loadRadioCatalogue(localPath(appFolder), readRadioCatalogueSetting()));
 }
 
 // Reading a large file takes a while: `work` runs on a thread of its own
@@ -314,6 +313,9 @@ void NetworkSession::writeBack(std::size_t index, const InitialData& edited, boo
     if (index >= inputIndex_.size() || inputIndex_[index] < 0)
         throw Error("Строки " + std::to_string(index + 1) + " таблицы сети нет в файле трасс");
     const std::size_t row = input_->rows[static_cast<std::size_t>(inputIndex_[index])];
+    // A catalogue that cannot be read refuses the edit before anything is written.
+    if (edited.radio)
+        (void)loadRadioCatalogue(localPath(QCoreApplication::applicationDirPath()), readRadioCatalogueSetting());
     links_->replaceLink(row, edited, radioChanged);
     // Every row reading the same initial-data file now reads the edit.
     std::vector<std::size_t> indices{index};

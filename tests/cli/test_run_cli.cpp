@@ -122,6 +122,23 @@ TEST(LinkCommand, BadInputsAreRefusedBeforeTheRun) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    // Station 2 where station 1 stands (lines 3–4 are station 1's position, 5–6 station 2's).
+    writeDat(dat, 5, "0");
+    std::ifstream in(dat, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    in.close();
+    lines.at(4) = lines.at(2);
+    lines.at(5) = lines.at(3);
+    std::ofstream(dat, std::ios::binary | std::ios::trunc) << [&] {
+        std::string t;
+        for (const auto& l : lines) t += l + "\n";
+        return t;
+    }();
+    const Full same = runFull("link '" + dat.string() + "' --geodata /nonexistent");
+    EXPECT_EQ(same.status, 2);
+    EXPECT_TRUE(same.out.empty());
+    EXPECT_NE(same.err.find("Станции стоят в 0 м друг от друга, ближе шага профиля 100 м"), std::string::npos) << same.err;
     fs::remove(dat);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <algorithm>
 #include <string>
 
@@ -109,12 +111,58 @@ TEST(RadioCatalogue, BadRowsNamedByLine) {
         {std::string(kHeader) + "\"R,17.7,19.7,28,QPSK,43,24,-85\n", "строка 2: поле открыто кавычкой"},
         {std::string(kHeader) + "# note, \"quoted\nR,17.7,19.7,28,QPSK,43,24,-85\n# end\"\nR,17.7,19.7,28,16QAM,87,22,-78\n",
          "строки 2–4: комментарий с кавычкой"},
+        // A faster mode more sensitive than a slower one: both lines, in the file's order.
+        {std::string(kHeader) + "R,17.7,19.7,28,QPSK,43,24,-85\nS,17.7,19.7,28,QPSK,43,24,-85\n"
+                                "R,17.7,19.7,28,256QAM,170,18,-90\n",
+         "строки 2 и 4: у конфигурации «R», 28 МГц режим «256QAM» быстрее режима «QPSK» (170 против 43 Мбит/с), а "
+         "порог чувствительности у него ниже (-90 против -85 дБм)"},
+        {std::string(kHeader) + "R,17.7,19.7,28,64QAM,130,20,-72\nR,17.7,19.7,28,16QAM,87,22,-78\n"
+                                "R,17.7,19.7,28,QPSK,43,24,-70\n",
+         "строки 3 и 4: у конфигурации «R», 28 МГц режим «16QAM» быстрее режима «QPSK»"},
     };
     for (const auto& c : cases) {
         const std::string e = errorOf(c.text);
         EXPECT_NE(e.find("Каталог радио «my.csv»"), std::string::npos) << c.text << " → " << e;
         EXPECT_NE(e.find(c.expect), std::string::npos) << c.text << " → " << e;
     }
+}
+
+// The one loader of lks-calc, the window and the network: the shipped
+// catalogue beside the program, or an error naming where it should be; the
+// user's file added; a bad file an error.
+TEST(RadioCatalogue, ShippedAndUserCatalogueLoadedTogether) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("lks-catalogue-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "bin");
+    std::filesystem::create_directories(root / "share" / "lks");
+    const auto write = [](const std::filesystem::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    };
+    write(root / "mine.csv", std::string(kHeader) + "A,17.7,19.7,56,QPSK,90,23,-83\nB,21.2,23.6,28,QPSK,40,20,-84\n");
+    write(root / "bad.csv", std::string(kHeader) + "A,17.7,19.7,56,QPSK,x,23,-83\n");
+    const auto errorOf = [&](const std::filesystem::path& user, bool shipped) {
+        try {
+            (void)loadRadioCatalogue(root / "bin", user, shipped);
+        } catch (const Error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string missing = "Каталог радио не найден: " + (root / "share" / "lks" / "radios.csv").string();
+    EXPECT_EQ(errorOf({}, true), missing);
+    EXPECT_EQ(errorOf(root / "mine.csv", true), missing);
+    EXPECT_EQ(loadRadioCatalogue(root / "bin", root / "mine.csv", false).size(), 2u);
+
+    write(root / "share" / "lks" / "radios.csv",
+          std::string(kHeader) + "A,17.7,19.7,28,QPSK,43,24,-85\nA,17.7,19.7,56,QPSK,86,24,-82\n");
+    EXPECT_EQ(loadRadioCatalogue(root / "bin", {}).size(), 2u);
+    const RadioCatalogue both = loadRadioCatalogue(root / "bin", root / "mine.csv");
+    ASSERT_EQ(both.size(), 3u);
+    EXPECT_EQ(both[1].modes[0].capacityMbps, 90);
+    EXPECT_NE(errorOf(root / "bad.csv", true).find("bad.csv», строка 2: столбец capacityMbps"), std::string::npos);
+    EXPECT_NE(errorOf(root / "none.csv", true).find("none.csv"), std::string::npos);
+    std::filesystem::remove_all(root);
 }
 
 TEST(RadioCatalogue, UserCatalogueReplacesSameRadioAndWidth) {

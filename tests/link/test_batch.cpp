@@ -101,6 +101,8 @@ TEST_F(Batch, RefusedLinksDoNotStopTheOthers) {
     links.push_back(link(55.6, 37.7));    // across the 180th meridian: refused before any load
     links.back().id.station[1].lon = 179.95;
     links.back().id.station[2].lon = -179.95;
+    links.push_back(link(55.5, 37.6));  // both stations at one point: refused before any load
+    links.push_back(link(55.5027, 37.6));  // a hop of 300 m: computed
     const auto out = runBatch(links, maps, cache);
     EXPECT_TRUE(out[0].ok);
     EXPECT_FALSE(out[1].ok);
@@ -113,6 +115,9 @@ TEST_F(Batch, RefusedLinksDoNotStopTheOthers) {
     EXPECT_EQ(out[4].error, links[4].error);
     EXPECT_FALSE(out[6].ok);
     EXPECT_EQ(out[6].error, "Область пересекает меридиан 180°: загрузка рельефа невозможна.");
+    EXPECT_FALSE(out[7].ok);
+    EXPECT_EQ(out[7].error.rfind("Станции стоят в 0 м друг от друга", 0), 0u) << out[7].error;
+    EXPECT_TRUE(out[8].ok) << out[8].error;
     // The tiles of the good areas (N55E037, N55E038) and the broken one, each read once.
     EXPECT_EQ(cache.loads(), 3u);
 }

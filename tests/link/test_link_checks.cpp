@@ -74,6 +74,39 @@ TEST(LinkChecks, PathAcrossThe180thMeridianIsRefused) {
     }
 }
 
+// Stations closer than the profile's step are one point to the profile and
+// the model (a margin of over 100 dB came out of them): every run refuses
+// them naming the distance; short real hops pass, and so does the coverage
+// of one station, which does not use the path.
+TEST(LinkChecks, StationsCloserThanTheProfileStepAreRefused) {
+    const struct {
+        double dLatDeg;     // station 2 north of station 1
+        const char* metres;  // the distance the message names; nullptr: accepted
+    } cases[] = {
+        {0, "0"},
+        {0.0004, "44.5"},
+        {0.00089, "99"},
+        {0.0009, nullptr},  // 100.1 m
+        {0.003, nullptr},   // a few hundred metres
+        {0.009, nullptr},   // a 1 km millimetre-wave hop
+    };
+    for (const auto& c : cases) {
+        InitialData id = fixture::link();
+        id.station[2].lat = id.station[1].lat + c.dLatDeg;
+        id.station[2].lon = id.station[1].lon;
+        EXPECT_NO_THROW(checkStationInputs(id));
+        try {
+            checkRunInputs(id);
+            EXPECT_EQ(c.metres, nullptr) << c.dLatDeg;
+        } catch (const Error& e) {
+            ASSERT_NE(c.metres, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()), "Станции стоят в " + std::string(c.metres) +
+                                                 " м друг от друга, ближе шага профиля 100 м: трассу между ними "
+                                                 "рассчитать нельзя.");
+        }
+    }
+}
+
 TEST(LinkChecks, WarningsOfAComputedLink) {
     const auto grid = [](std::vector<std::string> terrain, std::vector<std::string> cover) {
         HeightGrid g;

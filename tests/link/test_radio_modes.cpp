@@ -34,18 +34,26 @@ TEST(RadioModes, TimeInModesFromAvailabilities) {
         {{"A", 10, 0, 0}, {"B", 20, 0, 0}, {"C", 40, 0, 0}});
     const struct {
         std::vector<double> availability;
+        std::vector<bool> limited;  // empty: none
         std::vector<double> time;
         double unavailablePct;
     } cases[] = {
-        {{99.99, 99.9, 99}, {0.09, 0.9, 99}, 0.01},
-        {{99.999, 99.999, 99.999}, {0, 0, 99.999}, 0.001},
+        {{99.99, 99.9, 99}, {}, {0.09, 0.9, 99}, 0.01},
+        {{99.999, 99.999, 99.999}, {true, true, true}, {0, 0, 99.999}, 0.001},
         // A faster mode that holds longer than a slower one leaves it no time.
-        {{99, 99.9, 90}, {0, 9.9, 90}, 0.1},
-        {{0.001, 0.001, 0.001}, {0, 0, 0.001}, 99.999},
+        {{99, 99.9, 90}, {}, {0, 9.9, 90}, 0.1},
+        // All three holding just at the lowest bound: the fastest runs then.
+        {{0.001, 0.001, 0.001}, {false, false, false}, {0, 0, 0.001}, 99.999},
+        // Failing even there: no time, neither the fastest's alone nor the
+        // bound's taken from the slowest that holds.
+        {{0.001, 0.001, 0.001}, {true, true, true}, {0, 0, 0}, 100},
+        {{0.0015, 0.001, 0.001}, {false, true, true}, {0.0015, 0, 0}, 99.9985},
+        {{0.001, 0.001, 0.001}, {false, true, true}, {0.001, 0, 0}, 99.999},
     };
     for (const auto& k : cases) {
         DirectionModes d;
         d.availabilityPct = k.availability;
+        d.availabilityLimited = k.limited;
         fillTimeInModes(c, d);
         double sum = 0, mean = 0;
         for (std::size_t m = 0; m < 3; ++m) {
@@ -312,6 +320,66 @@ TEST_P(RadioModesRealLink, BatchSeededRootsFarFromTheSeeds) {
                 EXPECT_EQ(d.availabilityPct.back(), kAvailabilityLowPct);
             }
             EXPECT_LT(d.evaluations, separateEvaluations);
+        }
+    }
+}
+
+// A link failing in every mode at the entered availability, the faster
+// modes even at the lowest bound: each mode's time follows its own
+// availability, the slower ones holding no shorter, none of the year going
+// to a mode that never holds; failing everywhere, the whole year is outage.
+TEST_P(RadioModesRealLink, LinkFailingInEveryMode) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    const double rx = id.station[2].sensitivityDbm;
+    const double atLow = rx + model.margin(kDir12, kAvailabilityLowPct);
+    const double at20 = rx + model.margin(kDir12, 20);
+    // Thresholds above the margin at 0.001 % by these dB, by rising capacity.
+    for (const std::vector<double>& aboveDb : {std::vector<double>{at20 - atLow, 2, 6}, {-0.01, 2, 6}, {1, 3, 6}}) {
+        std::vector<RadioMode> modes;
+        for (double db : aboveDb)
+            modes.push_back({"M" + std::to_string(modes.size()), 10.0 * double(modes.size() + 1), 100, atLow + db});
+        const RadioModes r = radioModes(model, configurationOf(modes));
+        ASSERT_FALSE(r.stopped);
+        const DirectionModes& d = r.direction[kDir12];
+        SCOPED_TRACE(std::string(l.name) + ", the slowest " + std::to_string(aboveDb[0]) + " dB");
+        EXPECT_EQ(d.modeAtRequired, -1);
+        const bool slowestHolds = aboveDb[0] <= 0 || aboveDb[0] == at20 - atLow;
+        EXPECT_EQ(d.availabilityLimited[0], !slowestHolds);
+        for (std::size_t k = 1; k < modes.size(); ++k) {
+            EXPECT_TRUE(d.availabilityLimited[k]);
+            EXPECT_EQ(d.availabilityPct[k], kAvailabilityLowPct);
+            EXPECT_GE(d.availabilityPct[k - 1], d.availabilityPct[k]);
+            EXPECT_EQ(d.timeInModePct[k], 0) << k;
+        }
+        EXPECT_EQ(d.timeInModePct[0], slowestHolds ? d.availabilityPct[0] : 0);
+        if (aboveDb[0] == at20 - atLow) EXPECT_NEAR(d.availabilityPct[0], 20, 0.01);
+        EXPECT_NEAR(d.unavailableMinutesPerYear, (100 - d.timeInModePct[0]) / 100 * kMinutesPerYear, 1e-6);
+        EXPECT_EQ(d.meanCapacityMbps, d.timeInModePct[0] / 100 * modes[0].capacityMbps);
+    }
+}
+
+// Modes whose budgets differ by less than the search can tell: a better
+// budget never comes out holding for less of the year than a worse one.
+TEST_P(RadioModesRealLink, BetterBudgetNeverLessAvailable) {
+    const RealLink& l = GetParam();
+    LKS_REQUIRE_REAL_LINK(l);
+    const InitialData id = reallinks::initialData(l);
+    const LinkMarginModel model = linkMarginModel(id, testdata::geoDataPath(), gridOf(l));
+    const double rx = id.station[2].sensitivityDbm;
+    for (double at : {99.999, 99.99, 99.0, 50.0, 1.0, 0.002, 0.001}) {
+        for (double stepDb : {1e-7, 1e-5, 1e-3, 1e-2}) {
+            // 40 modes about the root at `at`, the faster less sensitive by stepDb each.
+            std::vector<RadioMode> modes;
+            for (int k = 0; k < 40; ++k)
+                modes.push_back({"M" + std::to_string(k), 10.0 * (k + 1), 100,
+                                 rx + model.margin(kDir12, at) + stepDb * (k - 20)});
+            const RadioModes r = radioModes(model, configurationOf(modes));
+            for (const DirectionModes& d : r.direction)
+                for (std::size_t k = 1; k < modes.size(); ++k)
+                    EXPECT_GE(d.availabilityPct[k - 1], d.availabilityPct[k]) << l.name << " at " << at << " %, " << k;
         }
     }
 }

@@ -154,8 +154,10 @@ TEST(CalculationRun, StopAtEveryStage) {
     }
 }
 
+// Coincident stations are refused before anything is computed (their
+// margin came out as the best of any link); the profile and the zones keep
+// their own handling of a point at the station.
 TEST(CalculationRun, CoincidentStations) {
-    LKS_REQUIRE_GEODATA();
     const HeightGrid g = flatGrid();
     InitialData id = fixture::link();
     id.station[2].lat = id.station[1].lat;
@@ -164,15 +166,14 @@ TEST(CalculationRun, CoincidentStations) {
     RunOptions o;
     o.zone1 = true;
     o.zoneArea = VisibleArea{55.505, 55.495, 37.442, 37.458};
-    const RunResult run = calculationRun(id, testdata::geoDataPath(), g, zones, o);
-    const LinkResults& r = run.analysis.results;
-    EXPECT_EQ(r.pathLengthKm, 0);
-    EXPECT_EQ(r.azimuthDeg[kDir21], 0);
-    EXPECT_EQ(r.elevationDeg, 0);
-    for (int dir : {kDir12, kDir21}) EXPECT_TRUE(std::isfinite(r.marginDb[dir]) && std::isfinite(r.rssiDbm[dir]));
-    ASSERT_EQ(run.margin.m12.size(), 2u);
-    EXPECT_TRUE(std::isfinite(run.margin.m12[0]) && std::isfinite(run.margin.m21[1]));
-    for (double m : zones.zoneMargin1) ASSERT_EQ(m, kZoneNearMarginDb);
+    try {
+        (void)calculationRun(id, "/nonexistent/", g, zones, o);
+        ADD_FAILURE() << "computed";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Станции стоят в 0 м друг от друга, ближе шага профиля 100 м: трассу между ними рассчитать нельзя.");
+    }
+    EXPECT_EQ(zones.zoneLatStep, 0);  // no zone laid out
 }
 
 // Every value the run uses is checked before anything is computed; one

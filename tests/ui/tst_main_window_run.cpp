@@ -84,6 +84,7 @@ private slots:
     void cancelledZoneDrawsNothingAndKeepsMargins();
     void closingDuringARunCancelsAndCloses();
     void linkAcross180Refused();
+    void stationsAtOnePointRefused();
     void progressDialogOnlyForLongWork();
     void longPathAsksFirst();
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
@@ -383,6 +384,32 @@ void TestMainWindowRun::linkAcross180Refused() {
     QCOMPARE(rec.errors, QStringList{expected});
     QVERIFY(!form.busy());
     QVERIFY(!form.session().lastRun);
+}
+
+// Both stations on one point: the run is refused with the core's message,
+// nothing computed, the inputs kept.
+void TestMainWindowRun::stationsAtOnePointRefused() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow& form = fixture_.window();
+    DialogRecorder& rec = fixture_.recorder();
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    rec.errors.clear();
+    for (int station : {1, 2}) {  // both as typed, the first station's place
+        page(form).latEdit(station)->setText(QStringLiteral("53.497"));
+        page(form).lonEdit(station)->setText(page(form).lonEdit(1)->text());
+    }
+    QSignalSpy done(&form, &MainWindow::runFinished);
+    form.command([&] { form.onRun(); });
+    if (form.busy()) QVERIFY(done.wait(60000));
+    QCOMPARE(rec.errors.size(), 1);
+    QVERIFY2(rec.errors[0].startsWith(QStringLiteral("Станции стоят в ")) &&
+                 rec.errors[0].endsWith(QStringLiteral(
+                     " м друг от друга, ближе шага профиля 100 м: трассу между ними рассчитать нельзя.")),
+             qPrintable(rec.errors[0]));
+    QVERIFY(!form.session().lastRun);
+    QCOMPARE(page(form).latEdit(2)->text(), QStringLiteral("53.497"));
 }
 
 void TestMainWindowRun::progressDialogOnlyForLongWork() {

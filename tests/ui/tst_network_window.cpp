@@ -5,6 +5,7 @@
 // that is no network is refused with the last kept.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include <QTemporaryDir>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <filesystem>
 #include <fstream>
 
 #include "files/batch_csv.hpp"
+#include "files/config.hpp"
 #include "files/initial_data_file.hpp"
 #include "files/network_export.hpp"
 #include "files/radio_catalogue.hpp"
@@ -561,6 +564,83 @@ private slots:
 
     // Writing back asks for a row of a network with its links file: the
     // items are off, saying why, without one.
+    // A row whose stations stand on one point is refused with the core's
+    // message in its error cell, as batch refuses it; the others computed.
+    void rowWithStationsAtOnePointIsRefused() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        const std::string links =
+            std::string(kRadioLinksCsv) + "одна точка,53.60,27.60,53.60,27.60,18,18,20,20,20,20,35,35,-80,-80,99.9,V,0,12,,\n";
+        writeFile(dir->filePath("point.csv"), links);
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("point.csv"));
+        QVERIFY(waitFinished(net));
+        const BatchResultsTable expected = readBatchResults(batchResults(links, dir->path().toStdString()));
+        const Network& n = net.network();
+        QCOMPARE(n.links.size(), std::size_t(3));
+        for (std::size_t k = 0; k < n.links.size(); ++k) QCOMPARE(n.links[k].values, expected.rows[k].text);
+        QCOMPARE(expected.text(expected.rows[0], "error"), std::string());
+        QCOMPARE(expected.text(expected.rows[2], "error"),
+                 std::string("Станции стоят в 0 м друг от друга, ближе шага профиля 100 м: трассу между ними "
+                             "рассчитать нельзя."));
+        QCOMPARE(window->networkWindow().model()->grade(2), LinkGrade::notComputed);
+    }
+
+    // A radio of the user's catalogue (radios.cfg, as the window reads it)
+    // chosen for a row: the row written back is computed with it.
+    void writeBackWithARadioOfTheUsersCatalogue() {
+        if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
+        struct Back {
+            QString cwd = QDir::currentPath();
+            ~Back() { QDir::setCurrent(cwd); }
+        } back;
+        QVERIFY(QDir::setCurrent(dir->path()));
+        writeFile(dir->filePath("mine.csv"),
+                  "radio,minGHz,maxGHz,channelMHz,mode,capacityMbps,txPowerDbm,thresholdDbm\n"
+                  "Mine 18 GHz,17.7,19.7,28,QPSK,40,20,-88\nMine 18 GHz,17.7,19.7,28,64QAM,120,18,-76\n");
+        writeGeoDataConfig(kRadioConfigFileName, dir->filePath("mine.csv").toStdString());
+        QCOMPARE(page(*window).modesPanel()->loadSettingsCatalogue(), QString());
+        writeFile(dir->filePath("radio.csv"), kRadioLinksCsv);
+        NetworkSession& net = window->network();
+        window->openNetworkPath(dir->filePath("radio.csv"));
+        QVERIFY(waitFinished(net));
+        window->openNetworkRow(0);
+        QComboBox* box = page(*window).radioBox();
+        const int mine = box->findText(QStringLiteral("«Mine 18 GHz», 28 МГц"));
+        QVERIFY(mine >= 0);
+        box->setCurrentIndex(mine);
+        page(*window).find<QAction>("MenuItemWriteBack")->trigger();
+        QVERIFY2(recorder->errors.isEmpty(), qPrintable(recorder->errors.join('|')));
+        QVERIFY(waitFinished(net));
+        const Network& n = net.network();
+        const auto cell = [&](const std::string& column) {
+            const auto it = std::find(n.columns.begin(), n.columns.end(), column);
+            return it == n.columns.end() ? std::string("(no column)") : n.links[0].values[std::size_t(it - n.columns.begin())];
+        };
+        QCOMPARE(cell("error"), std::string());
+        QVERIFY(!cell("meanCapacityMbps12").empty() && cell("meanCapacityMbps12") != "(no column)");
+        window->onSaveNetwork();
+        QVERIFY(readFile(dir->filePath("radio.csv")).find("Mine 18 GHz,28") != std::string::npos);
+    }
+
+    // Without the shipped catalogue a network naming radios does not open,
+    // with the message lks-calc and the window's list give.
+    void missingShippedCatalogueIsAnError() {
+        namespace fs = std::filesystem;
+        const fs::path shipped =
+            defaultRadioCataloguePath(QCoreApplication::applicationDirPath().toStdString()).lexically_normal();
+        struct Aside {
+            fs::path file, aside;
+            ~Aside() { fs::rename(aside, file); }
+        } aside{shipped, fs::path(shipped.string() + ".aside")};
+        fs::rename(aside.file, aside.aside);
+        const QString expected = QString::fromStdString("Каталог радио не найден: " + shipped.string());
+        QCOMPARE(page(*window).modesPanel()->loadCatalogue(QString()), expected);
+        writeFile(dir->filePath("radio.csv"), kRadioLinksCsv);
+        window->command([&] { window->openNetworkPath(dir->filePath("radio.csv")); });
+        QVERIFY(waitFinished(window->network()));
+        QCOMPARE(recorder->errors + recorder->messages, QStringList{expected});
+    }
+
     void writeBackOnlyForARowOfALinksFile() {
         if (!haveRealTerrain()) QSKIP("no real GeoData (LKS_GEODATA)");
         const WindowPage p = page(*window);
