@@ -73,6 +73,9 @@ class PathLossDistribution {
 public:
     PathLossDistribution(const PathInput& path, const GeoClimate& gc);
     double totalDb(const GeoClimate& gc) const;
+    // Every term of all2001(path, gc), the same doubles.
+    LossTerms terms(const GeoClimate& gc) const;
+    const PathGeometry& geometry() const { return g_; }
 
 private:
     PathGeometry g_;
