@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "propagation/p2001_detail.hpp"
 #include "propagation/p2001_full.hpp"
 #include "propagation/sample_paths.hpp"
 #include "propagation/table_csv.hpp"
@@ -85,15 +86,16 @@ BenchPath validationPath(const std::string& name, double freqGHz, double txM, do
 }
 
 // kind: 0 prof4, 1 b2iseac, 2 a 50 km line-of-sight link over land, 3 a
-// 300 km path over the sea.
+// 300 km path over the sea. The inputs view the profiles where they are
+// finally kept.
 const BenchPath& path(int kind) {
     static const std::vector<BenchPath> paths = [] {
         std::vector<BenchPath> v;
         v.push_back(validationPath("prof4", 2, 35, 25));
         v.push_back(validationPath("b2iseac", 2, 60, 30));
         BenchPath los;
-        los.prof = sample::profile(501, 50, 150, 40, 0.5);
-        los.in.path = los.prof.input(11, 60, 60, "V");
+        los.prof = sample::profile(501, 50, 150, 0, 0.5, 2, 10);
+        los.in.path = los.prof.input(11, 80, 80, "V");
         los.in.txLatDeg = 45, los.in.txLonDeg = 20, los.in.rxLatDeg = 45.4497, los.in.rxLonDeg = 20;
         los.midLat = 45.2249, los.midLon = 20;
         los.mapValues = sample::temperateMaps();
@@ -107,14 +109,22 @@ const BenchPath& path(int kind) {
         sea.mapValues = sample::wetMaps();
         sea.ok = true;
         v.push_back(sea);
+        for (BenchPath& b : v) {
+            b.in.path.distances = b.prof.d;
+            b.in.path.heights = b.prof.h;
+            b.in.path.zones = b.prof.zone;
+        }
         return v;
     }();
     return paths[kind];
 }
 
-const char* kindName(int kind) {
+// The path's name, and whether it is in line of sight under median conditions.
+std::string label(int kind, const GeoClimate& gc) {
     static const char* names[] = {"prof4", "b2iseac", "los50km", "sea300km"};
-    return names[kind];
+    P2001Detail x;
+    all2001(path(kind).in.path, gc, &x);
+    return std::string(names[kind]) + (x.geometry.losPath ? ", line of sight" : ", trans-horizon");
 }
 
 // One evaluation from scratch; arg 1: 0 sub-model 1, 1 the full model.
@@ -129,7 +139,7 @@ void BM_FromScratch(benchmark::State& state) {
         else
             benchmark::DoNotOptimize(all2001(b.in.path, gc));
     }
-    state.SetLabel(kindName(static_cast<int>(state.range(0))));
+    state.SetLabel(label(static_cast<int>(state.range(0)), gc));
 }
 
 // One time percentage of a prepared path, cycling over twelve of them.
@@ -150,7 +160,7 @@ void BM_Distribution(benchmark::State& state) {
         else
             benchmark::DoNotOptimize(one.totalDb(gc));
     }
-    state.SetLabel(kindName(static_cast<int>(state.range(0))));
+    state.SetLabel(label(static_cast<int>(state.range(0)), gcs[0]));
 }
 
 }  // namespace
