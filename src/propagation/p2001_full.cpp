@@ -7,14 +7,6 @@
 
 namespace lks {
 
-int TropoClimGrid::at(double, double) const { return 0; }
-
-FullModelMaps loadFullModelMaps(const std::string& geoDataPath) {
-    FullModelMaps m;
-    m.subModel1 = loadGeoMaps(geoDataPath);
-    return m;
-}
-
 FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps&, P2001FullDetail*) {
     FullLoss f;
     f.subModel1 = all2001(in.path, gc);
