@@ -3,7 +3,7 @@
 // (4430 cases). Sub-model 1 differs from the tables on purpose (92.44 in
 // the free-space loss, λ = 0.299792458/f, a fade depth converged fully):
 // Lb is checked with the tables' Lbm1 carried into the combination, and
-// with our own Lbm1 within those differences.
+// all ours within those differences.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,6 +34,7 @@ struct Check {
     const char* column;
     double tolerance;
     std::function<double(const Case&)> ours;
+    bool scaled = false;  // the tolerance grows to 1e-14 of values beyond 1e8 dB (Lbm4 at 50 GHz)
     double maxDiff = 0;
     std::string worst;
 };
@@ -46,8 +47,20 @@ double alfCarry(const Case& c) {
     return omega > 0 ? c.x.anomalous.coupling.alfDb * (1 - c.theirs("Fsea") / omega) : 0;
 }
 
+// Sub-models 2 to 4 with the tables' own fades on the troposcatter segments
+// (the tables stop their search on a 10/4096 dB grid) and their free-space
+// constant 92.4 in the sporadic-E hops (ours 92.44).
+double ourLbm2(const Case& c) { return c.f.Lbm2 - alfCarry(c); }
+double ourLbm3(const Case& c) {
+    const lks::SubModel3Prepared& s = c.x.troposcatter;
+    const lks::SubModel3& m = c.x.troposcatterLoss;
+    return lks::subModel3Loss(m.lbsDb, c.theirs("A2t"), c.theirs("A2r"), s.path.txCvKm, s.path.rxCvKm, s.pathKm,
+                              m.txRainWeight, m.rxRainWeight, s.gas);
+}
+double ourLbm4(const Case& c) { return c.f.Lbm4 - 0.04; }
+
 std::vector<Check> checks() {
-    const double tight = 1e-6;
+    const double tight = 1e-6, fade = 0.005;
     return {
         // §3.8.5-3.8.7 and Attachment D
         {"Htea", tight, [](const Case& c) { return c.x.anomalous.heights.txEffM; }},
@@ -62,7 +75,13 @@ std::vector<Check> checks() {
         {"Aad", tight, [](const Case& c) { return c.x.anomalous.angular.aadDb; }},
         {"dAat", tight, [](const Case& c) { return c.x.anomalousLoss.aatDb; }},
         {"Lba", tight, [](const Case& c) { return c.f.Lba - alfCarry(c); }},
-        {"Lbm2", tight, [](const Case& c) { return c.f.Lbm2 - alfCarry(c); }},
+        {"Lbm2", tight, ourLbm2},
+        // Sub-models 3 and 4 as p2001Full hands them on (their columns one by
+        // one: full_model_scatter_test.cpp)
+        {"Lbs", tight, [](const Case& c) { return c.f.Lbs; }},
+        {"Lbm3", fade, [](const Case& c) { return c.f.Lbm3; }},
+        {"Lbm3", tight, ourLbm3},
+        {"Lbm4", tight, ourLbm4, true},
         // §5 on the tables' own sub-model losses
         {"Lb", tight,
          [](const Case& c) {
@@ -72,8 +91,8 @@ std::vector<Check> checks() {
         // §5 on our sub-models 2 to 4 with the tables' sub-model 1
         {"Lb", tight,
          [](const Case& c) {
-             return lks::combineSubModels(lks::combineSurfaceAnomalous(c.theirs("Lbm1"), c.f.Lbm2 - alfCarry(c)), c.theirs("Lbm3"),
-                                          c.theirs("Lbm4"));
+             return lks::combineSubModels(lks::combineSurfaceAnomalous(c.theirs("Lbm1"), ourLbm2(c)), ourLbm3(c),
+                                          ourLbm4(c));
          }},
     };
 }
@@ -118,15 +137,15 @@ void runProfile(const std::string& name, const lks::FullModelMaps& maps, std::ve
         const lks::FullLoss f = lks::p2001Full(in, gc, maps, &x);
         const Case c{res, r, f, x};
         for (Check& k : cs) {
-            const double diff = std::abs(k.ours(c) - c.theirs(k.column));
+            const double theirs = c.theirs(k.column);
+            double diff = std::abs(k.ours(c) - theirs);
+            if (k.scaled && std::abs(theirs) > 1e8) diff *= 1e8 / std::abs(theirs);
             if (!(diff <= k.maxDiff)) {
                 k.maxDiff = std::isnan(diff) ? INFINITY : diff;
                 k.worst = name + " row " + std::to_string(r + 2);
             }
         }
-        const double lb = lks::combineSubModels(lks::combineSurfaceAnomalous(f.Lbm1, f.Lbm2), c.theirs("Lbm3"),
-                                                c.theirs("Lbm4"));
-        const double d = std::abs(lb - c.theirs("Lb"));
+        const double d = std::abs(f.Lb - c.theirs("Lb"));
         if (!(d <= lbDiff)) lbDiff = std::isnan(d) ? INFINITY : d;
         ++cases;
     }
@@ -147,9 +166,11 @@ TEST(P2001FullValidation, EveryCaseOfBothProfilesAgrees) {
         std::printf("%-10s %-12g %-14.3g %s\n", c.column, c.tolerance, c.maxDiff, c.worst.c_str());
         EXPECT_LE(c.maxDiff, c.tolerance) << c.column << " at " << c.worst;
     }
-    // Our Lb carries sub-model 1's differences: at most 0.04 dB of the
-    // free-space constant and 0.015 dB of diffraction and fade depth.
-    std::printf("Lb of our sub-models 1 and 2: max |diff| %.3g dB\n", lbDiff);
+    // Our own Lb carries sub-model 1's differences (0.04 dB of the free-space
+    // constant, 0.015 dB of diffraction and fade depth), sub-model 3's fades
+    // (0.005 dB) and sub-model 4's constant (0.04 dB): never more than the
+    // largest of them.
+    std::printf("Lb, all ours: max |diff| %.3g dB\n", lbDiff);
     EXPECT_LE(lbDiff, 0.055);
 }
 
