@@ -10,27 +10,33 @@ namespace {
 bool isLand(std::uint8_t zone) { return zone != kZoneSea; }
 bool isInland(std::uint8_t zone) { return zone != kZoneSea && zone != kZoneCoastal; }
 
-// Longest run of points for which `in` holds, each end extended by half the
+// Longest runs of land and of inland points, each end extended by half the
 // interval to the next point outside the run.
-template <class Pred>
-double longestSectionKm(std::span<const double> d, std::span<const std::uint8_t> zones, Pred in) {
-    const std::size_t n = std::min(d.size(), zones.size());
-    double best = 0;
-    std::size_t i = 0;
-    while (i < n) {
-        if (!in(zones[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j + 1 < n && in(zones[j + 1])) ++j;
-        double len = d[j] - d[i];
-        if (i > 0) len += 0.5 * (d[i] - d[i - 1]);
-        if (j + 1 < n) len += 0.5 * (d[j + 1] - d[j]);
-        best = std::max(best, len);
-        i = j + 1;
+struct LongestRuns {
+    double landKm = 0, inlandKm = 0;
+};
+
+LongestRuns longestRuns(std::span<const double> d, std::span<const std::uint8_t> zones, std::size_t n) {
+    LongestRuns r;
+    std::size_t landStart = 0, inlandStart = 0;
+    bool inLand = false, inInland = false;
+    auto close = [&](std::size_t start, std::size_t end) {  // points start .. end - 1
+        double len = d[end - 1] - d[start];
+        if (start > 0) len += 0.5 * (d[start] - d[start - 1]);
+        if (end < n) len += 0.5 * (d[end] - d[end - 1]);
+        return len;
+    };
+    for (std::size_t i = 0; i <= n; ++i) {
+        const bool land = i < n && isLand(zones[i]);
+        const bool inland = i < n && isInland(zones[i]);
+        if (land && !inLand) landStart = i;
+        if (!land && inLand) r.landKm = std::max(r.landKm, close(landStart, i));
+        if (inland && !inInland) inlandStart = i;
+        if (!inland && inInland) r.inlandKm = std::max(r.inlandKm, close(inlandStart, i));
+        inLand = land;
+        inInland = inland;
     }
-    return best;
+    return r;
 }
 
 }  // namespace
@@ -54,8 +60,9 @@ ZoneSections zoneSections(std::span<const double> d, std::span<const std::uint8_
     ZoneSections zs;
     const std::size_t n = std::min(d.size(), zones.size());
     if (n == 0) return zs;
-    zs.landKm = longestSectionKm(d, zones, isLand);
-    zs.inlandKm = longestSectionKm(d, zones, isInland);
+    const LongestRuns runs = longestRuns(d, zones, n);
+    zs.landKm = runs.landKm;
+    zs.inlandKm = runs.inlandKm;
     std::size_t first = n, last = n;
     for (std::size_t i = 0; i < n; ++i)
         if (zones[i] == kZoneSea) {

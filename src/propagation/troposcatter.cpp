@@ -130,21 +130,37 @@ SegmentGas terminalToCommonVolumeGas(double f, double rhoSur, double groundM, do
 }
 
 // P.2001 §4.3.3 to §4.3.5, Attachment I: Qtot(A) = (P0/100) Qrain(A) for
-// A ≥ 0 (Qcaf of B.5 is 0 there and 100 below), searched by halving
+// A ≥ 0 (Qcaf of B.5 is 0 there and 100 below). The bracket doubles from
+// 10 dB; then Newton's method on ln Qtot - ln q, with the slope that comes
+// with each value, finds the root in a few evaluations where halvings take
+// some forty; a step that would leave the bracket halves it instead.
 double troposcatterFadeDepth(const SegmentRain& rain, double q) {
     if (!rain.state.rainPossible) return 0;
     const double weight = rain.state.rainProbPct / 100;
-    auto exceeded = [&](double A) { return weight * rainExceedance(rain.curve, A); };
-    if (!(exceeded(0) > q)) return 0;  // the distribution steps from 100 % to Qtot(0) at 0 dB
-    double lo = 0, hi = 10;
-    for (int k = 0; k < 40 && exceeded(hi) > q; ++k) {
+    if (!(weight * rainExceedance(rain.curve, 0) > q)) return 0;  // the distribution steps from 100 % to Qtot(0) at 0 dB
+    double slope = 0;
+    auto exceeded = [&](double A) { return weight * rainExceedance(rain.curve, A, &slope); };
+    double lo = 0, hi = 10, qa = exceeded(hi);
+    for (int k = 0; k < 40 && qa > q; ++k) {
         lo = hi;
         hi *= 2;
+        qa = exceeded(hi);
     }
-    while (hi - lo > 1e-9 * std::max(1.0, hi)) {
-        const double mid = 0.5 * (lo + hi);
-        if (mid <= lo || mid >= hi) break;
-        (exceeded(mid) < q ? hi : lo) = mid;
+    // From the upper end of the bracket, where the value and slope are known.
+    const double lq = std::log(q);
+    double a = hi;
+    for (int iter = 0; iter < 200; ++iter) {
+        if (qa == q) return a;
+        (qa > q ? lo : hi) = a;
+        double next = qa > 0 && slope < 0 ? a - (std::log(qa) - lq) * qa / (weight * slope) : NAN;
+        if (!(next > lo && next < hi)) {
+            next = 0.5 * (lo + hi);
+            if (hi - lo <= 1e-10 * std::max(1.0, a)) return next;
+        } else if (std::fabs(next - a) <= 1e-7 * std::max(1.0, a)) {
+            return next;  // the error left is of the order of the step squared
+        }
+        a = next;
+        qa = exceeded(a);
     }
     return 0.5 * (lo + hi);
 }
