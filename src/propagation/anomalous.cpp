@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace lks {
 
@@ -9,35 +10,6 @@ namespace {
 
 bool isLand(std::uint8_t zone) { return zone != kZoneSea; }
 bool isInland(std::uint8_t zone) { return zone != kZoneSea && zone != kZoneCoastal; }
-
-// Longest runs of land and of inland points, each end extended by half the
-// interval to the next point outside the run.
-struct LongestRuns {
-    double landKm = 0, inlandKm = 0;
-};
-
-LongestRuns longestRuns(std::span<const double> d, std::span<const std::uint8_t> zones, std::size_t n) {
-    LongestRuns r;
-    std::size_t landStart = 0, inlandStart = 0;
-    bool inLand = false, inInland = false;
-    auto close = [&](std::size_t start, std::size_t end) {  // points start .. end - 1
-        double len = d[end - 1] - d[start];
-        if (start > 0) len += 0.5 * (d[start] - d[start - 1]);
-        if (end < n) len += 0.5 * (d[end] - d[end - 1]);
-        return len;
-    };
-    for (std::size_t i = 0; i <= n; ++i) {
-        const bool land = i < n && isLand(zones[i]);
-        const bool inland = i < n && isInland(zones[i]);
-        if (land && !inLand) landStart = i;
-        if (!land && inLand) r.landKm = std::max(r.landKm, close(landStart, i));
-        if (inland && !inInland) inlandStart = i;
-        if (!inland && inInland) r.inlandKm = std::max(r.inlandKm, close(inlandStart, i));
-        inLand = land;
-        inInland = inland;
-    }
-    return r;
-}
 
 }  // namespace
 
@@ -55,27 +27,54 @@ DuctHeights ductHeights(const PathGeometry& g) {
     return h;
 }
 
-// P.2001 D.1 (dtm, dlm) and D.4.1 (dct, dcr)
+// P.2001 D.1 (dtm, dlm) and D.4.1 (dct, dcr). The profile is taken in runs
+// of one zone code; a land or inland section closes where the next run is
+// not of its kind.
 ZoneSections zoneSections(std::span<const double> d, std::span<const std::uint8_t> zones) {
     ZoneSections zs;
     const std::size_t n = std::min(d.size(), zones.size());
     if (n == 0) return zs;
-    const LongestRuns runs = longestRuns(d, zones, n);
-    zs.landKm = runs.landKm;
-    zs.inlandKm = runs.inlandKm;
-    std::size_t first = n, last = n;
-    for (std::size_t i = 0; i < n; ++i)
-        if (zones[i] == kZoneSea) {
-            if (first == n) first = i;
-            last = i;
+    // Length of the points start .. end - 1, half an interval added at each
+    // end the profile goes on beyond.
+    auto section = [&](std::size_t start, std::size_t end) {
+        double len = d[end - 1] - d[start];
+        if (start > 0) len += 0.5 * (d[start] - d[start - 1]);
+        if (end < n) len += 0.5 * (d[end] - d[end - 1]);
+        return len;
+    };
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t landStart = kNone, inlandStart = kNone, firstSea = kNone, lastSea = kNone;
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t code = zones[i];
+        std::size_t j = i + 1;
+        while (j < n && zones[j] == code) ++j;
+        if (isLand(code)) {
+            if (landStart == kNone) landStart = i;
+        } else {
+            if (firstSea == kNone) firstSea = i;
+            lastSea = j - 1;
         }
+        if (isInland(code)) {
+            if (inlandStart == kNone) inlandStart = i;
+        }
+        const bool landGoesOn = j < n && isLand(zones[j]), inlandGoesOn = j < n && isInland(zones[j]);
+        if (landStart != kNone && !landGoesOn) {
+            zs.landKm = std::max(zs.landKm, section(landStart, j));
+            landStart = kNone;
+        }
+        if (inlandStart != kNone && !inlandGoesOn) {
+            zs.inlandKm = std::max(zs.inlandKm, section(inlandStart, j));
+            inlandStart = kNone;
+        }
+        i = j;
+    }
     const double pathKm = d[n - 1] - d[0];
-    if (first == n) {  // no sea on the path
+    if (firstSea == kNone) {  // no sea on the path
         zs.txCoastKm = zs.rxCoastKm = pathKm;
         return zs;
     }
-    zs.txCoastKm = first == 0 ? 0 : 0.5 * (d[first] + d[first - 1]) - d[0];
-    zs.rxCoastKm = last == n - 1 ? 0 : d[n - 1] - 0.5 * (d[last] + d[last + 1]);
+    zs.txCoastKm = firstSea == 0 ? 0 : 0.5 * (d[firstSea] + d[firstSea - 1]) - d[0];
+    zs.rxCoastKm = lastSea == n - 1 ? 0 : d[n - 1] - 0.5 * (d[lastSea] + d[lastSea + 1]);
     return zs;
 }
 
