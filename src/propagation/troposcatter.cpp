@@ -191,9 +191,10 @@ SegmentRain segmentRain(const PathGeometry& g, const GeoClimate& gc, const GeoMa
     seg.polarization = g.polarization;
     seg.vertical = g.vertical;
     seg.pathKm = segmentKm;
-    // A receiver above the common volume would turn the path upside down.
-    seg.loAltM = std::min(loM, hiM);
-    seg.hiAltM = std::max(loM, hiM);
+    // As §4.3 has it, even for a terminal above the common volume (a
+    // receiver on a summit): the rain heights then start above the terminal.
+    seg.loAltM = loM;
+    seg.hiAltM = hiM;
     SegmentRain r;
     r.constants = rainConstants(g.freqGHz, at);
     r.state = rainPrelim(seg, at, &r.constants);

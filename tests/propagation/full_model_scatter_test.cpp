@@ -177,6 +177,19 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
         }
         const lks::SubModel3 m3 = lks::subModel3At(it->second.first, gc);
         const lks::SubModel4 m4 = lks::subModel4At(it->second.second, gc.pctLimited);
+        // Prepared at this very percentage, the same doubles.
+        {
+            const lks::PathGeometry g = lks::pathGeometry(prof.d, prof.h, prof.zone, f, res.number(r, "Htg"),
+                                                          res.number(r, "Hrg"), "V", gc.earthRadiusKm);
+            const lks::SubModel3 own3 = lks::subModel3At(
+                lks::prepareSubModel3(g, gc, gcp, res.number(r, "Grt") + res.number(r, "Grx"),
+                                      it->second.first.freeSpaceDb, maps.subModel1, maps.tropoClim),
+                gc);
+            const lks::SubModel4 own4 = lks::subModel4At(
+                lks::prepareSubModel4(g, gc.earthRadiusKm, gcp, {midLat, midLon}, maps.foEs), gc.pctLimited);
+            EXPECT_EQ(own3.lbm3Db, m3.lbm3Db) << name << " row " << r + 2;
+            EXPECT_EQ(own4.lbm4Db, m4.lbm4Db) << name << " row " << r + 2;
+        }
         const Case c{res, r, gcp, it->second.first, m3, it->second.second, m4};
         for (std::size_t k = 0; k < cs.size(); ++k) {
             const double theirs = res.number(r, col[k]);
