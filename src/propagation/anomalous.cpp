@@ -20,8 +20,10 @@ DuctHeights ductHeights(const PathGeometry& g) {
     h.slopeMPerKm = (g.smoothObsRxM - g.smoothObsTxM) / g.pathKm;
     h.txEffM = g.txAltM - g.smoothObsTxM;
     h.rxEffM = g.rxAltM - g.smoothObsRxM;
+    // Between the horizon points, whichever comes first on a contorted profile.
     double hm = -INFINITY;
-    for (std::int32_t i = g.txHorizonIdx; i <= g.rxHorizonIdx; ++i)
+    const std::int32_t from = std::min(g.txHorizonIdx, g.rxHorizonIdx), to = std::max(g.txHorizonIdx, g.rxHorizonIdx);
+    for (std::int32_t i = from; i <= to; ++i)
         hm = std::max(hm, g.heights[i] - (g.smoothObsTxM + h.slopeMPerKm * g.distances[i]));
     h.roughnessM = hm;
     return h;
