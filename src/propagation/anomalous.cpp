@@ -34,8 +34,12 @@ DuctHeights ductHeights(const PathGeometry& g) {
 // not of its kind.
 ZoneSections zoneSections(std::span<const double> d, std::span<const std::uint8_t> zones) {
     ZoneSections zs;
-    const std::size_t n = std::min(d.size(), zones.size());
+    const std::size_t n = d.size();
     if (n == 0) return zs;
+    if (zones.size() < n) {  // no zones (as for the fraction over sea): all inland
+        zs.landKm = zs.inlandKm = zs.txCoastKm = zs.rxCoastKm = d[n - 1] - d[0];
+        return zs;
+    }
     // Length of the points start .. end - 1, half an interval added at each
     // end the profile goes on beyond.
     auto section = [&](std::size_t start, std::size_t end) {
@@ -56,9 +60,7 @@ ZoneSections zoneSections(std::span<const double> d, std::span<const std::uint8_
             if (firstSea == kNone) firstSea = i;
             lastSea = j - 1;
         }
-        if (isInland(code)) {
-            if (inlandStart == kNone) inlandStart = i;
-        }
+        if (isInland(code) && inlandStart == kNone) inlandStart = i;
         const bool landGoesOn = j < n && isLand(zones[j]), inlandGoesOn = j < n && isInland(zones[j]);
         if (landStart != kNone && !landGoesOn) {
             zs.landKm = std::max(zs.landKm, section(landStart, j));

@@ -26,6 +26,7 @@ DuctHeights ductHeights(const PathGeometry& g);
 
 // P.2001 D.1 and D.4.1: the zones along the path. A section runs half an
 // interval beyond its first and last points where the profile goes on.
+// Without a zone for every point the path is taken as inland.
 struct ZoneSections {
     double landKm = 0;     // dtm, longest continuous land (coastal or inland)
     double inlandKm = 0;   // dlm, longest continuous inland

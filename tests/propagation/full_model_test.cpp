@@ -31,6 +31,7 @@ TEST(AnomalousZones, SectionsAndCoastDistances) {
         {"coastal only", {0, 2, 4}, {3, 3, 1}, {3, 0, 3, 0}},
         {"inland split by coast", {0, 1, 2, 3, 4, 5}, {4, 4, 3, 4, 4, 4}, {5, 2.5, 5, 5}},
         {"codes of a water/land profile", {0, 1, 2, 3}, {2, 0, 1, 1}, {1.5, 1.5, 1.5, 0}},
+        {"zones missing", {0, 1, 2, 3}, {}, {3, 3, 3, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
