@@ -76,6 +76,7 @@ public:
     // Every term of all2001(path, gc), the same doubles.
     LossTerms terms(const GeoClimate& gc) const;
     const PathGeometry& geometry() const { return g_; }
+    double freeSpaceDb() const { return freeSpaceDb_; }
 
 private:
     PathGeometry g_;

@@ -108,7 +108,7 @@ struct FullLossDistribution::Prepared {
 FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps)
     : prepared_(std::make_unique<Prepared>(Prepared{PathLossDistribution(in.path, gc), {}})) {
     const PathLossDistribution& s1 = prepared_->subModel1;
-    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.terms(gc).freeSpaceDb, gc, maps, nullptr);
+    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, nullptr);
 }
 FullLossDistribution::~FullLossDistribution() = default;
 FullLossDistribution::FullLossDistribution(FullLossDistribution&&) noexcept = default;
