@@ -10,6 +10,7 @@
 #include "common/numbers.hpp"
 #include "files/atomic_write.hpp"
 #include "files/initial_data_file.hpp"
+#include "propagation/p2001_full.hpp"
 #include "terrain/geodata.hpp"
 #include "terrain/hgt_map.hpp"
 #include "terrain/view_area.hpp"
@@ -24,8 +25,10 @@ const char* const kHelp =
     "Usage: lks-calc geodata SUBCOMMAND ...\n\n"
     "Fills a GeoData folder from public downloads and checks it.\n\n"
     "  itu SOURCE -o GEODATA\n"
-    "      the nine ITU-R P.2001 maps from the ITU's package (a ZIP, with ZIPs or\n"
-    "      folders inside, or a folder), checked and written to GEODATA/ITU/\n"
+    "      the nine ITU-R P.2001 maps of sub-model 1 and, when the package has\n"
+    "      them, the five of the full model (FoEs*.txt, TropoClim.txt) from the\n"
+    "      ITU's package (a ZIP, with ZIPs or folders inside, or a folder),\n"
+    "      checked and written to GEODATA/ITU/\n"
     "  terrain INPUT... -o GEODATA [--area S,N,W,E]\n"
     "      SRTM .hgt tiles (1201² or 3601²), ZIPs holding them, or DEM GeoTIFFs in\n"
     "      any projection, to GEODATA/SRTM3/<tile>.hgt.zip; rasters are sampled at\n"
@@ -114,6 +117,16 @@ int runItu(const Args& a) {
     const fs::path out = outputOption(a);
     const auto found = importItuMaps(a.positional[1], out, atomicWriter(), progressOption(a, "ITU maps"));
     for (const auto& f : found) std::cout << "wrote " << (out / f.name).string() << " from " << f.origin << "\n";
+    std::string absent;
+    auto note = [&](const std::string& name) {
+        for (const auto& f : found)
+            if (f.name == name) return;
+        absent += (absent.empty() ? "" : ", ") + name.substr(4);
+    };
+    for (const GridSpec& g : kSporadicEMapFiles) note(g.fileName);
+    note(kTropoClimFile);
+    if (!absent.empty())
+        std::cout << "not in the package: " << absent << " (only the full model needs them; sub-model 1 runs without)\n";
     return 0;
 }
 
@@ -216,17 +229,20 @@ int runCheck(const Args& a) {
         tiles = tilesOfArea(fileMapView(id));
     }
     const CheckReport r = checkGeoData(dir, tiles, progressOption(a, "checked"));
-    std::size_t missing = 0, broken = 0;
+    std::size_t missing = 0, broken = 0, fullOnly = 0;
     for (const auto& i : r.items) {
         std::string name = i.name;
         name.resize(std::max<std::size_t>(name.size(), 22), ' ');
         std::cout << i.kind << std::string(6 - i.kind.size(), ' ') << name << " "
                   << kStateName[static_cast<int>(i.state)] << ": " << i.detail << "\n";
-        missing += i.state == DataState::Missing || i.state == DataState::MostlyVoid;
+        fullOnly += i.state == DataState::Missing && i.fullModelOnly;
+        missing += (i.state == DataState::Missing && !i.fullModelOnly) || i.state == DataState::MostlyVoid;
         broken += i.state == DataState::Broken;
     }
     if (!tiles) std::cout << "(no --area or --dat: only the tile archives present were checked)\n";
-    if (r.exitCode() == 0)
+    if (r.exitCode() == 0 && fullOnly)
+        std::cout << "complete for sub-model 1; the full model lacks " << fullOnly << " map(s)\n";
+    else if (r.exitCode() == 0)
         std::cout << "complete\n";
     else
         std::cout << (broken ? "broken: " : "incomplete: ") << broken << " broken, " << missing << " missing\n";

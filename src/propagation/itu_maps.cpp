@@ -55,14 +55,8 @@ bool parseToken(const char* b, const char* e, double& v) {
 
 }  // namespace
 
-ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer) {
-    ItuGrid g;
-    g.spacingDeg = spacingDeg;
-    g.lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
-    g.lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
-    const long count = static_cast<long>(g.lastRow + 1) * (g.lastCol + 1);
-    g.values.assign(static_cast<std::size_t>(count), 0.0);
-
+std::vector<double> readGridNumbers(const std::string& path, long count, std::string& buffer) {
+    std::vector<double> values(static_cast<std::size_t>(count), 0.0);
     // Every token of the grid must be a number, and the grid complete.
     readWholeFile(path, buffer);
     const char* p = buffer.data();
@@ -85,8 +79,17 @@ ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buf
                         clippedForMessage(std::string_view(b, static_cast<std::size_t>(p - b))) + "»" +
                         " не является числом");
         }
-        g.values[static_cast<std::size_t>(index)] = v;
+        values[static_cast<std::size_t>(index)] = v;
     }
+    return values;
+}
+
+ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer) {
+    ItuGrid g;
+    g.spacingDeg = spacingDeg;
+    g.lastRow = static_cast<int>(std::lround(180.0 / spacingDeg));
+    g.lastCol = static_cast<int>(std::lround(360.0 / spacingDeg));
+    g.values = readGridNumbers(path, static_cast<long>(g.lastRow + 1) * (g.lastCol + 1), buffer);
     return g;
 }
 
@@ -128,9 +131,7 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
     return gridValue(path, spacingDeg, latDeg, lonDeg, buffer);
 }
 
-void checkGridText(std::string_view text, double spacingDeg, const std::string& name) {
-    const long rows = std::lround(180.0 / spacingDeg) + 1;
-    const long cols = std::lround(360.0 / spacingDeg) + 1;
+void checkGridText(std::string_view text, long rows, long cols, const std::string& name) {
     const long count = rows * cols;
     const char* p = text.data();
     const char* end = p + text.size();
@@ -152,6 +153,10 @@ void checkGridText(std::string_view text, double spacingDeg, const std::string& 
     if (index != count)
         throw Error("Файл " + name + " не является сеткой " + std::to_string(rows) + " x " + std::to_string(cols) +
                     ": в нём " + std::to_string(index) + " чисел вместо " + std::to_string(count));
+}
+
+void checkGridText(std::string_view text, double spacingDeg, const std::string& name) {
+    checkGridText(text, std::lround(180.0 / spacingDeg) + 1, std::lround(360.0 / spacingDeg) + 1, name);
 }
 
 void checkGridFile(const std::string& path, double spacingDeg) {

@@ -52,6 +52,10 @@ struct ItuGrid {
 // Reads a whole grid file with the checks of gridValue.
 ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buffer);
 
+// The first `count` numbers of a grid file of any layout, in file order,
+// with the checks of gridValue.
+std::vector<double> readGridNumbers(const std::string& path, long count, std::string& buffer);
+
 // The nine files in the order they are read.
 inline constexpr std::array<GridSpec, 9> kGeoMapFiles = {{
     {"ITU/ESARAIN_PR6_v5.txt", 1.125}, {"ITU/ESARAIN_MT_v5.txt", 1.125}, {"ITU/ESARAIN_BETA_v5.txt", 1.125},
@@ -71,6 +75,8 @@ GeoMaps loadGeoMaps(const std::string& geoDataPath);
 // (180/Δ + 1) x (360/Δ + 1) tokens, every one a number. Throws lks::Error
 // naming `name` (and the line of a bad token) otherwise.
 void checkGridText(std::string_view text, double spacingDeg, const std::string& name);
+// The same for a grid of rows x cols numbers.
+void checkGridText(std::string_view text, long rows, long cols, const std::string& name);
 // The same for a file; a missing or unreadable file throws too.
 void checkGridFile(const std::string& path, double spacingDeg);
 

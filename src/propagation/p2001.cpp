@@ -112,13 +112,20 @@ PathLossDistribution::PathLossDistribution(const PathInput& path, const GeoClima
     fade_ = fadeModel(clearAirPrelim(g_, gc, nullptr), rain);
 }
 
-double PathLossDistribution::totalDb(const GeoClimate& gc) const {
-    double diffractionDb = 0;
+double PathLossDistribution::totalDb(const GeoClimate& gc) const { return terms(gc).totalDb; }
+
+LossTerms PathLossDistribution::terms(const GeoClimate& gc) const {
+    LossTerms t;
     if (!g_.degenerate)
-        diffractionDb = diffLoss(g_, gc.earthRadiusPctKm, gc.curvaturePct, g_.txEffHeightM, g_.rxEffHeightM).ldDb;
-    const double weight = rainPossible_ ? rainVapourShare(rainConstants_, gc.pctExceeded) * rainClassWeight_ : 0;
-    const double fadeDb = fadeDepth(fade_, gc.pctExceeded);
-    return (vapourRainDb_ - vapourDb_) * weight + (freeSpaceDb_ + diffractionDb + fadeDb) + gasDb_;
+        t.diffractionDb = diffLoss(g_, gc.earthRadiusPctKm, gc.curvaturePct, g_.txEffHeightM, g_.rxEffHeightM).ldDb;
+    t.rainVapourWeight = rainPossible_ ? rainVapourShare(rainConstants_, gc.pctExceeded) * rainClassWeight_ : 0;
+    t.fadeDb = fadeDepth(fade_, gc.pctExceeded);
+    t.freeSpaceDb = freeSpaceDb_;
+    t.gasDb = gasDb_;
+    t.vapourDb = vapourDb_;
+    t.vapourRainDb = vapourRainDb_;
+    t.totalDb = (vapourRainDb_ - vapourDb_) * t.rainVapourWeight + (freeSpaceDb_ + t.diffractionDb + t.fadeDb) + gasDb_;
+    return t;
 }
 
 }  // namespace lks

@@ -73,6 +73,10 @@ class PathLossDistribution {
 public:
     PathLossDistribution(const PathInput& path, const GeoClimate& gc);
     double totalDb(const GeoClimate& gc) const;
+    // Every term of all2001(path, gc), the same doubles.
+    LossTerms terms(const GeoClimate& gc) const;
+    const PathGeometry& geometry() const { return g_; }
+    double freeSpaceDb() const { return freeSpaceDb_; }
 
 private:
     PathGeometry g_;

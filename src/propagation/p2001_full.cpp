@@ -1,38 +1,121 @@
-// Placeholder until sub-models 2 to 4 land: the full loss is sub-model 1's.
+// The whole of P.2001: sub-model 1 (p2001.cpp), anomalous propagation
+// (anomalous.cpp), troposcatter (troposcatter.cpp) and sporadic-E
+// (sporadic_e.cpp), combined as §5 says.
 #include "propagation/p2001_full.hpp"
 
+#include <algorithm>
 #include <cmath>
 
-#include "common/error.hpp"
+#include "propagation/anomalous.hpp"
+#include "propagation/great_circle.hpp"
+#include "propagation/p2001_full_detail.hpp"
+#include "propagation/sporadic_e.hpp"
+#include "propagation/troposcatter.hpp"
 
 namespace lks {
 
-int TropoClimGrid::at(double, double) const { return 0; }
-
-FullModelMaps loadFullModelMaps(const std::string& geoDataPath) {
-    FullModelMaps m;
-    m.subModel1 = loadGeoMaps(geoDataPath);
-    return m;
+// P.2001 §5.1
+double combineSurfaceAnomalous(double lbm1Db, double lbm2Db) {
+    if (std::isnan(lbm1Db) || std::isnan(lbm2Db)) return NAN;
+    const double lm = std::min(lbm1Db, lbm2Db);
+    if (std::isinf(lm)) return lm;
+    return lm - 10 * std::log10(std::pow(10.0, -0.1 * (lbm1Db - lm)) + std::pow(10.0, -0.1 * (lbm2Db - lm)));
 }
 
-FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps&, P2001FullDetail*) {
+// P.2001 §5.2
+double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db) {
+    if (std::isnan(lbm12Db) || std::isnan(lbm3Db) || std::isnan(lbm4Db)) return NAN;
+    const double lm = std::min({lbm12Db, lbm3Db, lbm4Db});
+    if (std::isinf(lm)) return lm;
+    return lm - 5 * std::log10(std::pow(10.0, -0.2 * (lbm12Db - lm)) + std::pow(10.0, -0.2 * (lbm3Db - lm)) +
+                               std::pow(10.0, -0.2 * (lbm4Db - lm)));
+}
+
+namespace {
+
+// What does not depend on p, for the paths of sub-models 2 to 4.
+struct OtherPaths {
+    AnomalousPrepared anomalous;
+    SubModel3Prepared troposcatter;
+    SubModel4Prepared sporadicE;
+};
+
+OtherPaths prepareOtherPaths(const FullPathInput& in, const PathGeometry& g, double freeSpaceDb,
+                             const GeoClimate& gc, const FullModelMaps& maps, GreatCirclePath* gcPathOut) {
+    OtherPaths o;
+    o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat);
+    const GreatCirclePath gcPath = greatCirclePath({in.txLatDeg, in.txLonDeg}, {in.rxLatDeg, in.rxLonDeg});
+    o.troposcatter = prepareSubModel3(g, gc, gcPath, in.txGainDbi + in.rxGainDbi, freeSpaceDb, maps.subModel1,
+                                      maps.tropoClim);
+    o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs);
+    if (gcPathOut) *gcPathOut = gcPath;
+    return o;
+}
+
+// Sub-model 1's terms and the other prepared paths at the run's p: the
+// full loss.
+FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClimate& gc, P2001FullDetail* detail) {
     FullLoss f;
-    f.subModel1 = all2001(in.path, gc);
-    f.Lb = f.Lbm1 = f.Lbm2 = f.subModel1.totalDb;
-    f.Lbm3 = f.Lbm4 = f.Lba = f.Lbs = f.Lbes1 = f.Lbes2 = INFINITY;
+    f.subModel1 = subModel1;
+    f.Lbm1 = subModel1.totalDb;
+    // §4.2: sub-model 2
+    const AnomalousLoss a = anomalousLoss(o.anomalous, gc, subModel1.gasDb);
+    f.Lba = a.lbaDb;
+    f.Lbm2 = a.lbm2Db;
+    // §4.3: sub-model 3
+    const SubModel3 m3 = subModel3At(o.troposcatter, gc);
+    f.Lbs = m3.lbsDb;
+    f.Lbm3 = m3.lbm3Db;
+    // §4.4: sub-model 4
+    const SubModel4 m4 = subModel4At(o.sporadicE, gc.pctLimited);
+    f.Lbes1 = m4.lbes1Db;
+    f.Lbes2 = m4.lbes2Db;
+    f.Lbm4 = m4.lbm4Db;
+    // §5
+    const double lbm12 = combineSurfaceAnomalous(f.Lbm1, f.Lbm2);
+    f.Lb = combineSubModels(lbm12, f.Lbm3, f.Lbm4);
+    if (detail) {
+        detail->anomalousLoss = a;
+        detail->troposcatterLoss = m3;
+        detail->sporadicELoss = m4;
+        detail->lbm12Db = lbm12;
+    }
     return f;
 }
 
+}  // namespace
+
+FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps, P2001FullDetail* detail) {
+    P2001Detail x1;
+    const LossTerms t1 = all2001(in.path, gc, &x1);
+    GreatCirclePath gcPath;
+    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, &gcPath);
+    if (detail) {
+        detail->subModel1 = x1;
+        detail->greatCircle = gcPath;
+        detail->anomalous = o.anomalous;
+        detail->troposcatter = o.troposcatter;
+        detail->sporadicE = o.sporadicE;
+    }
+    return assemble(t1, o, gc, detail);
+}
+
 struct FullLossDistribution::Prepared {
-    FullPathInput in;
-    const FullModelMaps* maps;
+    PathLossDistribution subModel1;
+    OtherPaths other;
 };
 
-FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate&, const FullModelMaps& maps)
-    : prepared_(std::make_unique<Prepared>(Prepared{in, &maps})) {}
+FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps)
+    : prepared_(std::make_unique<Prepared>(Prepared{PathLossDistribution(in.path, gc), {}})) {
+    const PathLossDistribution& s1 = prepared_->subModel1;
+    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, nullptr);
+}
 FullLossDistribution::~FullLossDistribution() = default;
 FullLossDistribution::FullLossDistribution(FullLossDistribution&&) noexcept = default;
 FullLossDistribution& FullLossDistribution::operator=(FullLossDistribution&&) noexcept = default;
-FullLoss FullLossDistribution::at(const GeoClimate& gc) const { return p2001Full(prepared_->in, gc, *prepared_->maps); }
+
+FullLoss FullLossDistribution::at(const GeoClimate& gc) const {
+    return assemble(prepared_->subModel1.terms(gc), prepared_->other, gc, nullptr);
+}
 
 }  // namespace lks

@@ -64,6 +64,11 @@ struct FullLoss {
     LossTerms subModel1;
 };
 
+// P.2001 §5.1: sub-models 1 and 2 combined, dB. An infinite loss adds nothing.
+double combineSurfaceAnomalous(double lbm1Db, double lbm2Db);
+// P.2001 §5.2: sub-models 1+2, 3 and 4 combined, dB
+double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db);
+
 struct P2001FullDetail;  // intermediate values, see p2001_full_detail.hpp
 
 // Reentrant. `gc` is the run's geoclimate at the mid-point (as for all2001);

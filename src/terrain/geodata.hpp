@@ -51,11 +51,12 @@ struct ItuMapFound {
     std::string origin;  // where it was found, e.g. "P2001.zip:data/Esarain_Pr6_v5.txt"
 };
 
-// Finds the nine maps by name, in any case, in `source`: a folder or a ZIP
-// archive, searched with the folders and ZIP archives inside. Every map must
-// parse as its grid; only when all nine do are they written to
-// geoData/ITU/<name>. Throws lks::Error naming a missing or malformed map
-// (nothing written then).
+// Finds the maps by name, in any case, in `source`: a folder or a ZIP
+// archive, searched with the folders and ZIP archives inside. The nine of
+// sub-model 1 must be there; the five only the full model reads (foEs,
+// TropoClim) are taken when they are. Every map found must parse as its grid;
+// only when all do are they written to geoData/ITU/<name>, the nine first.
+// Throws lks::Error naming a missing or malformed map (nothing written then).
 std::vector<ItuMapFound> importItuMaps(const std::filesystem::path& source, const std::filesystem::path& geoData,
                                        const WriteFileFn& write, const ProgressFn& progress = {});
 
@@ -182,17 +183,20 @@ struct CheckItem {
     std::string name;    // map file or tile name
     DataState state = DataState::Ok;
     std::string detail;  // the loader's message, or what was found
+    bool fullModelOnly = false;  // a map sub-model 1 never reads: missing, it leaves the folder complete
 };
 
 struct CheckReport {
     std::vector<CheckItem> items;
-    // 0 complete, 1 something missing or mostly voids, 2 something broken.
+    // 0 complete, 1 something missing or mostly voids, 2 something broken
+    // (the full model's own maps count only when broken).
     int exitCode() const;
 };
 
 // The nine ITU maps and, with `tiles`, every terrain and land-cover tile of
 // the range in the loader's order; without it, the tile archives that are
-// there. `progress` counts the items.
+// there; last the five ITU maps only the full model reads. `progress` counts
+// the items.
 CheckReport checkGeoData(const std::filesystem::path& geoData, const std::optional<TileRange>& tiles,
                          const ProgressFn& progress = {});
 

@@ -1,10 +1,12 @@
 // What a calculation in a GeoData folder would find there.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "common/error.hpp"
 #include "common/numbers.hpp"
+#include "propagation/full_maps.hpp"
 #include "propagation/itu_maps.hpp"
 #include "terrain/geodata_detail.hpp"
 #include "terrain/hgt_map.hpp"
@@ -118,7 +120,7 @@ CheckReport checkGeoData(const fs::path& geoData, const std::optional<TileRange>
         terrain = archivesIn(geoData / "SRTM3", ".hgt.zip");
         cover = archivesIn(geoData / "LCV", ".lcv.zip");
     }
-    const std::size_t total = 9 + terrain.size() + cover.size();
+    const std::size_t total = 9 + 5 + terrain.size() + cover.size();
     std::size_t done = 0;
     auto step = [&] {
         if (progress && !progress(++done, total)) throw Error("Проверка прервана.");
@@ -149,6 +151,27 @@ CheckReport checkGeoData(const fs::path& geoData, const std::optional<TileRange>
         r.items.push_back(checkLandCover(base, t));
         step();
     }
+    // Last, the full model's five maps: sub-model 1 runs without them.
+    auto fullModelMap = [&](const std::string& name, const std::function<void(const std::string&)>& check) {
+        CheckItem item{"ITU", name.substr(4), DataState::Ok, "well-formed (full model only)", true};
+        const std::string path = base + name;
+        if (!fs::exists(path, ec)) {
+            item.state = DataState::Missing;
+            item.detail = "only the full model (sub-models 3 and 4) stops: file not found; sub-model 1 does not need it";
+        } else {
+            try {
+                check(path);
+            } catch (const Error& e) {
+                item.state = DataState::Broken;
+                item.detail = e.what();
+            }
+        }
+        r.items.push_back(item);
+        step();
+    };
+    for (const GridSpec& g : kSporadicEMapFiles)
+        fullModelMap(g.fileName, [&](const std::string& path) { checkGridFile(path, g.spacingDeg); });
+    fullModelMap(kTropoClimFile, checkTropoClimFile);
     return r;
 }
 

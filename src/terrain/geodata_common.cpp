@@ -136,7 +136,7 @@ int CheckReport::exitCode() const {
     int code = 0;
     for (const auto& i : items) {
         if (i.state == DataState::Broken) return 2;
-        if (i.state == DataState::Missing || i.state == DataState::MostlyVoid) code = 1;
+        if ((i.state == DataState::Missing && !i.fullModelOnly) || i.state == DataState::MostlyVoid) code = 1;
     }
     return code;
 }

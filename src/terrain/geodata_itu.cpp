@@ -1,10 +1,12 @@
-// The nine ITU-R P.2001 digital maps from the ITU's package.
+// The fourteen ITU-R P.2001 digital maps from the ITU's package: the nine of
+// sub-model 1 and the five only the full model reads.
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "common/error.hpp"
+#include "propagation/full_maps.hpp"
 #include "propagation/itu_maps.hpp"
 #include "terrain/geodata_detail.hpp"
 
@@ -23,13 +25,27 @@ struct Found {
     std::string origin;
 };
 
+// The five maps of sub-models 3 and 4 with their checks.
+struct FullModelMap {
+    std::string name;  // "ITU/<file>"
+    void (*check)(std::string_view text, const std::string& origin);
+};
+
+std::vector<FullModelMap> fullModelMaps() {
+    std::vector<FullModelMap> maps;
+    for (const GridSpec& g : kSporadicEMapFiles)
+        maps.push_back({g.fileName, [](std::string_view text, const std::string& origin) {
+                            checkGridText(text, kSporadicEMapFiles[0].spacingDeg, origin);
+                        }});
+    maps.push_back({kTropoClimFile, checkTropoClimText});
+    return maps;
+}
+
 class Finder {
 public:
     Finder() {
-        for (const GridSpec& g : kGeoMapFiles) {
-            const std::string file = std::string(g.fileName).substr(4);  // after "ITU/"
-            wanted_[lower(file)] = g.fileName;
-        }
+        for (const GridSpec& g : kGeoMapFiles) want(g.fileName);
+        for (const FullModelMap& m : fullModelMaps()) want(m.name);
     }
 
     void folder(const fs::path& dir, int depth) {
@@ -71,6 +87,8 @@ public:
 
 private:
     std::map<std::string, std::string> wanted_;  // lower-case file name → "ITU/<name>"
+
+    void want(const std::string& name) { wanted_[lower(name.substr(4))] = name; }  // after "ITU/"
 
     static std::string readFile(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
@@ -119,15 +137,28 @@ std::vector<ItuMapFound> importItuMaps(const fs::path& source, const fs::path& g
             throw Error(std::string(e.what()) + ". Ничего не записано.");
         }
     }
+    // The full model's maps are taken when the package has them.
+    std::vector<std::string> names;
+    for (const GridSpec& g : kGeoMapFiles) names.push_back(g.fileName);
+    for (const FullModelMap& m : fullModelMaps()) {
+        auto it = finder.found.find(m.name);
+        if (it == finder.found.end()) continue;
+        try {
+            m.check(it->second.text, it->second.origin);
+        } catch (const Error& e) {
+            throw Error(std::string(e.what()) + ". Ничего не записано.");
+        }
+        names.push_back(m.name);
+    }
 
     const fs::path dir = prepareFolder(geoData, "ITU");
     std::vector<ItuMapFound> out;
     std::size_t done = 0;
-    for (const GridSpec& g : kGeoMapFiles) {
-        const Found& f = finder.found.at(g.fileName);
-        write(dir / (std::string(g.fileName).substr(4)), f.text);
-        out.push_back({g.fileName, f.origin});
-        if (progress && !progress(++done, 9)) throw Error("Запись карт МСЭ прервана.");
+    for (const std::string& name : names) {
+        const Found& f = finder.found.at(name);
+        write(dir / name.substr(4), f.text);
+        out.push_back({name, f.origin});
+        if (progress && !progress(++done, names.size())) throw Error("Запись карт МСЭ прервана.");
     }
     return out;
 }

@@ -870,6 +870,16 @@ TEST_F(RunFilesCli, CoverageTerrainIsTheCircles) {
     }
 }
 
+// A folder with the nine maps and no others is complete for sub-model 1:
+// the full model's five are listed last as missing and the exit status is 0.
+TEST_F(RunFilesCli, GeodataCheckListsTheFullModelMapsApart) {
+    const auto r = calc("geodata check " + q(geo.root()));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("TropoClim.txt          missing: only the full model"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("dndz_01.txt"), r.out.find("FoEs0.1.txt")) << r.out;
+    EXPECT_NE(r.out.find("complete for sub-model 1; the full model lacks 5 map(s)"), std::string::npos) << r.out;
+}
+
 // geodata check, link and profile over an area beyond ±180° say that the
 // loader refuses it; no impossible tile (E180, W181) is ever named.
 TEST_F(RunFilesCli, AreasAcrossTheMeridianAreRefused) {

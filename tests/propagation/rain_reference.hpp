@@ -48,6 +48,10 @@ inline std::vector<Ends> pathEnds(double hR) {
         {hR + 100 * 7, hR + 100 * 7 + 1e-9},  // on a slice boundary
         {hR + 2300, hR + 2350},               // near the top of the range
         {hR + 2400, hR + 2500},               // at the top: no rain at all
+        // Upside down, as a troposcatter segment from a terminal on a summit
+        // down to a lower common volume: slices of the upper end past the lower's.
+        {hR - 400.5, hR - 1100.2},
+        {hR + 150, hR - 1700},
     };
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/error.hpp"
 #include "geodata_fixture.hpp"
+#include "propagation/full_maps.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/geodata.hpp"
 #include "terrain/hgt_map.hpp"
@@ -542,7 +543,18 @@ struct ItuPackage {
     static std::string grid(int map, double spacing) {
         return lks::testgeo::ituGrid(spacing, [map](int r, int c) { return map * 100 + r + c * 0.001; });
     }
-    static fs::path build(const fs::path& dir, const std::string& brokenMap = "", bool dropH0 = false) {
+    // TropoClim: 360 x 720 climate zones.
+    static std::string zones(int zone) {
+        std::string t;
+        for (int r = 0; r < 360; ++r) {
+            for (int c = 0; c < 720; ++c) t += std::to_string(zone) + (c + 1 < 720 ? " " : "\n");
+        }
+        return t;
+    }
+    // With `fullModel` the five maps of sub-models 3 and 4 too; `brokenMap`
+    // spoils one map by name.
+    static fs::path build(const fs::path& dir, const std::string& brokenMap = "", bool dropH0 = false,
+                          bool fullModel = false) {
         const char* rain[] = {"Esarain_Pr6_v5.txt", "Esarain_Mt_v5.txt", "Esarain_Beta_v5.txt"};
         const char* other[] = {"h0.txt", "surfwv_50_fixed.txt", "DN_Median.txt", "DN_SupSlope.txt", "DN_SubSlope.txt", "dndz_01.txt"};
         std::vector<std::pair<std::string, std::vector<std::uint8_t>>> inner, outer;
@@ -553,7 +565,11 @@ struct ItuPackage {
             if (brokenMap == other[i]) text.replace(text.find('\t'), 1, "\tx1\t");
             inner.push_back({other[i], bytesOf(text)});
         }
-        inner.push_back({"TropoClim.txt", bytesOf("1 2 3")});
+        if (fullModel) {
+            const char* foEs[] = {"FoEs0.1.txt", "FoEs01.txt", "FoEs10.txt", "FoEs50.txt"};
+            for (int i = 0; i < 4; ++i) inner.push_back({foEs[i], bytesOf(grid(20 + i, 1.5))});
+            inner.push_back({"TropoClim.txt", bytesOf(brokenMap == "TropoClim.txt" ? zones(7) : zones(4))});
+        }
         inner.push_back({"Esarain_Mt_v5.dat", bytesOf("not used")});
         lks::testtiles::writeZip(dir / "inner.zip", inner);
         outer.push_back({"P2001/maps.zip", bytesOf(lks::testgeo::readText(dir / "inner.zip"))});
@@ -581,14 +597,23 @@ TEST(GeoDataItu, NineMapsFromANestedPackageReadBackByTheModel) {
     // A folder works the same.
     const auto fromFolder = lks::importItuMaps(g.root() / "dl", g.root() / "GeoData2", kWrite);
     EXPECT_EQ(fromFolder.size(), 9u);
+    // With the full model's five maps in the package, all fourteen, read back as the full model reads them.
+    const fs::path full = ItuPackage::build(g.root() / "dl-full", "", false, true);
+    const auto all = lks::importItuMaps(full, g.root() / "GeoData3", kWrite);
+    ASSERT_EQ(all.size(), 14u);
+    EXPECT_EQ(all[13].name, "ITU/TropoClim.txt");
+    const lks::FullModelMaps maps = lks::loadFullModelMaps((g.root() / "GeoData3").string() + "/");
+    EXPECT_EQ(maps.tropoClim.at(55.75, 37.6), 4);
+    EXPECT_NEAR(maps.foEs[3].at(84, 15), 2300 + 4 + 0.010, 1e-9);
 }
 
 TEST(GeoDataItu, MissingOrMalformedMapIsNamedAndNothingWritten) {
     GeoDataDir g;
     struct Case { const char* broken; bool dropH0; const char* says; };
-    for (const Case& c : {Case{"dndz_01.txt", false, "dndz_01.txt"}, Case{"", true, "h0.txt"}}) {
-        const fs::path dir = g.root() / (std::string("dl-") + (c.dropH0 ? "drop" : "bad"));
-        const fs::path pkg = ItuPackage::build(dir, c.broken, c.dropH0);
+    for (const Case& c : {Case{"dndz_01.txt", false, "dndz_01.txt"}, Case{"", true, "h0.txt"},
+                          Case{"TropoClim.txt", false, "TropoClim.txt"}}) {
+        const fs::path dir = g.root() / (std::string("dl-") + (c.dropH0 ? "drop" : "bad") + c.broken);
+        const fs::path pkg = ItuPackage::build(dir, c.broken, c.dropH0, true);
         try {
             lks::importItuMaps(pkg, g.root() / "GeoData", kWrite);
             ADD_FAILURE() << c.says;
@@ -618,13 +643,19 @@ TEST(GeoDataCheck, SaysWhatIsCompleteMissingOrBroken) {
 
     auto report = lks::checkGeoData(g.root(), r);
     EXPECT_EQ(report.exitCode(), 2);
-    ASSERT_EQ(report.items.size(), 9u + 4u);
+    ASSERT_EQ(report.items.size(), 9u + 4u + 5u);
     EXPECT_EQ(report.items[8].state, DataState::Ok);
     EXPECT_EQ(report.items[9].state, DataState::Ok);        // SRTM3 N55E037
     EXPECT_EQ(report.items[10].state, DataState::Broken);   // SRTM3 N55E038
     EXPECT_NE(report.items[10].detail.find("слишком короткий"), std::string::npos) << report.items[10].detail;
     EXPECT_EQ(report.items[11].state, DataState::Missing);  // LCV N55E037
     EXPECT_EQ(report.items[12].detail, "361 x 361");
+    // Last the full model's five maps: missing, but sub-model 1 does not need them.
+    for (int i = 13; i < 18; ++i) {
+        EXPECT_EQ(report.items[i].state, DataState::Missing) << report.items[i].name;
+        EXPECT_TRUE(report.items[i].fullModelOnly) << report.items[i].name;
+    }
+    EXPECT_EQ(report.items[17].name, "TropoClim.txt");
 
     g.addTerrain("N55E038", [](int, int) { return std::int16_t{100}; });
     EXPECT_EQ(lks::checkGeoData(g.root(), r).exitCode(), 1);
@@ -635,9 +666,22 @@ TEST(GeoDataCheck, SaysWhatIsCompleteMissingOrBroken) {
     report = lks::checkGeoData(g.root(), std::nullopt);
     EXPECT_EQ(report.exitCode(), 2);
     EXPECT_EQ(report.items[3].state, DataState::Broken);
-    EXPECT_EQ(report.items.size(), 9u + 2u + 2u);  // only the archives present
+    EXPECT_EQ(report.items.size(), 9u + 2u + 2u + 5u);  // only the archives present
     fs::remove(g.root() / "ITU" / "h0.txt");
     EXPECT_EQ(lks::checkGeoData(g.root(), std::nullopt).exitCode(), 1);
+
+    // A full model's map present must be well-formed: a zone out of 0…6 is broken.
+    writeMaps(g.root());
+    for (const lks::GridSpec& s : lks::kSporadicEMapFiles) writeText(g.root() / s.fileName, ItuPackage::grid(2, 1.5));
+    writeText(g.root() / lks::kTropoClimFile, ItuPackage::zones(3));
+    report = lks::checkGeoData(g.root(), r);
+    EXPECT_EQ(report.exitCode(), 0);
+    EXPECT_EQ(report.items.back().state, DataState::Ok) << report.items.back().detail;
+    writeText(g.root() / lks::kTropoClimFile, ItuPackage::zones(9));
+    report = lks::checkGeoData(g.root(), r);
+    EXPECT_EQ(report.exitCode(), 2);
+    EXPECT_EQ(report.items.back().state, DataState::Broken);
+    EXPECT_NE(report.items.back().detail.find("«9»"), std::string::npos) << report.items.back().detail;
 }
 
 // ---- real tiles through GDAL ---------------------------------------------------
@@ -843,7 +887,7 @@ TEST(GeoDataCheck, MostlyVoidTilesAreFlagged) {
     g.addLandCover("N10E020", std::vector<std::uint8_t>(121 * 121, 5));
     g.addLandCover("N10E021", std::vector<std::uint8_t>(121 * 121, 5));
     const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({10.5, 10.2, 20.5, 21.5}));
-    ASSERT_EQ(report.items.size(), 9u + 4u);
+    ASSERT_EQ(report.items.size(), 9u + 4u + 5u);
     EXPECT_EQ(report.items[9].state, DataState::MostlyVoid) << report.items[9].detail;
     EXPECT_NE(report.items[9].detail.find("99"), std::string::npos) << report.items[9].detail;
     EXPECT_EQ(report.items[10].state, DataState::Ok) << report.items[10].detail;
@@ -911,7 +955,7 @@ TEST(GeoDataLandCover, TilesOfMostlyNoDataAreSkippedOrFlagged) {
             EXPECT_NEAR(double(written[0].voids), 121.0 * 121 * c.noDataRows / 120, 2 * 121.0) << c.noDataRows;
         }
         const auto report = lks::checkGeoData(g.root(), lks::tilesOfArea({55.5, 55.2, 37.5, 37.6}));
-        ASSERT_EQ(report.items.size(), 9u + 2u);
+        ASSERT_EQ(report.items.size(), 9u + 2u + 5u);
         EXPECT_EQ(report.items[10].state, c.state) << report.items[10].detail;
         EXPECT_EQ(report.exitCode(), c.state == DataState::Ok ? 0 : 1) << c.noDataRows;
     }

@@ -1,0 +1,149 @@
+// The whole P.2001 model: the zones of Attachment D, the combination of §5
+// and the prepared distribution.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "propagation/anomalous.hpp"
+#include "propagation/p2001_full.hpp"
+#include "propagation/p2001_full_detail.hpp"
+#include "sample_paths.hpp"
+#include "test_data.hpp"
+
+namespace {
+
+using namespace lks;
+
+// Sections run half an interval past their end points; 3 is coastal land,
+// anything but 1 and 3 inland (0 and 2 come from profiles of water/land only).
+TEST(AnomalousZones, SectionsAndCoastDistances) {
+    const struct {
+        const char* name;
+        std::vector<double> d;
+        std::vector<std::uint8_t> z;
+        ZoneSections want;  // dtm, dlm, dct, dcr
+    } cases[] = {
+        {"all inland", {0, 1, 2, 3}, {4, 4, 4, 4}, {3, 3, 3, 3}},
+        {"all sea", {0, 1, 2, 3}, {1, 1, 1, 1}, {0, 0, 0, 0}},
+        {"land, sea, land, uneven", {0, 1, 3, 4, 7, 8}, {4, 3, 1, 1, 3, 4}, {2.5, 0.5, 2, 2.5}},
+        {"coastal only", {0, 2, 4}, {3, 3, 1}, {3, 0, 3, 0}},
+        {"inland split by coast", {0, 1, 2, 3, 4, 5}, {4, 4, 3, 4, 4, 4}, {5, 2.5, 5, 5}},
+        {"codes of a water/land profile", {0, 1, 2, 3}, {2, 0, 1, 1}, {1.5, 1.5, 1.5, 0}},
+        {"zones missing", {0, 1, 2, 3}, {}, {3, 3, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZoneSections zs = zoneSections(c.d, c.z);
+        EXPECT_DOUBLE_EQ(zs.landKm, c.want.landKm);
+        EXPECT_DOUBLE_EQ(zs.inlandKm, c.want.inlandKm);
+        EXPECT_DOUBLE_EQ(zs.txCoastKm, c.want.txCoastKm);
+        EXPECT_DOUBLE_EQ(zs.rxCoastKm, c.want.rxCoastKm);
+    }
+}
+
+TEST(FullCombination, PowerSumsOfSection5) {
+    const double inf = INFINITY;
+    // §5.1 adds powers: two equal losses give 3.01 dB less, a loss 30 dB
+    // above the other adds 0.0043 dB, an infinite one nothing.
+    EXPECT_NEAR(combineSurfaceAnomalous(150, 150), 150 - 10 * std::log10(2.0), 1e-12);
+    EXPECT_NEAR(combineSurfaceAnomalous(120, 150), 120 - 10 * std::log10(1.001), 1e-12);
+    EXPECT_EQ(combineSurfaceAnomalous(150, inf), 150);
+    EXPECT_EQ(combineSurfaceAnomalous(inf, 150), 150);
+    EXPECT_EQ(combineSurfaceAnomalous(inf, inf), inf);
+    // §5.2 adds amplitudes: three equal losses give 5 log10 3 = 2.39 dB less.
+    EXPECT_NEAR(combineSubModels(150, 150, 150), 150 - 5 * std::log10(3.0), 1e-12);
+    EXPECT_NEAR(combineSubModels(150, 170, inf), 150 - 5 * std::log10(1.0001), 1e-12);
+    EXPECT_EQ(combineSubModels(inf, 200, inf), 200);
+    // A broken sub-model is never hidden behind a smaller loss.
+    EXPECT_TRUE(std::isnan(combineSurfaceAnomalous(NAN, 150)));
+    EXPECT_TRUE(std::isnan(combineSurfaceAnomalous(150, NAN)));
+    EXPECT_TRUE(std::isnan(combineSubModels(150, NAN, 170)));
+}
+
+// Reads the real maps: sub-models 3 and 4 look them up along the path.
+class FullModel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (testdata::haveGeoData()) maps_ = new FullModelMaps(loadFullModelMaps(testdata::geoDataPath()));
+    }
+    static void TearDownTestSuite() {
+        delete maps_;
+        maps_ = nullptr;
+    }
+    static FullModelMaps* maps_;
+};
+FullModelMaps* FullModel::maps_ = nullptr;
+
+FullPathInput located(const PathInput& path, double lat, double lon) {
+    FullPathInput in;
+    in.path = path;
+    const double dLat = path.distances.empty() ? 0 : path.distances.back() / 111.2;
+    in.txLatDeg = lat - dLat / 2, in.txLonDeg = lon;
+    in.rxLatDeg = lat + dLat / 2, in.rxLonDeg = lon;
+    in.txGainDbi = 30, in.rxGainDbi = 25;
+    return in;
+}
+
+TEST_F(FullModel, PreparedDistributionIsTheFullModelAtEveryAvailability) {
+    LKS_REQUIRE_GEODATA();
+    const sample::Profile ridge = sample::profile(401, 120, 100, 300, 0.4);
+    const sample::Profile los = sample::profile(301, 30, 150, 20, 0.5);
+    const sample::Profile sea = sample::profile(601, 250, 0, 0, 0.5, 0.05, 0);
+    const double d2[] = {0, 5}, h2[] = {100, 400};
+    const std::uint8_t z2[] = {4, 4};
+    const struct {
+        const char* name;
+        PathInput path;
+        GeoMapValues maps;
+        double lat, lon;
+    } cases[] = {
+        {"trans-horizon ridge 2 GHz", ridge.input(2, 30, 30, "V"), sample::temperateMaps(), 45, 20},
+        {"line of sight 18 GHz", los.input(18, 40, 40, "H"), sample::wetMaps(), 53, -4},
+        {"over sea 100 MHz", sea.input(0.1, 40, 20, "V"), sample::wetMaps(), 36, 16},
+        {"two points", PathInput{d2, h2, z2, 8, 30, 30, "V"}, sample::temperateMaps(), 45, 20},
+    };
+    const double availabilities[] = {0.001, 1, 20, 49.99, 50, 50.01, 80, 99, 99.9, 99.99, 99.999};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FullPathInput in = located(c.path, c.lat, c.lon);
+        const FullLossDistribution loss(in, geoClimateFrom(50, c.lat, c.lon, c.maps), *maps_);
+        for (double a : availabilities) {
+            const GeoClimate gc = geoClimateFrom(a, c.lat, c.lon, c.maps);
+            const FullLoss want = p2001Full(in, gc, *maps_);
+            const FullLoss got = loss.at(gc);
+            EXPECT_EQ(got.Lb, want.Lb) << a;
+            EXPECT_EQ(got.Lbm1, want.Lbm1) << a;
+            EXPECT_EQ(got.Lbm2, want.Lbm2) << a;
+            EXPECT_EQ(got.Lbm3, want.Lbm3) << a;
+            EXPECT_EQ(got.Lbm4, want.Lbm4) << a;
+            EXPECT_EQ(got.subModel1.totalDb, all2001(c.path, gc).totalDb) << a;
+            EXPECT_FALSE(std::isnan(want.Lb)) << a;
+            EXPECT_LE(want.Lb, want.Lbm1) << a;  // another path never takes power away
+        }
+    }
+}
+
+// Ducting makes the loss exceeded for a small time percentage far lower than
+// sub-model 1 on a long sea path; a path without a profile has none.
+TEST_F(FullModel, DuctingOnLongSeaPathsAndNoneWithoutProfile) {
+    LKS_REQUIRE_GEODATA();
+    const sample::Profile sea = sample::profile(601, 250, 0, 0, 0.5, 0.05, 0);
+    const FullPathInput in = located(sea.input(2, 40, 20, "V"), 36, 16);
+    const GeoClimate gc = geoClimateFrom(0.01, 36, 16, sample::wetMaps());
+    P2001FullDetail x;
+    const FullLoss f = p2001Full(in, gc, *maps_, &x);
+    EXPECT_LT(f.Lbm2, f.Lbm1 - 20);
+    EXPECT_NEAR(f.Lbm2, f.Lba + f.subModel1.gasDb, 1e-9);
+    EXPECT_NEAR(x.lbm12Db, f.Lbm2, 0.01);
+    EXPECT_GT(x.anomalous.time.betaDuctPct, 1);  // mostly sea at 36° N
+
+    const double d2[] = {0, 5}, h2[] = {100, 400};
+    const std::uint8_t z2[] = {4, 4};
+    const FullLoss two = p2001Full(located(PathInput{d2, h2, z2, 8, 30, 30, "V"}, 45, 20), gc, *maps_);
+    EXPECT_EQ(two.Lbm2, INFINITY);
+    EXPECT_EQ(two.Lba, INFINITY);
+}
+
+}  // namespace
