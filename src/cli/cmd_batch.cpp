@@ -29,7 +29,7 @@ namespace {
 const char* const kBatchHelp =
     "Usage: lks-calc batch LINKS.csv --geodata DIR -o RESULTS.csv [--jobs N]\n"
     "                      [--shard I/N] [--cache-mb MB] [--progress]\n"
-    "                      [--kml OUT.kmz|OUT.kml] [--geojson OUT.geojson]\n"
+    "                      [--kml OUT.kmz|OUT.kml] [--geojson OUT.geojson] [--model 1|full]\n"
     "       lks-calc batch --merge PART.csv... -o RESULTS.csv\n\n"
     "Computes many links as 'lks-calc link' computes one (geoclimatic values,\n"
     "profile with obstacles, both directions; no margin chart, no zones).\n"
@@ -85,7 +85,8 @@ const char* const kBatchHelp =
     "  samplesOutsideArea             profile samples outside the loaded area\n"
     "                                 (heights taken from its edge)\n"
     "  warnings                       the warnings 'lks-calc link' gives for the link\n"
-    "  error                          why the link was refused, else empty\n\n"
+    "  error                          why the link was refused, else empty\n"
+    "  model                          only with --model full, after the others: full\n\n"
     "  --geodata DIR        the GeoData folder (ITU/, SRTM3/, LCV/)\n"
     "  -o, --output FILE    the results CSV (written atomically)\n"
     "  --jobs N             worker threads (default: every core)\n"
@@ -171,12 +172,13 @@ int mergeParts(const Args& args) {
 
 int cmdBatch(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", "--kml", "--geojson", kCatalogueOption};
+    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", "--kml", "--geojson", kCatalogueOption,
+                   kModelOption};
     spec.flags = {"--progress", "--merge", kCatalogueOnlyFlag};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kBatchHelp << kCatalogueHelp;
+        std::cout << kBatchHelp << kCatalogueHelp << kModelHelp;
         return 0;
     }
     if (args.has("--merge")) return mergeParts(args);
@@ -213,21 +215,30 @@ int cmdBatch(int argc, char** argv) {
                 throw Error(f.option + " \"" + f.path.string() + "\" is the same file as \"" + dat.string() +
                             "\", read by a row of LINKS.csv: a run never writes over its own files");
     const GeoMaps maps = loadGeoMaps(geoDataPath);
+    LossModel lossModel = lossModelOption(args, geoDataPath);
+    const bool full = lossModel.full();
 
     GridCache cache(geoDataPath, static_cast<std::size_t>(cacheMb * 1048576.0));
     StderrProgress bar(args.has("--progress"));
     BatchOptions bo;
     bo.threads = jobs;
+    bo.lossModel = std::move(lossModel);
     if (args.has("--progress"))
         bo.progress = [&](std::size_t done, std::size_t total) { return bar.update("Трассы", done, total); };
     BatchSummary summary;
     const std::vector<BatchOutcome> outcomes = runBatch(input.links, maps, cache, bo, &summary);
     bar.finish();
 
-    std::string text = batchResultsFingerprint(linksText, input.totalRows) + batchResultsHeader(input.radioColumn);
+    // With the full model a last column says so.
+    auto modelColumn = [full](std::string line, const char* cell) {
+        if (full) line.insert(line.size() - 2, std::string(",") + cell);  // before CR LF
+        return line;
+    };
+    std::string text = batchResultsFingerprint(linksText, input.totalRows) +
+                       modelColumn(batchResultsHeader(input.radioColumn), "model");
     std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn);
+        text += modelColumn(batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn), "full");
         if (!outcomes[k].ok) ++failed;
         if (!outcomes[k].warnings.empty()) ++warned;
         if (outcomes[k].samplesOutsideArea > 0) ++outside;
