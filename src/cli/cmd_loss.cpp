@@ -55,9 +55,10 @@ const char* kLossHelp =
     "                        ... Lbm4 (sub-models 1 to 4), Lba (ducting and layer\n"
     "                        reflection), Lbs (troposcatter), Lbes1, Lbes2 (sporadic-E\n"
     "                        of one and two hops), dB, null where a sub-model gives\n"
-    "                        no finite loss. Land (a zone other than 1, 3 or 4) below\n"
-    "                        100 m within 50 km of a water point is coastal (3),\n"
-    "                        other land inland (4).\n\n"
+    "                        no finite loss. Zones: a profile with a point of zone 3\n"
+    "                        (coastal land) is taken as given (1 sea, 3 coastal, other\n"
+    "                        land inland); otherwise land below 100 m within 50 km of\n"
+    "                        a water point is coastal, other land inland.\n\n"
     "Prints JSON: the loss terms, geoClimate and intermediate values.\n"
     "Exit status 2 on bad options, a bad CSV line or a missing map file.\n";
 

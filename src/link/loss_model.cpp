@@ -46,6 +46,11 @@ void fullModelZones(std::span<const double> distancesKm, std::span<const double>
                     std::span<const std::uint8_t> zones, std::vector<std::uint8_t>& out) {
     const std::size_t n = std::min({distancesKm.size(), heightsM.size(), zones.size()});
     out.resize(n);
+    // A profile that knows coastal land already: as given.
+    if (std::find(zones.begin(), zones.begin() + static_cast<std::ptrdiff_t>(n), 3) != zones.begin() + static_cast<std::ptrdiff_t>(n)) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = zones[i] == 1 || zones[i] == 3 ? zones[i] : 4;
+        return;
+    }
     // Distance to the nearest water sample, one sweep each way.
     constexpr double kNone = std::numeric_limits<double>::infinity();
     std::vector<double> toSea(n, kNone);
@@ -59,13 +64,8 @@ void fullModelZones(std::span<const double> distancesKm, std::span<const double>
         if (zones[i] == 1) nextSea = distancesKm[i];
         toSea[i] = std::min(toSea[i], nextSea - distancesKm[i]);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t z = zones[i];
-        if (z == 1 || z == 3 || z == 4)
-            out[i] = z;
-        else
-            out[i] = heightsM[i] < kCoastalLandMaxM && toSea[i] <= kCoastalLandMaxKm ? 3 : 4;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = zones[i] == 1 ? 1 : heightsM[i] < kCoastalLandMaxM && toSea[i] <= kCoastalLandMaxKm ? 3 : 4;
 }
 
 FullPathInput fullPathInput(const PathInput& path, std::span<const std::uint8_t> zones, const PathEnds& ends) {

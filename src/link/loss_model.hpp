@@ -57,10 +57,11 @@ inline constexpr double kCoastalLandMaxM = 100;
 inline constexpr double kCoastalLandMaxKm = 50;
 
 // The zones the full model reads, 1 sea, 3 coastal land, 4 inland, from a
-// profile that knows water (1) and land (any other code). Only the profile
-// itself is looked at: a land sample is coastal when it stands below
-// kCoastalLandMaxM and a water sample of the profile lies within
-// kCoastalLandMaxKm of it. Codes 3 and 4 are kept as given. `out` is resized.
+// profile that knows water (1) and land (any other code, LKS profiles 4).
+// Only the profile itself is looked at: a land sample is coastal when it
+// stands below kCoastalLandMaxM and a water sample of the profile lies within
+// kCoastalLandMaxKm of it. A profile holding a 3 knows its coastal land: its
+// zones are taken as given (other land codes as 4). `out` is resized.
 void fullModelZones(std::span<const double> distancesKm, std::span<const double> heightsM,
                     std::span<const std::uint8_t> zones, std::vector<std::uint8_t>& out);
 
