@@ -27,10 +27,10 @@ PropagationModel readPropagationModelSetting() {
 }
 
 void writePropagationModelSetting(PropagationModel model) {
-    QSettings settings;
-    settings.setValue(QLatin1String(kPropagationModelSetting), QLatin1String(propagationModelName(model)));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) throw Error("Не удалось сохранить модель распространения в настройках окна");
+    const QString key = QLatin1String(kPropagationModelSetting), value = QLatin1String(propagationModelName(model));
+    QSettings().setValue(key, value);  // written when the object goes
+    if (QSettings().value(key).toString() != value)
+        throw Error("Не удалось сохранить модель распространения в настройках окна");
 }
 
 SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDialog(parent), geoDataPath_(geoDataPath) {
