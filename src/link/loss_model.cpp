@@ -39,7 +39,11 @@ std::shared_ptr<const FullModelMaps> loadFullModel(const std::string& geoDataPat
 
 std::shared_ptr<const FullModelMaps> loadFullModelIfPresent(const std::string& geoDataPath) {
     if (!missingFullModelMap(geoDataPath).empty()) return nullptr;
-    return std::make_shared<const FullModelMaps>(loadFullModelMaps(geoDataPath));
+    try {
+        return std::make_shared<const FullModelMaps>(loadFullModelMaps(geoDataPath));
+    } catch (const Error&) {
+        return nullptr;  // sub-model 1 goes on without the comparison; its own maps are read apart
+    }
 }
 
 void fullModelZones(std::span<const double> distancesKm, std::span<const double> heightsM,

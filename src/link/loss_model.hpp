@@ -32,8 +32,9 @@ std::string missingFullModelMap(const std::string& geoDataPath);
 // The fourteen maps of the full model. Throws lks::Error naming the first
 // missing or bad file.
 std::shared_ptr<const FullModelMaps> loadFullModel(const std::string& geoDataPath);
-// The same, but null when one of the five extra maps is missing: a run by
-// sub-model 1 compares itself with the full model only when it can.
+// The same, but null when one of the five extra maps is missing or a map
+// cannot be read: a run by sub-model 1 compares itself with the full model
+// only when it can, and never stops for it.
 std::shared_ptr<const FullModelMaps> loadFullModelIfPresent(const std::string& geoDataPath);
 
 // The model of a run or a batch. With subModel1, fullMaps (when given) serve

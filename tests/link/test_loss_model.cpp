@@ -99,6 +99,14 @@ TEST(FullModelMaps, EachMissingMapStopsTheFullModelOnly) {
         EXPECT_EQ(loadFullModelIfPresent(path), nullptr) << missing;
         fs::remove_all(dir.parent_path());
     }
+    // A damaged extra map never stops sub-model 1: there is just no comparison.
+    const fs::path damaged = mapsWithout(kTropoClimFile);
+    std::ofstream(damaged / kTropoClimFile) << "0 1 2\n";
+    const std::string damagedPath = damaged.string() + "/";
+    EXPECT_EQ(missingFullModelMap(damagedPath), "");
+    std::shared_ptr<const FullModelMaps> maps;
+    EXPECT_NO_THROW(maps = loadFullModelIfPresent(damagedPath));
+    fs::remove_all(damaged.parent_path());
     EXPECT_EQ(missingFullModelMap(testdata::geoDataPath()), "");
     EXPECT_NE(loadFullModelIfPresent(testdata::geoDataPath()), nullptr);
 }
