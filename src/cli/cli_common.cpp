@@ -56,6 +56,30 @@ std::string geoDataOption(const Args& args) {
     return path;
 }
 
+PropagationModel modelOption(const Args& args) {
+    const auto text = args.get(kModelOption);
+    if (!text) return PropagationModel::subModel1;
+    const auto model = parsePropagationModel(*text);
+    if (!model) throw UsageError("--model must be 1 or full");
+    return *model;
+}
+
+const char* const kModelHelp =
+    "  --model 1|full        the loss model: 1 (default) ITU-R P.2001 sub-model 1\n"
+    "                        alone; full: the whole Recommendation (sub-models 1 to\n"
+    "                        4 combined), which needs the maps ITU/FoEs0.1.txt,\n"
+    "                        FoEs01.txt, FoEs10.txt, FoEs50.txt and TropoClim.txt;\n"
+    "                        the JSON then says \"model\": \"full\". With sub-model 1\n"
+    "                        and those maps present, a warning names the option\n"
+    "                        where the full model differs by more than 3 dB\n";
+
+LossModel lossModelOption(const Args& args, const std::string& geoDataPath) {
+    LossModel m;
+    m.model = modelOption(args);
+    m.fullMaps = m.full() ? loadFullModel(geoDataPath) : loadFullModelIfPresent(geoDataPath);
+    return m;
+}
+
 void warnMissingTiles(const LoadReport& report) {
     if (report.missingTerrain.empty() && report.missingLandCover.empty()) return;
     std::string line = "lks-calc: warning:";

@@ -5,6 +5,7 @@
 
 #include "cli/args.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "terrain/height_grid.hpp"
 #include "terrain/hgt_map.hpp"
 
@@ -22,6 +23,17 @@ VisibleArea fileMapView(const InitialData& id);
 
 // --geodata with its final separator.
 std::string geoDataOption(const Args& args);
+
+// --model 1|full (default 1); UsageError for another value.
+inline constexpr const char* kModelOption = "--model";
+PropagationModel modelOption(const Args& args);
+// The option's help, for the commands that take it.
+extern const char* const kModelHelp;
+
+// The loss model of a run: with --model full its maps (the run stops with
+// the name of a missing one); with sub-model 1 the full model's maps when all
+// are there, for the warning where the two differ.
+LossModel lossModelOption(const Args& args, const std::string& geoDataPath);
 
 // One line on stderr naming the missing archives and what they are taken as.
 void warnMissingTiles(const LoadReport& report);

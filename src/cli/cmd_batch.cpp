@@ -29,7 +29,7 @@ namespace {
 const char* const kBatchHelp =
     "Usage: lks-calc batch LINKS.csv --geodata DIR -o RESULTS.csv [--jobs N]\n"
     "                      [--shard I/N] [--cache-mb MB] [--progress]\n"
-    "                      [--kml OUT.kmz|OUT.kml] [--geojson OUT.geojson]\n"
+    "                      [--kml OUT.kmz|OUT.kml] [--geojson OUT.geojson] [--model 1|full]\n"
     "       lks-calc batch --merge PART.csv... -o RESULTS.csv\n\n"
     "Computes many links as 'lks-calc link' computes one (geoclimatic values,\n"
     "profile with obstacles, both directions; no margin chart, no zones).\n"
@@ -94,6 +94,7 @@ const char* const kBatchHelp =
     "                                 (heights taken from its edge)\n"
     "  warnings                       the warnings 'lks-calc link' gives for the link\n"
     "  error                          why the link was refused, else empty\n"
+    "  model                          only with --model full: full\n"
     "  batchInput                     the input, the same on every row:\n"
     "                                 fnv1a-HASH-rows-N (the hash of LINKS.csv's bytes\n"
     "                                 and its count of data rows; --merge checks it)\n\n"
@@ -189,12 +190,13 @@ int mergeParts(const Args& args) {
 
 int cmdBatch(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", "--kml", "--geojson", kCatalogueOption};
+    spec.valued = {"--geodata", "--output", "--jobs", "--shard", "--cache-mb", "--kml", "--geojson", kCatalogueOption,
+                   kModelOption};
     spec.flags = {"--progress", "--merge", kCatalogueOnlyFlag};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kBatchHelp << kCatalogueHelp;
+        std::cout << kBatchHelp << kCatalogueHelp << kModelHelp;
         return 0;
     }
     if (args.has("--merge")) return mergeParts(args);
@@ -231,11 +233,14 @@ int cmdBatch(int argc, char** argv) {
                 throw Error(f.option + " \"" + f.path.string() + "\" is the same file as \"" + dat.string() +
                             "\", read by a row of LINKS.csv: a run never writes over its own files");
     const GeoMaps maps = loadGeoMaps(geoDataPath);
+    LossModel lossModel = lossModelOption(args, geoDataPath);
+    const bool full = lossModel.full();
 
     GridCache cache(geoDataPath, static_cast<std::size_t>(cacheMb * 1048576.0));
     StderrProgress bar(args.has("--progress"));
     BatchOptions bo;
     bo.threads = jobs;
+    bo.lossModel = std::move(lossModel);
     if (args.has("--progress"))
         bo.progress = [&](std::size_t done, std::size_t total) { return bar.update("Трассы", done, total); };
     BatchSummary summary;
@@ -243,10 +248,17 @@ int cmdBatch(int argc, char** argv) {
     bar.finish();
 
     const std::string inputCell = batchResultsInput(linksText, input.totalRows);
-    std::string text = batchResultsHeader(input.radioColumn, true);
+    // With the full model a column `model` says so, just before batchInput.
+    auto modelColumn = [full](std::string line, std::string_view last, const char* cell) {
+        if (full) line.insert(line.size() - 2 - last.size() - 1, std::string(",") + cell);
+        return line;
+    };
+    std::string text = modelColumn(batchResultsHeader(input.radioColumn, true), kBatchInputColumn, "model");
     std::size_t failed = 0, warned = 0, outside = 0;
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        text += batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn, inputCell);
+        text += modelColumn(
+            batchResultsRow(input.rows[k], input.links[k].name, outcomes[k], input.radioColumn, inputCell), inputCell,
+            "full");
         if (!outcomes[k].ok) ++failed;
         if (!outcomes[k].warnings.empty()) ++warned;
         if (outcomes[k].samplesOutsideArea > 0) ++outside;

@@ -29,7 +29,7 @@ namespace {
 const char* const kCoverageHelp =
     "Usage: lks-calc coverage FILE.dat --station 1|2 --geodata DIR -o OUT.tif\n"
     "                         [--radius-km R] [--resolution-arcsec S] [--kmz OUT.kmz]\n"
-    "                         [--jobs N] [--progress]\n\n"
+    "                         [--jobs N] [--progress] [--model 1|full]\n\n"
     "Computes the margin in dB of the coverage of one station of FILE.dat at every\n"
     "pixel centre of a WGS 84 grid (EPSG:4326, north-up, S arc-seconds a pixel,\n"
     "default 3) over the square holding the circle of radius R km (default 30)\n"
@@ -50,7 +50,11 @@ const char* const kCoverageHelp =
     "  --kmz OUT.kmz           also a KMZ for Google Earth: ground overlay (margin > 0\n"
     "                          in a colour ramp, transparent elsewhere) and a legend\n"
     "  --jobs N                worker threads (default: every core)\n"
-    "  --progress              progress bars on stderr\n";
+    "  --progress              progress bars on stderr\n"
+    "  --model 1|full          the loss model (below); with full every pixel is the\n"
+    "                          full model's margin of that point, the summary starts\n"
+    "                          with \"model\": \"full\" and the metadata hold\n"
+    "                          LKS_MODEL=full\n";
 
 double optionNumber(const Args& a, const std::string& name, double fallback) {
     return a.has(name) ? a.number(name) : fallback;
@@ -80,14 +84,17 @@ unsigned parseJobs(const Args& args) {
 
 int cmdCoverage(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--station", "--geodata", "--output", "--radius-km", "--resolution-arcsec", "--kmz", "--jobs"};
+    spec.valued = {"--station", "--geodata", "--output", "--radius-km", "--resolution-arcsec", "--kmz", "--jobs",
+                   kModelOption};
     spec.flags = {"--progress"};
     spec.aliases = {{"-o", "--output"}};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kCoverageHelp;
+        std::cout << kCoverageHelp << "\n" << kModelHelp;
         return 0;
     }
+    LossModel lossModel;
+    lossModel.model = modelOption(args);
     if (args.positional.size() != 1) throw UsageError("coverage: expected one FILE.dat (see lks-calc coverage --help)");
     const std::string stationText = args.required("--station");
     if (stationText != "1" && stationText != "2") throw UsageError("--station must be 1 or 2");
@@ -118,6 +125,7 @@ int cmdCoverage(int argc, char** argv) {
     checkAreaNotAcross180(area);
     checkCircleLoadable(area, raster.radiusKm);
     const GeoClimate gc = linkGeoClimate(id, geoDataPath);
+    if (lossModel.full()) lossModel.fullMaps = loadFullModel(geoDataPath);
 
     StderrProgress bar(args.has("--progress"));
     LoadReport report;
@@ -130,6 +138,7 @@ int cmdCoverage(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     CoverageOptions co;
     co.threads = jobs;
+    co.lossModel = lossModel;
     if (args.has("--progress"))
         co.progress = [&](std::size_t done, std::size_t total) { return bar.update("Покрытие", done, total); };
     computeCoverage(grid, id, gc, raster, co);
@@ -138,7 +147,8 @@ int cmdCoverage(int argc, char** argv) {
 
     // Tiles taken as sea level or water: in the files and the summary, in the
     // words of the link's warnings.
-    const MetadataList meta = coverageMetadata(raster, id, grid);
+    MetadataList meta = coverageMetadata(raster, id, grid);
+    if (lossModel.full()) meta.emplace_back("LKS_MODEL", propagationModelName(lossModel.model));
     std::vector<std::string> warnings;
     for (const LinkWarning& w : missingTileWarnings(grid)) warnings.push_back(w.text);
     writeCoverageFiles(output, kmz ? std::optional<std::filesystem::path>(*kmz) : std::nullopt, raster, id, meta,
@@ -146,6 +156,7 @@ int cmdCoverage(int argc, char** argv) {
 
     JsonWriter w;
     w.beginObject();
+    if (lossModel.full()) w.field("model", propagationModelName(lossModel.model));
     w.field("output", output.string());
     if (kmz) w.field("kmz", *kmz);
     w.field("station", rq.station).field("radiusKm", raster.radiusKm).field("resolutionArcsec", raster.resolutionArcsec);

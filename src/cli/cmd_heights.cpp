@@ -31,7 +31,8 @@ const char* const kHeightsHelp =
     "                        [--capacity-mbps X] [--clearance-pct X] [--k-factor K]\n"
     "                        [--vary 1|2|both] [--step-m S] [--max-m M]\n"
     "                        [--radio NAME [--channel-mhz C]]\n"
-    "                        [--catalogue FILE [--catalogue-only]] [--progress] [--allow-long]\n\n"
+    "                        [--catalogue FILE [--catalogue-only]] [--progress] [--allow-long]\n"
+    "                        [--model 1|full]\n\n"
     "Finds the lowest antenna heights of the link in FILE.dat on the grid S, 2S, ...\n"
     "up to M metres that meet a criterion, the other inputs as entered, over the\n"
     "terrain of the same area as 'lks-calc link' (default: the file's map view).\n\n"
@@ -98,15 +99,19 @@ double parseKFactor(const std::string& text) {
 int cmdHeights(int argc, char** argv) {
     ArgSpec spec;
     spec.valued = {"--geodata", "--area", "--criterion", "--margin-db", "--clearance-pct", "--k-factor", "--vary",
-                   "--step-m", "--max-m", "--capacity-mbps", "--radio", "--channel-mhz", kCatalogueOption};
+                   "--step-m", "--max-m", "--capacity-mbps", "--radio", "--channel-mhz", kCatalogueOption,
+                   kModelOption};
     spec.flags = {"--progress", "--allow-long", kCatalogueOnlyFlag};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kHeightsHelp << "\n" << kCatalogueHelp;
+        std::cout << kHeightsHelp << "\n" << kCatalogueHelp << kModelHelp;
         return 0;
     }
+    LossModel lossModel;
+    lossModel.model = modelOption(args);
     if (args.positional.size() != 1) throw UsageError("heights: expected one FILE.dat (see lks-calc heights --help)");
     const std::string geoDataPath = geoDataOption(args);
+    if (lossModel.full()) lossModel.fullMaps = loadFullModel(geoDataPath);  // a missing map stops at once
 
     HeightSearchOptions o;
     if (auto c = args.get("--criterion")) {
@@ -169,7 +174,7 @@ int cmdHeights(int argc, char** argv) {
         [&](std::size_t done, std::size_t total) { return bar.update("Загрузка рельефа", done, total); });
     bar.finish();
 
-    const LinkMarginModel model = linkMarginModel(id, geoDataPath, grid);
+    const LinkMarginModel model = linkMarginModel(id, geoDataPath, grid, lossModel);
     for (const LinkWarning& warning : linkWarnings(model.profile(), grid))
         std::cerr << "lks-calc: warning: " << warning.text << "\n";
     if (args.has("--progress"))
@@ -182,6 +187,7 @@ int cmdHeights(int argc, char** argv) {
 
     JsonWriter w;
     w.beginObject();
+    if (lossModel.full()) w.field("model", propagationModelName(lossModel.model));
     w.key("heightsM").beginArray().value(r.heightsM[0]).value(r.heightsM[1]).endArray();
     w.field("criterion", o.criterion == HeightCriterion::margin     ? "margin"
                          : o.criterion == HeightCriterion::capacity ? "capacity"

@@ -44,7 +44,7 @@ const char* const kLinkHelp =
     "Usage: lks-calc link FILE.dat --geodata DIR [--area S,N,W,E] [--zones 1|2|12]\n"
     "                     [--report BASE] [--zones-geojson FILE] [--progress] [--allow-long]\n"
     "                     [--radio NAME [--channel-mhz C] | --no-radio]\n"
-    "                     [--catalogue FILE [--catalogue-only]]\n\n"
+    "                     [--catalogue FILE [--catalogue-only]] [--model 1|full]\n\n"
     "Runs the whole calculation of the link in FILE.dat, as the window's \"Рассчитать\":\n"
     "loads the terrain and land-cover tiles of the area (default: the 512 x 512 map view\n"
     "at the file's mapZoom centred between the stations), takes the geoclimatic values\n"
@@ -86,7 +86,10 @@ const char* const kLinkHelp =
     "fastest mode that holds), in capacity order, and unavailableMinutesPerYear (no\n"
     "mode holds), meanCapacityMbps, modeAtRequired (the fastest mode holding at the\n"
     "entered availability, or null) and capacityAtRequiredMbps (0 when none). A\n"
-    "radio whose band does not hold a direction's frequency is refused.\n";
+    "radio whose band does not hold a direction's frequency is refused.\n\n"
+    "With --model full every loss, margin, availability, mode and zone node comes\n"
+    "from the full model's Lb, the JSON starts with \"model\": \"full\" and the report\n"
+    "names the model.\n";
 
 // The availability each direction achieves and the margin against availability.
 void writeAvailability(JsonWriter& w, const AvailabilityFigures& f) {
@@ -120,13 +123,14 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 int cmdLink(int argc, char** argv) {
     ArgSpec spec;
     spec.valued = {"--geodata", "--area", "--zones", "--report", "--zones-geojson", "--radio", "--channel-mhz",
-                   kCatalogueOption};
+                   kCatalogueOption, kModelOption};
     spec.flags = {"--progress", "--allow-long", "--no-radio", kCatalogueOnlyFlag};
     const Args args = parseArgs(argc, argv, 2, spec);
     if (args.help) {
-        std::cout << kLinkHelp << "\n" << kCatalogueHelp;
+        std::cout << kLinkHelp << "\n" << kCatalogueHelp << kModelHelp;
         return 0;
     }
+    const PropagationModel model = modelOption(args);
     if (!args.has("--radio") && args.has("--channel-mhz")) throw UsageError("--channel-mhz needs --radio NAME");
     if (args.has("--radio") && args.has("--no-radio")) throw UsageError("--radio and --no-radio exclude each other");
     if (args.positional.size() != 1) throw UsageError("link: expected one FILE.dat (see lks-calc link --help)");
@@ -181,6 +185,8 @@ int cmdLink(int argc, char** argv) {
         runFiles.push_back({*geoJsonPath, "--zones-geojson", true});
     }
     checkRunFiles(runFiles);
+    // The model's maps before the terrain: a missing one stops the run at once.
+    LossModel lossModel = lossModelOption(args, geoDataPath);
 
     const VisibleArea area = args.has("--area")
                                  ? parseArea(*args.get("--area"))
@@ -198,6 +204,7 @@ int cmdLink(int argc, char** argv) {
     options.zone2 = zone2;
     options.zoneArea = area;
     options.radio = radio;
+    options.lossModel = std::move(lossModel);
     if (args.has("--progress"))
         options.progress = [&](const RunProgress& p) { return bar.update(runStageName(p.stage), p.done, p.total); };
     const RunResult run = calculationRun(id, geoDataPath, grid, zones, options);
@@ -206,6 +213,7 @@ int cmdLink(int argc, char** argv) {
 
     JsonWriter w;
     w.beginObject();
+    if (model == PropagationModel::full) w.field("model", propagationModelName(model));
     w.key("area").beginObject();
     w.field("visibleNorth", area.visibleNorth).field("visibleSouth", area.visibleSouth);
     w.field("visibleWest", area.visibleWest).field("visibleEast", area.visibleEast);
@@ -257,7 +265,7 @@ int cmdLink(int argc, char** argv) {
         pictures.margin = renderChart(marginChart.get());
         std::unique_ptr<QChart> availabilityChart(makeAvailabilityChart(run.availability, id.availabilityPct));
         pictures.availability = renderChart(availabilityChart.get());
-        for (auto& f : encodeReport(base, id, run.analysis.results, pictures, todayReportDate())) outputs.push_back(std::move(f));
+        for (auto& f : encodeReport(base, id, run.analysis.results, pictures, todayReportDate(), nullptr, run.model)) outputs.push_back(std::move(f));
     }
     std::vector<FileToWrite> files;
     for (const auto& [path, bytes] : outputs) files.push_back({path, bytes});

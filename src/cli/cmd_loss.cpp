@@ -1,11 +1,13 @@
-// loss: ITU-R P.2001 sub-model 1 on a profile given as CSV
+// loss: ITU-R P.2001 sub-model 1 (or the full model) on a profile given as CSV
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/args.hpp"
@@ -16,6 +18,7 @@
 #include "common/json.hpp"
 #include "common/numbers.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/p2001.hpp"
 #include "propagation/p2001_detail.hpp"
@@ -26,7 +29,9 @@ namespace {
 
 const char* kLossHelp =
     "Usage: lks-calc loss PROFILE.csv --freq GHZ --htx M --hrx M --pol V|H\n"
-    "                     --availability PCT --lat DEG --lon DEG --geodata DIR\n\n"
+    "                     --availability PCT --lat DEG --lon DEG --geodata DIR\n"
+    "                     [--tx LAT,LON --rx LAT,LON] [--gtx DBI --grx DBI]\n"
+    "                     [--model 1|full]\n\n"
     "Basic transmission loss of one path by ITU-R P.2001 sub-model 1.\n"
     "PROFILE.csv starts with the header 'distance_km,height_m,zone' and has one\n"
     "point a line: distance from the transmitter (km, not decreasing), ground\n"
@@ -38,7 +43,22 @@ const char* kLossHelp =
     "  --pol V|H             polarisation\n"
     "  --availability PCT    time percentage the loss is not exceeded, %\n"
     "  --lat DEG, --lon DEG  middle of the path, where the ITU maps are read\n"
-    "  --geodata DIR         the GeoData folder (holding ITU/)\n\n"
+    "                        (default: the middle of the great circle --tx to --rx)\n"
+    "  --geodata DIR         the GeoData folder (holding ITU/)\n"
+    "  --tx LAT,LON          the transmitter's position, degrees\n"
+    "  --rx LAT,LON          the receiver's position, degrees\n"
+    "  --gtx DBI, --grx DBI  the antennas' gains towards each other (default 0)\n"
+    "  --model 1|full        1 (default): sub-model 1; full: the whole\n"
+    "                        Recommendation, which needs --tx, --rx and the maps\n"
+    "                        ITU/FoEs*.txt and ITU/TropoClim.txt; the JSON then\n"
+    "                        holds \"fullModel\": Lb (the sub-models combined), Lbm1\n"
+    "                        ... Lbm4 (sub-models 1 to 4), Lba (ducting and layer\n"
+    "                        reflection), Lbs (troposcatter), Lbes1, Lbes2 (sporadic-E\n"
+    "                        of one and two hops), dB, null where a sub-model gives\n"
+    "                        no finite loss. Zones: a profile with a point of zone 3\n"
+    "                        (coastal land) is taken as given (1 sea, 3 coastal, other\n"
+    "                        land inland); otherwise land below 100 m within 50 km of\n"
+    "                        a water point is coastal, other land inland.\n\n"
     "Prints JSON: the loss terms, geoClimate and intermediate values.\n"
     "Exit status 2 on bad options, a bad CSV line or a missing map file.\n";
 
@@ -152,21 +172,88 @@ void writeIntermediate(JsonWriter& w, const P2001Detail& x) {
     w.endObject();
 }
 
+// "LAT,LON" in degrees.
+bool parsePosition(const std::string& text, double& lat, double& lon) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    const auto a = parseStrict(std::string_view(text).substr(0, comma));
+    const auto b = parseStrict(std::string_view(text).substr(comma + 1));
+    if (!a || !b || !(*a >= -90 && *a <= 90) || !(*b >= -180 && *b <= 180)) return false;
+    lat = *a;
+    lon = *b;
+    return true;
+}
+
+// The middle of the great-circle arc between two positions, degrees.
+void greatCircleMiddle(double lat1, double lon1, double lat2, double lon2, double& lat, double& lon) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    double x = 0, y = 0, z = 0;
+    for (const auto& [la, lo] : {std::pair{lat1, lon1}, std::pair{lat2, lon2}}) {
+        x += std::cos(la * kRad) * std::cos(lo * kRad);
+        y += std::cos(la * kRad) * std::sin(lo * kRad);
+        z += std::sin(la * kRad);
+    }
+    lat = std::atan2(z, std::hypot(x, y)) / kRad;
+    lon = std::atan2(y, x) / kRad;
+}
+
+void writeFullModel(JsonWriter& w, const FullLoss& f) {
+    w.key("fullModel").beginObject();
+    const std::pair<const char*, double> values[] = {{"Lb", f.Lb},       {"Lbm1", f.Lbm1}, {"Lbm2", f.Lbm2},
+                                                     {"Lbm3", f.Lbm3},   {"Lbm4", f.Lbm4}, {"Lba", f.Lba},
+                                                     {"Lbs", f.Lbs},     {"Lbes1", f.Lbes1}, {"Lbes2", f.Lbes2}};
+    for (const auto& [key, v] : values) {
+        w.key(key);
+        if (std::isfinite(v))
+            w.value(v);
+        else
+            w.null();
+    }
+    w.endObject();
+}
+
 }  // namespace
 
 int cmdLoss(int argc, char** argv) {
     ArgSpec spec;
-    spec.valued = {"--freq", "--htx", "--hrx", "--pol", "--availability", "--lat", "--lon", "--geodata"};
+    spec.valued = {"--freq", "--htx", "--hrx", "--pol", "--availability", "--lat", "--lon", "--geodata",
+                   "--tx", "--rx", "--gtx", "--grx", "--model"};
     Args a = parseArgs(argc, argv, 2, spec);
     if (a.help) {
         std::cout << kLossHelp;
         return 0;
     }
     if (a.positional.size() != 1) return fail("loss: expected one PROFILE.csv (see lks-calc loss --help)");
+    PropagationModel model = PropagationModel::subModel1;
+    if (const auto m = a.get("--model")) {
+        const auto parsed = parsePropagationModel(*m);
+        if (!parsed) return fail("loss: --model must be 1 or full");
+        model = *parsed;
+    }
+    const bool full = model == PropagationModel::full;
+    const bool ends = a.has("--tx") || a.has("--rx");
+    if (full && !(a.has("--tx") && a.has("--rx"))) return fail("loss: --model full needs --tx LAT,LON and --rx LAT,LON");
+    PathEnds pathEnds;
+    if (ends) {
+        if (!parsePosition(a.required("--tx"), pathEnds.txLatDeg, pathEnds.txLonDeg))
+            return fail("loss: --tx must be LAT,LON in degrees (latitude -90 ... 90, longitude -180 ... 180)");
+        if (!parsePosition(a.required("--rx"), pathEnds.rxLatDeg, pathEnds.rxLonDeg))
+            return fail("loss: --rx must be LAT,LON in degrees (latitude -90 ... 90, longitude -180 ... 180)");
+    }
+    pathEnds.txGainDbi = a.has("--gtx") ? a.number("--gtx") : 0;
+    pathEnds.rxGainDbi = a.has("--grx") ? a.number("--grx") : 0;
+    if (!(std::fabs(pathEnds.txGainDbi) <= 100) || !(std::fabs(pathEnds.rxGainDbi) <= 100))
+        return fail("loss: --gtx and --grx must lie between -100 and 100 dBi");
     const double freq = a.number("--freq");
     const double htx = a.number("--htx"), hrx = a.number("--hrx");
     const double avail = a.number("--availability");
-    const double lat = a.number("--lat"), lon = a.number("--lon");
+    double lat = 0, lon = 0;
+    if (a.has("--lat") || a.has("--lon") || !ends) {
+        lat = a.number("--lat");
+        lon = a.number("--lon");
+    } else {
+        greatCircleMiddle(pathEnds.txLatDeg, pathEnds.txLonDeg, pathEnds.rxLatDeg, pathEnds.rxLonDeg, lat, lon);
+    }
     const std::string pol = a.required("--pol");
     std::string geoData = a.required("--geodata");
     // The ranges of the window's input fields.
@@ -181,15 +268,23 @@ int cmdLoss(int argc, char** argv) {
 
     ProfileCsv prof;
     GeoClimate gc;
+    std::shared_ptr<const FullModelMaps> fullMaps;
     try {
         prof = readProfileCsv(a.positional[0]);
         gc = geoClimateAt(avail, lat, lon, geoData);
+        if (full) fullMaps = loadFullModel(geoData);
     } catch (const Error& e) {
         return fail(e.what());
     }
     PathInput in{prof.distances, prof.heights, prof.zones, freq, htx, hrx, pol};
     P2001Detail x;
     const LossTerms t = all2001(in, gc, &x);
+    FullLoss fullLoss;
+    if (full) {
+        std::vector<std::uint8_t> zones;
+        fullModelZones(in.distances, in.heights, in.zones, zones);
+        fullLoss = p2001Full(fullPathInput(in, zones, pathEnds), gc, *fullMaps);
+    }
 
     JsonWriter w;
     w.beginObject()
@@ -201,6 +296,7 @@ int cmdLoss(int argc, char** argv) {
         .field("vapourRainDb", t.vapourRainDb)
         .field("vapourDb", t.vapourDb)
         .field("gasDb", t.gasDb);
+    if (full) writeFullModel(w, fullLoss);
     w.key("geoClimate");
     writeGeoClimate(w, gc);
     w.key("intermediate");

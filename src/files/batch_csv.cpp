@@ -583,7 +583,13 @@ std::string mergeBatchResults(const std::vector<std::string>& parts, const std::
         }
         const std::size_t h = partEarlier ? 1 : 0;
         const std::string_view head = recs.size() > h ? recs[h].raw : std::string_view();
-        const bool known = (head == headers[h][0] || head == headers[h][1]) && (header.empty() || head == header);
+        // Results of the full model carry a column `model` just before batchInput.
+        const auto withModel = [](const std::string& hd) {
+            return hd.substr(0, hd.size() - std::string_view(kBatchInputColumn).size()) + "model," + kBatchInputColumn;
+        };
+        const bool known = (head == headers[h][0] || head == headers[h][1] ||
+                            (!partEarlier && (head == withModel(headers[0][0]) || head == withModel(headers[0][1])))) &&
+                           (header.empty() || head == header);
         if (!known)
             throw Error(notResults + (!partEarlier && (head == headers[1][0] || head == headers[1][1])
                                           ? std::string("в заголовке нет столбца batchInput (отпечатка входных данных)")

@@ -116,7 +116,8 @@ std::vector<std::string> reportModesLines(const RadioModes& modes, double entere
 }
 
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
-                                     const ReportDate& date, bool availabilityChart, const RadioModes* modes) {
+                                     const ReportDate& date, bool availabilityChart, const RadioModes* modes,
+                                     PropagationModel model) {
     const std::string name1 = htmlEscape(id.stationName[1]);
     const std::string name2 = htmlEscape(id.stationName[2]);
     const StationParams& s1 = id.station[1];
@@ -159,6 +160,8 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
     l.push_back(single("<tr><td>Доступность канала, % времени</td><td colspan=\"2\">", general(id.availabilityPct)));
     l.push_back(single("<tr><td>Ширина спектра, МГц</td><td colspan=\"2\">", general(id.bandwidthMHz)));
     l.push_back(single("<tr><td>База</td><td colspan=\"2\">", general(id.signalBase)));
+    if (model == PropagationModel::full)
+        l.push_back(single("<tr><td>Модель распространения</td><td colspan=\"2\">", kReportFullModelText));
     l.push_back("<tr><th colspan=\"3\">Результаты расчета</th></tr>");
     // The results in the report's order.
     std::vector<const ResultField*> rows;
@@ -190,9 +193,9 @@ std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r
 }
 
 std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
-                       bool availabilityChart, const RadioModes* modes) {
+                       bool availabilityChart, const RadioModes* modes, PropagationModel model) {
     std::string out;
-    for (const auto& line : reportLines(id, r, base, date, availabilityChart, modes)) {
+    for (const auto& line : reportLines(id, r, base, date, availabilityChart, modes, model)) {
         out += line;
         out += "\r\n";
     }

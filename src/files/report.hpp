@@ -40,12 +40,19 @@ std::string fileUrl(std::string_view path);
 // With `modes` (a radio was chosen), the chart "Пропускная способность —
 // доступность" B + "-4.jpg" follows, and a table of the modes of both
 // directions ends the document.
+// With the full model, a row naming it ends the table of the initial data
+// (sub-model 1, the default, adds nothing).
 std::vector<std::string> reportLines(const InitialData& id, const LinkResults& r, const std::string& base,
                                      const ReportDate& date, bool availabilityChart = false,
-                                     const RadioModes* modes = nullptr);
+                                     const RadioModes* modes = nullptr,
+                                     PropagationModel model = PropagationModel::subModel1);
 // The document: every line ended by CR LF.
 std::string reportHtml(const InitialData& id, const LinkResults& r, const std::string& base, const ReportDate& date,
-                       bool availabilityChart = false, const RadioModes* modes = nullptr);
+                       bool availabilityChart = false, const RadioModes* modes = nullptr,
+                       PropagationModel model = PropagationModel::subModel1);
+
+// The row of the initial data naming the full model.
+inline constexpr const char* kReportFullModelText = "полная модель ITU-R P.2001 (подмодели 1–4)";
 
 // The picture of the capacity chart.
 inline constexpr int kReportCapacityPicture = 4;

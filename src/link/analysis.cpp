@@ -102,16 +102,25 @@ void obstruction(const PathProfile& p, const ChartGeometry& g, const std::vector
 // P.2001 sub-model 1 for one direction; the second run on the profile without
 // vegetation gives the diffraction loss proper.
 void directionLosses(int dir, const PathProfile& p, const PathProfile& bare, const std::vector<double>& x,
-                     const InitialData& id, const GeoClimate& gc, LinkResults& r) {
+                     const InitialData& id, const GeoClimate& gc, const LossModel& lm, PathAnalysis& a) {
+    LinkResults& r = a.results;
     const int rx = dir == kDir12 ? 2 : 1;
-    const LossTerms withVeg = all2001(directionInput(p, x, id, dir), gc);
+    const PathInput in = directionInput(p, x, id, dir);
+    const LossTerms withVeg = all2001(in, gc);
+    a.subModel1LossDb[dir] = withVeg.totalDb;
+    if (lm.fullMaps) {
+        std::vector<std::uint8_t> zones;
+        fullModelZones(in.distances, in.heights, in.zones, zones);
+        a.fullLossDb[dir] = p2001Full(fullPathInput(in, zones, linkEnds(id, dir)), gc, *lm.fullMaps).Lb;
+    }
+    const double total = lm.full() ? a.fullLossDb[dir] : withVeg.totalDb;
     const double potential = r.potential(dir);
-    r.totalLossDb[dir] = withVeg.totalDb;
+    r.totalLossDb[dir] = total;
     r.freeSpaceLossDb[dir] = withVeg.freeSpaceDb;
     r.diffractionWithVegDb[dir] = withVeg.diffractionDb;
     r.fadingDb[dir] = withVeg.fadeDb;
     r.atmosphereDb[dir] = withVeg.rainVapourWeight * (withVeg.vapourRainDb - withVeg.vapourDb) + withVeg.gasDb;
-    r.rssiDbm[dir] = potential + id.station[rx].sensitivityDbm - withVeg.totalDb;
+    r.rssiDbm[dir] = potential + id.station[rx].sensitivityDbm - total;
 
     const LossTerms withoutVeg = all2001(directionInput(bare, x, id, dir), gc);
     r.diffractionLossDb[dir] = withoutVeg.diffractionDb;
@@ -171,6 +180,12 @@ PathInput directionInput(const PathProfile& p, std::span<const double> x, const 
     return directionInput(p, x, id, dir, id.station[1].antHeightM, id.station[2].antHeightM);
 }
 
+PathEnds linkEnds(const InitialData& id, int dir) {
+    const StationParams& tx = id.station[dir == kDir12 ? 1 : 2];
+    const StationParams& rx = id.station[dir == kDir12 ? 2 : 1];
+    return {tx.lat, tx.lon, rx.lat, rx.lon, tx.antGainDbi, rx.antGainDbi};
+}
+
 PathProfile withoutVegetation(PathProfile p) {
     const int n = p.intervals;
     for (int i = 1; i < n; ++i) {
@@ -180,14 +195,16 @@ PathProfile withoutVegetation(PathProfile p) {
     return p;
 }
 
-PathAnalysis analysePath(const PathProfile& p, const InitialData& id, const GeoClimate& gc) {
+PathAnalysis analysePath(const PathProfile& p, const InitialData& id, const GeoClimate& gc, const LossModel& lm) {
     checkProfileArrays(p);
+    if (lm.full() && !lm.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
     const int n = p.intervals;
     const double d = p.lengthKm;
     const double h1 = id.station[1].antHeightM;
     const double h2 = id.station[2].antHeightM;
 
     PathAnalysis a;
+    a.model = lm.model;
     const ChartGeometry g = chartGeometry(p, h1, h2, id.station[1].freqGHz, id.station[2].freqGHz);
     fillChart(a.chart, p, g, h1, h2);
 
@@ -209,9 +226,14 @@ PathAnalysis analysePath(const PathProfile& p, const InitialData& id, const GeoC
     }
 
     const PathProfile bare = withoutVegetation(p);
-    directionLosses(kDir12, p, bare, g.x, id, gc, r);
-    directionLosses(kDir21, p, bare, g.x, id, gc, r);
+    directionLosses(kDir12, p, bare, g.x, id, gc, lm, a);
+    directionLosses(kDir21, p, bare, g.x, id, gc, lm, a);
     return a;
+}
+
+std::optional<LinkWarning> subModel1Warning(const PathAnalysis& a) {
+    if (a.model != PropagationModel::subModel1 || std::isnan(a.fullLossDb[kDir12])) return std::nullopt;
+    return subModel1Warning(a.subModel1LossDb, a.fullLossDb);
 }
 
 }  // namespace lks

@@ -3,12 +3,15 @@
 // and the points of the profile chart.
 #pragma once
 #include <array>
+#include <cmath>
+#include <optional>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/p2001.hpp"
@@ -69,6 +72,11 @@ struct ProfileChartData {
 struct PathAnalysis {
     LinkResults results;
     ProfileChartData chart;
+    PropagationModel model = PropagationModel::subModel1;  // what totalLossDb and marginDb come from
+    // Both models' total loss at the entered availability, when the full
+    // model's maps were at hand (NaN otherwise).
+    PerDirection subModel1LossDb{NAN, NAN};
+    PerDirection fullLossDb{NAN, NAN};
 };
 
 // Largest element and the index of the first element holding it.
@@ -95,16 +103,27 @@ PathInput directionInput(const PathProfile& profile, std::span<const double> x, 
 // The same at the entered antenna heights.
 PathInput directionInput(const PathProfile& profile, std::span<const double> x, const InitialData& id, int dir);
 
+// The ends of direction `dir`: the transmitting and the receiving station,
+// with the antenna gains as entered.
+PathEnds linkEnds(const InitialData& id, int dir);
+
 // The profile with the vegetation taken off `height12` and `height21` at the
 // inner samples (the antennas stand on bare ground): what the diffraction
 // loss proper and the margin along the path are computed on.
 PathProfile withoutVegetation(PathProfile profile);
 
 // Analyses the link's profile in both directions with four runs of the loss
-// model; the profile is left as it is.
+// model; the profile is left as it is. With the full model the total loss,
+// margin and received level come from its Lb, the other terms stay those of
+// sub-model 1.
 // A zero-length path (coincident stations) gives azimuths 0, elevation 0, no
 // Fresnel obstruction and the losses of the model's degenerate case.
 // Throws lks::Error when the profile's arrays do not match its interval count.
-PathAnalysis analysePath(const PathProfile& profile, const InitialData& id, const GeoClimate& gc);
+PathAnalysis analysePath(const PathProfile& profile, const InitialData& id, const GeoClimate& gc,
+                         const LossModel& lossModel = {});
+
+// The warning of a run by sub-model 1 whose loss is far from the full
+// model's (subModel1Warning), when both were computed.
+std::optional<LinkWarning> subModel1Warning(const PathAnalysis& analysis);
 
 }  // namespace lks

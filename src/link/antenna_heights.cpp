@@ -110,6 +110,9 @@ double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<
     const PathProfile& p = model.profile();
     const int n = p.intervals;
     if (n < 2 || !(p.lengthKm > 0)) return inf;
+    // The full model's loss lies below sub-model 1's where another
+    // sub-model carries: no bound from sub-model 1's terms.
+    if (model.lossModel().full()) return inf;
     const bool forward = dir == kDir12;
     const int tx = forward ? 1 : 2, rx = forward ? 2 : 1;
     const double f = id.station[tx].freqGHz;

@@ -90,7 +90,8 @@ struct HeightSearchResult {
 //    attenuation a rain rate can give over the inclinations the grid spans
 //    (k at its least, α at either end of its range).
 // +infinity when no fade bound holds (rain too rare for the time
-// percentage): then nothing is proved.
+// percentage) or the model is the full one (its loss may lie below
+// sub-model 1's): then nothing is proved.
 double marginUpperBound(const LinkMarginModel& model, int dir, const std::array<double, 2>& lowestM,
                         const std::array<double, 2>& highestM);
 

@@ -13,8 +13,10 @@
 
 namespace lks {
 
-LinkMarginModel::LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps)
-    : id_(id), profile_(std::move(profile)), maps_(maps) {
+LinkMarginModel::LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps,
+                                 const LossModel& lossModel)
+    : id_(id), profile_(std::move(profile)), maps_(maps), lossModel_(lossModel) {
+    if (lossModel_.full() && !lossModel_.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
     checkProfileArrays(profile_);
     const GeoPosition mid = linkMidpoint(id_);
     midLat_ = mid.lat;
@@ -23,6 +25,16 @@ LinkMarginModel::LinkMarginModel(const InitialData& id, PathProfile profile, con
     x_.resize(static_cast<std::size_t>(std::max(n, 0)) + 1);
     // The same distances as the path analysis passes to the loss model.
     for (int i = 0; i <= n; ++i) x_[static_cast<std::size_t>(i)] = i * profile_.lengthKm / n;
+    if (lossModel_.full())
+        for (int dir : {kDir12, kDir21}) {
+            const PathInput in = directionInput(profile_, x_, id_, dir);
+            fullModelZones(in.distances, in.heights, in.zones, fullZones_[static_cast<std::size_t>(dir)]);
+        }
+}
+
+FullPathInput LinkMarginModel::fullInput(int dir, double h1, double h2) const {
+    return fullPathInput(directionInput(profile_, x_, id_, dir, h1, h2), fullZones_[static_cast<std::size_t>(dir)],
+                         linkEnds(id_, dir));
 }
 
 GeoClimate LinkMarginModel::geoClimate(double availabilityPct) const {
@@ -31,6 +43,8 @@ GeoClimate LinkMarginModel::geoClimate(double availabilityPct) const {
 
 double LinkMarginModel::margin(int dir, double availabilityPct, double h1, double h2) const {
     const double potential = potentialDb(id_, dir);
+    if (lossModel_.full())
+        return potential - p2001Full(fullInput(dir, h1, h2), geoClimate(availabilityPct), *lossModel_.fullMaps).Lb;
     return potential - all2001(directionInput(profile_, x_, id_, dir, h1, h2), geoClimate(availabilityPct)).totalDb;
 }
 
@@ -43,13 +57,19 @@ MarginDistribution::MarginDistribution(const LinkMarginModel& model, int dir)
       potentialDb_(potentialDb(model.id_, dir)),
       loss_(directionInput(model.profile_, model.x_, model.id_, dir, model.id_.station[1].antHeightM,
                            model.id_.station[2].antHeightM),
-            model.geoClimate(50)) {}  // any availability: the parts kept do not depend on it
+            model.geoClimate(50)) {  // any availability: the parts kept do not depend on it
+    if (model.lossModel_.full())
+        full_.emplace(model.fullInput(dir, model.id_.station[1].antHeightM, model.id_.station[2].antHeightM),
+                      model.geoClimate(50), *model.lossModel_.fullMaps);
+}
 
 double MarginDistribution::margin(double availabilityPct) const {
+    if (full_) return potentialDb_ - full_->at(model_.geoClimate(availabilityPct)).Lb;
     return potentialDb_ - loss_.totalDb(model_.geoClimate(availabilityPct));
 }
 
-LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid) {
+LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
+                                const LossModel& lossModel) {
     checkRunInputs(id);
     ProfileOptions po;  // as the calculation run samples the link
     po.computeAzimuths = true;
@@ -57,7 +77,9 @@ LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDat
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
     const GeoPosition mid = linkMidpoint(id);
-    return LinkMarginModel(id, std::move(profile), readGeoMaps(mid.lat, mid.lon, geoDataPath));
+    LossModel lm = lossModel;
+    if (lm.full() && !lm.fullMaps) lm.fullMaps = loadFullModel(geoDataPath);
+    return LinkMarginModel(id, std::move(profile), readGeoMaps(mid.lat, mid.lon, geoDataPath), lm);
 }
 
 double outageMinutesPerYear(double availabilityPct) { return (100 - availabilityPct) / 100 * kMinutesPerYear; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@
 #include "common/progress.hpp"
 #include "link/analysis.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "link/profile.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/itu_maps.hpp"
 #include "propagation/p2001.hpp"
+#include "propagation/p2001_full.hpp"
 #include "terrain/height_grid.hpp"
 
 namespace lks {
@@ -23,31 +26,37 @@ namespace lks {
 // Everything of a link's calculation run that does not depend on the
 // availability or the antenna heights: the inputs, the link's profile as
 // sampled (heights with vegetation and buildings) and the nine map values at
-// the middle of the link. Evaluations are const and reentrant.
+// the middle of the link, and the loss model. Evaluations are const and reentrant.
 class LinkMarginModel {
 public:
     // `profile` as samplePathProfile gives it with the run's options.
-    LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps);
+    LinkMarginModel(const InitialData& id, PathProfile profile, const GeoMapValues& maps,
+                    const LossModel& lossModel = {});
 
     // The geoclimatic values of a run at this availability.
     GeoClimate geoClimate(double availabilityPct) const;
 
     // Margin of one direction, dB: the direction's potential minus the total
-    // loss of ITU-R P.2001 sub-model 1 on the profile with vegetation and
-    // buildings, as the path analysis computes marginDb.
+    // loss of the model (ITU-R P.2001 sub-model 1, or the full model's Lb) on
+    // the profile with vegetation and buildings, as the path analysis
+    // computes marginDb.
     double margin(int dir, double availabilityPct, double h1, double h2) const;
     double margin(int dir, double availabilityPct) const;  // at the entered heights
 
     const InitialData& initialData() const { return id_; }
     const PathProfile& profile() const { return profile_; }
+    const LossModel& lossModel() const { return lossModel_; }
 
 private:
     friend class MarginDistribution;
+    FullPathInput fullInput(int dir, double h1, double h2) const;
     InitialData id_;
     PathProfile profile_;
     GeoMapValues maps_;
+    LossModel lossModel_;
     double midLat_ = 0, midLon_ = 0;
     std::vector<double> x_;  // km from the transmitter, i·lengthKm/N
+    std::array<std::vector<std::uint8_t>, 2> fullZones_;  // the full model's zones, per direction
 };
 
 // One direction's margin at the entered heights as a function of the
@@ -63,12 +72,14 @@ private:
     const LinkMarginModel& model_;
     double potentialDb_ = 0;
     PathLossDistribution loss_;
+    std::optional<FullLossDistribution> full_;  // with the full model
 };
 
 // The model of the link in `id`: the profile sampled over `grid` as the
 // calculation run samples it, the maps read once under geoDataPath.
 // Throws lks::Error on bad inputs (checkRunInputs) or a missing map.
-LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid);
+LinkMarginModel linkMarginModel(const InitialData& id, const std::string& geoDataPath, const HeightGrid& grid,
+                                const LossModel& lossModel = {});
 
 // The availabilities the margin is given at, %.
 inline constexpr std::array<double, 11> kStandardAvailabilities = {50, 80, 90, 95, 99, 99.5, 99.9,

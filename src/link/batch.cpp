@@ -16,7 +16,7 @@
 namespace lks {
 
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps,
-                              const RadioConfiguration* radio) {
+                              const RadioConfiguration* radio, const LossModel& lossModel) {
     if (radio) checkRadioConfiguration(*radio, id);
     BatchOutcome out;
     out.geoClimate = linkGeoClimate(id, maps);
@@ -27,8 +27,9 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     PathProfile profile =
         samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat, id.station[2].lon, po);
     const GeoPosition mid = linkMidpoint(id);
-    const LinkMarginModel model(id, profile, maps.at(mid.lat, mid.lon));
-    out.results = analysePath(profile, id, out.geoClimate).results;
+    const LinkMarginModel model(id, profile, maps.at(mid.lat, mid.lon), lossModel);
+    const PathAnalysis analysis = analysePath(profile, id, out.geoClimate, lossModel);
+    out.results = analysis.results;
     // With a radio, the margins the achieved availabilities' searches
     // evaluate seed the modes' searches (the same curve at other levels).
     MarginCurve evaluated;
@@ -47,6 +48,7 @@ BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, con
     }
     out.samplesOutsideArea = profile.samplesOutsideArea;
     out.warnings = linkWarnings(profile, grid);
+    if (auto w = subModel1Warning(analysis)) out.warnings.push_back(*w);
     out.ok = true;
     return out;
 }
@@ -89,7 +91,7 @@ std::vector<BatchOutcome> runBatch(const std::vector<BatchLink>& links, const Ge
             checkRunInputs(link.id);
             LoadReport report;
             const auto grid = cache.get(link.area, &report);
-            o = computeBatchLink(link.id, *grid, maps, link.radio ? &*link.radio : nullptr);
+            o = computeBatchLink(link.id, *grid, maps, link.radio ? &*link.radio : nullptr, options.lossModel);
             if (!report.missingTerrain.empty() || !report.missingLandCover.empty()) {
                 std::lock_guard<std::mutex> lock(m);
                 local.missingTerrain.insert(report.missingTerrain.begin(), report.missingTerrain.end());

@@ -14,6 +14,7 @@
 #include "link/analysis.hpp"
 #include "link/initial_data.hpp"
 #include "link/link_checks.hpp"
+#include "link/loss_model.hpp"
 #include "link/radio_modes.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/grid_cache.hpp"
@@ -45,6 +46,9 @@ struct BatchOutcome {
 
 struct BatchOptions {
     unsigned threads = 0;                       // 0: every core
+    // The loss model, its maps loaded by the caller (null with sub-model 1:
+    // no comparison with the full model).
+    LossModel lossModel;
     ProgressFn progress;                        // (links done, links); false stops
     // Called on the worker as each link is done, with its index in `links`
     // and its outcome (the one runBatch returns), in the order computed:
@@ -75,7 +79,7 @@ struct BatchSummary {
 // calculationRun's geoclimate, profile and analysis, and the same warnings.
 // With `radio`, its modes too (checkRadioConfiguration first).
 BatchOutcome computeBatchLink(const InitialData& id, const HeightGrid& grid, const GeoMaps& maps,
-                              const RadioConfiguration* radio = nullptr);
+                              const RadioConfiguration* radio = nullptr, const LossModel& lossModel = {});
 
 // Every link, in parallel; a refused or failing link gets its message and the
 // others go on. Links of the same tiles are computed together so that the

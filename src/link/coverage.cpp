@@ -66,7 +66,7 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
         const double lat = r.pixelLat(i);
         float* dst = out.data() + k * r.width;
         std::size_t count = 0;
-        ZoneNodeEvaluator node(r.station, grid, id, gc);
+        ZoneNodeEvaluator node(r.station, grid, id, gc, options.lossModel);
         // the latitudes' sines and cosines of the whole row
         const double sinCenter = std::sin(r.centerLat * kDegToRad), cosCenter = std::cos(r.centerLat * kDegToRad);
         const double sinRow = std::sin(lat * kDegToRad), cosRow = std::cos(lat * kDegToRad);

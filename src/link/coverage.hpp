@@ -1,12 +1,14 @@
 // Coverage raster of one station: the margin a receiver with the other
 // station's radio parameters would have at every pixel centre of a WGS 84
-// latitude/longitude grid around the station (ITU-R P.2001 sub-model 1).
+// latitude/longitude grid around the station (ITU-R P.2001 sub-model 1, or
+// the full model).
 #pragma once
 #include <cstddef>
 #include <vector>
 
 #include "common/progress.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "propagation/geoclimate.hpp"
 #include "terrain/height_grid.hpp"
 
@@ -67,6 +69,7 @@ VisibleArea coverageTerrainArea(const CoverageRaster& raster);
 struct CoverageOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (rows done, rows); false stops
+    LossModel lossModel;                        // as zoneNodeMargin takes it
 };
 
 // Fills the margins of every pixel within the circle, each exactly as

@@ -44,6 +44,7 @@ enum class LinkWarningKind {
     samplesOutsideArea,  // profile heights taken from the edge of the loaded grid
     missingTerrain,      // tiles taken as sea level
     missingLandCover,    // tiles taken as water
+    subModel1Only,       // sub-model 1 far from the full model (link/loss_model)
 };
 
 struct LinkWarning {

@@ -1,6 +1,6 @@
 // Margin along the path: the margin a receiver would have at each sample of
 // the link's profile, for both directions (ITU-R P.2001 sub-model 1 on the
-// growing partial profiles).
+// growing partial profiles, or the full model's Lb).
 #pragma once
 #include <vector>
 
@@ -20,6 +20,10 @@ struct MarginSeries {
 struct MarginOptions {
     unsigned threads = 1;  // 0: every core
     ProgressFn progress;   // partial profiles done / total; false stops
+    // With the full model the receiver of a partial profile stands at its
+    // last sample (the profile's sampleLat/sampleLon), its zones those of
+    // the whole profile.
+    LossModel lossModel;
 };
 
 // Works on the profile as the path analysis leaves it (heights without

@@ -94,6 +94,10 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     const GeoPosition mid = linkMidpoint(id);
     const GeoMapValues maps = readGeoMaps(mid.lat, mid.lon, geoDataPath);  // kept for the availability
     run.geoClimate = geoClimateFrom(id.availabilityPct, mid.lat, mid.lon, maps);
+    LossModel lossModel = o.lossModel;
+    run.model = lossModel.model;
+    if (!lossModel.fullMaps)
+        lossModel.fullMaps = lossModel.full() ? loadFullModel(geoDataPath) : loadFullModelIfPresent(geoDataPath);
     if (!goOn(RunStage::geoClimate, 1, 1)) return run;
 
     // The link's profile with its azimuths and the user's obstacles; both directions.
@@ -104,8 +108,9 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     run.profile = samplePathProfile(grid, id, id.station[1].lat, id.station[1].lon, id.station[2].lat,
                                     id.station[2].lon, po);
     run.warnings = linkWarnings(run.profile, grid);
-    const LinkMarginModel model(id, run.profile, maps);  // the profile as sampled
-    run.analysis = analysePath(run.profile, id, run.geoClimate);
+    const LinkMarginModel model(id, run.profile, maps, lossModel);  // the profile as sampled
+    run.analysis = analysePath(run.profile, id, run.geoClimate, lossModel);
+    if (auto w = subModel1Warning(run.analysis)) run.warnings.push_back(*w);
     run.profile = withoutVegetation(std::move(run.profile));
     // The availability each direction achieves and the margin against availability.
     // The availability fills the stage's bar.
@@ -137,6 +142,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
     MarginOptions mo;
     mo.threads = o.threads;
     mo.progress = progress.stageFn(RunStage::margin);
+    mo.lossModel = lossModel;
     run.margin = marginAlongPath(run.profile, id, run.geoClimate, run.analysis.results, mo);
     if (run.margin.x.empty()) {
         run.stopped = true;
@@ -154,6 +160,7 @@ RunResult calculationRun(const InitialData& id, const std::string& geoDataPath, 
         ZoneOptions zo;
         zo.threads = o.threads;
         zo.progress = progress.stageFn(station == 1 ? RunStage::zone1 : RunStage::zone2);
+        zo.lossModel = lossModel;
         if (!coverageZone(station, grid, id, run.geoClimate, zones, zo)) {
             run.stopped = true;
             return run;

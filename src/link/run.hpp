@@ -11,6 +11,7 @@
 #include "link/analysis.hpp"
 #include "link/availability.hpp"
 #include "link/link_checks.hpp"
+#include "link/loss_model.hpp"
 #include "link/margin.hpp"
 #include "link/midpoint.hpp"
 #include "link/profile.hpp"
@@ -44,6 +45,11 @@ struct RunOptions {
     unsigned threads = 0;  // margin and zones; 0: every core
     // The area the zone nodes cover; default: the grid's area.
     std::optional<VisibleArea> zoneArea;
+    // The loss model. The full model's maps are read under geoDataPath when
+    // not given (a missing one stops the run with its name). A run by
+    // sub-model 1 reads them too when all are there (or takes them when
+    // given) to warn where the full model differs (subModel1Warning).
+    LossModel lossModel;
     // A radio with adaptive modulation at both ends: its modes are judged
     // after the availability (RunResult::radio). No radio: nothing changes.
     std::optional<RadioConfiguration> radio;
@@ -58,6 +64,7 @@ struct RunOptions {
 };
 
 struct RunResult {
+    PropagationModel model = PropagationModel::subModel1;
     GeoClimate geoClimate;
     PathProfile profile;  // the link's own; heights without vegetation
     PathAnalysis analysis;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/error.hpp"
 #include "common/json.hpp"
 #include "link/analysis.hpp"
 #include "link/parallel.hpp"
@@ -26,14 +27,18 @@ void prepareZoneGrid(ZoneGrid& z, const VisibleArea& a) {
     }
 }
 
-ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc)
+ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
+                                     const LossModel& lossModel)
     : tx_(station == 1 ? 1 : 2),
       rx_(station == 1 ? 2 : 1),
       grid_(grid),
       id_(id),
       gc_(gc),
       budget_(potentialDb(id, station == 1 ? kDir12 : kDir21)),
-      terms_(stationTerms(id.station[tx_].freqGHz, id.polarization, gc)) {}
+      terms_(stationTerms(id.station[tx_].freqGHz, id.polarization, gc)),
+      lossModel_(lossModel) {
+    if (lossModel_.full() && !lossModel_.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
+}
 
 double ZoneNodeEvaluator::margin(double lat, double lon) {
     // The profile from the transmitting station, without the user's obstacles.
@@ -53,12 +58,15 @@ double ZoneNodeEvaluator::margin(double lat, double lon) {
     in.rxAntHeightM = id_.station[rx_].antHeightM;
     in.polarization = id_.polarization;
     in.stationTerms = &terms_;
-    return budget_ - all2001(in, gc_).totalDb;
+    if (!lossModel_.full()) return budget_ - all2001(in, gc_).totalDb;
+    const StationParams& tx = id_.station[tx_];
+    const PathEnds ends{tx.lat, tx.lon, lat, lon, tx.antGainDbi, id_.station[rx_].antGainDbi};
+    return budget_ - modelLossDb(lossModel_, in, ends, gc_, fullZones_);
 }
 
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
-                      double lat, double lon) {
-    return ZoneNodeEvaluator(station, grid, id, gc).margin(lat, lon);
+                      double lat, double lon, const LossModel& lossModel) {
+    return ZoneNodeEvaluator(station, grid, id, gc, lossModel).margin(lat, lon);
 }
 
 bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
@@ -66,7 +74,7 @@ bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, co
     std::vector<double> margins(static_cast<std::size_t>(kZoneNodes) * kZoneNodes, 0.0);
     // A row of nodes a task, with one evaluator.
     auto task = [&](std::size_t i) {
-        ZoneNodeEvaluator node(station, grid, id, gc);
+        ZoneNodeEvaluator node(station, grid, id, gc, options.lossModel);
         for (std::size_t j = 0; j < kZoneNodes; ++j)
             margins[i * kZoneNodes + j] = node.margin(zones.zoneLat[i], zones.zoneLon[j]);
     };

@@ -9,6 +9,7 @@
 #include "common/progress.hpp"
 #include "link/profile.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "propagation/geoclimate.hpp"
 #include "propagation/p2001.hpp"
 #include "terrain/height_grid.hpp"
@@ -42,16 +43,18 @@ inline bool zoneCovered(double marginDb) { return marginDb > 0; }
 void prepareZoneGrid(ZoneGrid& zones, const VisibleArea& area);
 
 // The transmitting station's margin at one position: the budget of the
-// direction minus the total loss of the profile from the station, or
+// direction minus the total loss of the profile from the station (by the
+// loss model: the full model's receiver stands at the position), or
 // kZoneNearMarginDb within kZoneNearKm without a model run.
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
-                      double lat, double lon);
+                      double lat, double lon, const LossModel& lossModel = {});
 
 // zoneNodeMargin for many positions from one station, with working arrays
 // kept between calls (one per worker thread). Gives zoneNodeMargin's values.
 class ZoneNodeEvaluator {
 public:
-    ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc);
+    ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
+                      const LossModel& lossModel = {});
     double margin(double lat, double lon);
 
 private:
@@ -61,13 +64,16 @@ private:
     const GeoClimate& gc_;
     double budget_;
     StationTerms terms_;  // of the transmitting station, worked out once
+    LossModel lossModel_;
     PathHeights path_;
     std::vector<double> distances_;
+    std::vector<std::uint8_t> fullZones_;
 };
 
 struct ZoneOptions {
     unsigned threads = 0;                       // 0: every core
     ProgressFn progress;                        // (nodes done, 4225); false stops
+    LossModel lossModel;
 };
 
 // The coverage zone of station 1 or station 2: every node of the grid,

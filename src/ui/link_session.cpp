@@ -57,8 +57,16 @@ bool sameRadio(const std::optional<RadioConfiguration>& a, const std::optional<R
 
 }  // namespace
 
+LossModel LinkSession::lossModel() const {
+    LossModel m;
+    m.model = propagationModel;
+    if (fullMapsPath_ == geoDataPath) m.fullMaps = fullMaps_;
+    return m;
+}
+
 bool LinkSession::lastRunIsCurrent() const {
     if (!lastRun) return false;
+    if (lastRunModel != propagationModel) return false;
     if (!sameRadio(radio, lastRunRadio)) return false;
     const InitialData& a = lastRunInput;
     const InitialData& b = initialData;
@@ -148,6 +156,7 @@ void LinkSession::runLink(const RunRequest& request) {
     o.threads = runThreads;
     o.zoneArea = request.zoneArea;
     o.radio = radio;
+    o.lossModel = lossModel();
     const InitialData id = initialData;
     const std::string path = geoDataPath;
     const std::shared_ptr<const HeightGrid> grid = heightGrid;
@@ -198,13 +207,24 @@ void LinkSession::runLink(const RunRequest& request) {
 
         std::optional<RunResult> result;
         QString error;
+        std::shared_ptr<const FullModelMaps> readMaps;  // kept for the next runs
         try {
+            LossModel& lm = options.lossModel;
+            if (!lm.fullMaps) {
+                lm.fullMaps = lm.full() ? loadFullModel(path) : loadFullModelIfPresent(path);
+                readMaps = lm.fullMaps;
+            }
             result = calculationRun(id, path, *grid, *zones, options);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        post([this, result = std::move(result), error, viewShown, id, chosen = o.radio]() mutable {
+        post([this, result = std::move(result), error, viewShown, id, chosen = o.radio, model = o.lossModel.model,
+              readMaps, path]() mutable {
             end();
+            if (readMaps) {
+                fullMaps_ = readMaps;
+                fullMapsPath_ = path;
+            }
             if (!result) {
                 emit ran(false, error);
                 return;
@@ -216,6 +236,7 @@ void LinkSession::runLink(const RunRequest& request) {
                 lastRun = std::move(result);
                 lastRunInput = id;
                 lastRunRadio = chosen;
+                lastRunModel = model;
             }
             emit ran(completed, QString());
         });

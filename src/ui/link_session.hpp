@@ -20,6 +20,7 @@
 #include "link/antenna_heights.hpp"
 #include "link/availability.hpp"
 #include "link/initial_data.hpp"
+#include "link/loss_model.hpp"
 #include "link/run.hpp"
 #include "link/zones.hpp"
 #include "terrain/height_grid.hpp"
@@ -43,14 +44,21 @@ public:
     // the run judges no modes. The run takes it as it takes initialData.
     std::optional<RadioConfiguration> radio;
     std::optional<RadioConfiguration> lastRunRadio;  // what lastRun's modes were computed for
+    // The loss model of the runs (the window's setting "Модель распространения").
+    PropagationModel propagationModel = PropagationModel::subModel1;
+    PropagationModel lastRunModel = PropagationModel::subModel1;  // what lastRun was computed by
     LoadReport lastLoad;                     // missing tile archives of the last load
     unsigned runThreads = 0;                 // workers of margin and zones; 0: every core
     // Called on the worker at each progress report of a run, before the run
     // goes on (tests hold a stage with it until they have cancelled).
     std::function<void(const RunProgress&)> progressProbe;
 
+    // The model of a run or a search: propagationModel with the full model's
+    // maps as the last run read them from geoDataPath (null: read by the work).
+    LossModel lossModel() const;
+
     // lastRun was computed from the link as it stands (the inputs that change
-    // results, the radio: not the names, not the map); false without a run.
+    // results, the radio, the model: not the names, not the map); false without a run.
     bool lastRunIsCurrent() const;
 
     // The state "terrain data loaded": heightGrid holds the terrain of the
@@ -118,6 +126,9 @@ private:
     bool busy_ = false;
     bool terrainLoaded_ = false;
     quint64 serial_ = 0;  // of the work whose steps are wanted
+    // The full model's maps, read once per GeoData folder.
+    std::shared_ptr<const FullModelMaps> fullMaps_;
+    std::string fullMapsPath_;
 };
 
 }  // namespace lks

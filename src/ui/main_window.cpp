@@ -648,7 +648,7 @@ void MainWindow::onLoaded(bool ok, const QString& error) {
 // ---------------------------------------------------------------- "Рассчитать"
 
 void MainWindow::showAnalysis(const PathAnalysis& a) {
-    resultsPanel->showResults(a.results);
+    resultsPanel->showResults(a.results, a.model);
     fillProfileChart(profileChart->chart(), a.chart);
     profileChart->setAccessibleDescription(profileDescription(a));
 }
@@ -719,6 +719,8 @@ void MainWindow::onRan(bool completed, const QString& error) {
             if (w.kind == LinkWarningKind::samplesOutsideArea)
                 prompts().information(this, qs(w.text) + QStringLiteral("\nЗагрузите базы для области, "
                                                                          "охватывающей всю трассу."));
+            else if (w.kind == LinkWarningKind::subModel1Only)
+                prompts().information(this, qs(w.text));
     if (lastRun && !lastRun->availability.curve.availabilityPct.empty()) {
         availabilityView->setFigures(lastRun->availability, initialData.availabilityPct);
         resultsPanel->setAvailabilityShown(true);

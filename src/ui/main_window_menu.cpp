@@ -226,9 +226,10 @@ void MainWindow::onAntennaHeights() {
     const InitialData id = initialData;
     const std::string path = geoDataPath;
     const std::shared_ptr<const HeightGrid> grid = terrainLoaded() ? heightGrid : nullptr;
-    d.setModelSource([id, path, grid]() -> LinkMarginModel {
+    const LossModel lossModel = session_.lossModel();
+    d.setModelSource([id, path, grid, lossModel]() -> LinkMarginModel {
         if (!grid) throw Error("сначала загрузите рельеф кнопкой «Загрузить базы»");
-        return linkMarginModel(id, path, *grid);
+        return linkMarginModel(id, path, *grid, lossModel);
     });
     prompts().execModal(&d);
 }

@@ -205,6 +205,7 @@ void ModesPanel::onCatalogueSettings() {
     settings.chooseButton->setEnabled(false);
     settings.chooseButton->setToolTip(QStringLiteral("Папка GeoData выбирается при запуске программы"));
     if (prompts().execModal(&settings) != QDialog::Accepted) return;
+    session_.propagationModel = settings.chosenModel();
     const QString error = loadSettingsCatalogue();
     if (!error.isEmpty()) prompts().information(window(), error);
 }

@@ -119,13 +119,16 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QGroupBox(parent) {
 
 void ResultsPanel::setAvailabilityShown(bool available) { availabilityButton_->setEnabled(available); }
 
-void ResultsPanel::showResults(const LinkResults& results) {
+void ResultsPanel::showResults(const LinkResults& results, PropagationModel model) {
     for (const Value& v : values_)
         showValue(v.label, v.caption, QString::fromStdString(panelText(*v.field, results, v.dir)));
+    setTitle(model == PropagationModel::full ? QStringLiteral("Результаты (полная модель P.2001)")
+                                             : QStringLiteral("Результаты"));
 }
 
 void ResultsPanel::clear() {
     for (const Value& v : values_) showValue(v.label, v.caption, QString());
+    setTitle(QStringLiteral("Результаты"));
 }
 
 QLabel* ResultsPanel::valueLabel(const QString& objectName) const {

@@ -19,7 +19,9 @@ class ResultsPanel : public QGroupBox {
 public:
     explicit ResultsPanel(QWidget* parent);
 
-    void showResults(const LinkResults& results);
+    // With the full model the title says so ("Результаты (полная модель
+    // P.2001)"); sub-model 1 leaves it "Результаты".
+    void showResults(const LinkResults& results, PropagationModel model = PropagationModel::subModel1);
     void clear();
     // "Запас — доступность", beside the column headers: enabled while there
     // are figures of a run to show.

@@ -76,6 +76,8 @@ void MainWindow::startUp() {
         SettingsDialog settings(geoDataPath, this);
         prompts().execModal(&settings);
     }
+    // The propagation model of the window's own settings.
+    session_.propagationModel = readPropagationModelSetting();
     // The user's radio catalogue, added to the shipped one.
     if (const QString error = modesPanel->loadSettingsCatalogue(); !error.isEmpty()) prompts().information(this, error);
     // The tile cache.
@@ -260,7 +262,8 @@ void MainWindow::onSaveReport() {
         pictures.capacity = renderChart(chart.get());
     }
     const LinkResults results = lastRun ? lastRun->analysis.results : LinkResults{};
-    writeReport(base, initialData, results, pictures, today, modes);
+    writeReport(base, initialData, results, pictures, today, modes,
+                lastRun ? lastRun->model : PropagationModel::subModel1);
     openDocument(qs(reportHtmlPath(base)), QStringLiteral("Отчет сохранен"));
 }
 

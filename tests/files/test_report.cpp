@@ -109,6 +109,24 @@ TEST(Report, AvailabilityChartPicture) {
     for (std::size_t i = 0; i < without.size(); ++i) EXPECT_EQ(with[i < 11 ? i : i + 1], without[i]) << i;
 }
 
+// The full model adds one row naming it after the initial data; sub-model 1
+// adds nothing.
+TEST(Report, FullModelNamedOnlyWhenChosen) {
+    const auto plain = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025});
+    EXPECT_EQ(reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025}, false, nullptr,
+                          PropagationModel::subModel1),
+              plain);
+    const auto full = reportLines(reportLink(), reportResults(), "/tmp/rep/r", {7, 9, 2025}, false, nullptr,
+                                  PropagationModel::full);
+    ASSERT_EQ(full.size(), plain.size() + 1);
+    std::size_t at = 0;
+    while (at < plain.size() && full[at] == plain[at]) ++at;
+    EXPECT_EQ(full[at], std::string("<tr><td>Модель распространения</td><td colspan=\"2\">") + kReportFullModelText +
+                            "</td></tr>");
+    EXPECT_EQ(full[at + 1], "<tr><th colspan=\"3\">Результаты расчета</th></tr>");
+    for (std::size_t i = at; i < plain.size(); ++i) EXPECT_EQ(full[i + 1], plain[i]) << i;
+}
+
 // Two modes; in 1->2 the higher holds at the entered availability, in 2->1
 // none does, and the lower mode's availability is a bound.
 RadioModes reportModes() {

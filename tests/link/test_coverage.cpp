@@ -13,6 +13,7 @@
 #include "link/test_analysis_fixture.hpp"
 #include "link/zones.hpp"
 #include "propagation/p2001.hpp"
+#include "test_data.hpp"
 
 namespace lks {
 namespace {
@@ -226,6 +227,46 @@ TEST(Coverage, KnifeEdgeShadowsThePixelsBehindIt) {
     }
     // In front of the ridge both sides see the same open ground.
     EXPECT_NEAR(r.at(r.centerRow, r.centerCol + 20), r.at(r.centerRow, r.centerCol - 20), 0.5);
+}
+
+// With the full model a pixel is the point-to-point result: the analysis of
+// the link from the station to the pixel centre (the link's geoclimate).
+TEST(Coverage, FullModelPixelIsThePointToPointMargin) {
+    LKS_REQUIRE_GEODATA();
+    // Water west of 37.467° E, low land with woods and fields east of it.
+    const HeightGrid g = tileGrid([](int r, int c) { return static_cast<std::int16_t>(c < 560 ? 0 : 40 + (r * 13 + c * 7) % 90); },
+                                  [](int r, int c) { return static_cast<std::uint8_t>(c < 560 ? 0 : r % 50 < 25 ? 5 : 11); });
+    const InitialData id = stationAt(55.5, 37.5);
+    LossModel full;
+    full.model = PropagationModel::full;
+    full.fullMaps = loadFullModel(lks::testdata::geoDataPath());
+    for (int station = 1; station <= 2; ++station) {
+        InitialData link = id;
+        link.station[station] = id.station[1];
+        link.station[3 - station] = id.station[2];
+        CoverageRaster r = coverageLayout(link, {station, 8, 30});
+        CoverageOptions o;
+        o.lossModel = full;
+        ASSERT_TRUE(computeCoverage(g, link, fixture::geoClimate(), r, o));
+        int compared = 0;
+        for (const auto& [row, col] : {std::pair{2, r.centerCol}, std::pair{r.centerRow, 3}, std::pair{r.centerRow + 5, r.centerCol + 8},
+                                       std::pair{r.centerRow - 4, r.centerCol - 10}}) {
+            const float pixel = r.at(row, col);
+            if (pixel == kCoverageNoData) continue;
+            // The transmitting station first, the receiver at the pixel.
+            InitialData p2p = link;
+            p2p.station[1] = link.station[station];
+            p2p.station[2] = link.station[3 - station];
+            p2p.station[2].lat = r.pixelLat(row);
+            p2p.station[2].lon = r.pixelLon(col);
+            const PathProfile profile = samplePathProfile(g, p2p, p2p.station[1].lat, p2p.station[1].lon,
+                                                          p2p.station[2].lat, p2p.station[2].lon, ProfileOptions{});
+            const PathAnalysis a = analysePath(profile, p2p, fixture::geoClimate(), full);
+            EXPECT_NEAR(pixel, a.results.marginDb[kDir12], 1e-4) << station << " " << row << "," << col;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 4);
+    }
 }
 
 TEST(Coverage, StoppedRunKeepsTheRaster) {

@@ -90,6 +90,7 @@ private slots:
     void runErrorGoesToTheErrorBoxAndKeepsInputs();
     void pathLeavingTheLoadedAreaIsReported();
     void anInputChangedAfterARunDropsItsResults();
+    void fullModelRunSaysSo();
 
 private:
     WindowFixture fixture_;
@@ -514,6 +515,35 @@ void TestMainWindowRun::pathLeavingTheLoadedAreaIsReported() {
     QCOMPARE(rec.messages.size(), 2);
     QVERIFY(rec.messages.back().contains(QStringLiteral("за пределы загруженной области")));
     QVERIFY(rec.errors.isEmpty());
+}
+
+// The full model of the settings: the panel's title names it, the values are
+// the core's full-model run, and going back to sub-model 1 makes the results
+// those of another model.
+void TestMainWindowRun::fullModelRunSaysSo() {
+    LKS_QSKIP_WITHOUT_TERRAIN();
+    RealGeoData geo;
+    MainWindow& form = fixture_.window();
+    showLink(form, link27km(), geo.path());
+    QVERIFY(load(form));
+    form.session().propagationModel = PropagationModel::full;
+    QVERIFY(run(form));
+    QCOMPARE(form.session().lastRun->model, PropagationModel::full);
+    QCOMPARE(page(form).resultGroup()->title(), QStringLiteral("Результаты (полная модель P.2001)"));
+    ZoneGrid zones;
+    RunOptions o;
+    o.lossModel.model = PropagationModel::full;
+    const RunResult core = calculationRun(form.session().initialData, form.session().geoDataPath, *form.session().heightGrid,
+                                          zones, o);
+    const ResultField* margin = resultField("marginDb");
+    QVERIFY(margin);
+    QCOMPARE(form.resultLabel(QStringLiteral("Label8"))->text(),
+             QString::fromStdString(panelText(*margin, core.analysis.results, kDir12)));
+    QVERIFY(form.session().lastRunIsCurrent());
+    form.session().propagationModel = PropagationModel::subModel1;
+    QVERIFY(!form.session().lastRunIsCurrent());
+    QVERIFY(run(form));
+    QCOMPARE(page(form).resultGroup()->title(), QStringLiteral("Результаты"));
 }
 
 QTEST_MAIN(TestMainWindowRun)

@@ -1,6 +1,7 @@
 // The radio with adaptive modulation in the window: the choice
 // "Радиостанция", its catalogue in the settings, and the modes of a run in the
 // window "Пропускная способность — доступность".
+#include <QStandardPaths>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -82,6 +83,8 @@ class TestModesPanel : public QObject {
     WindowFixture fixture_;
 
 private slots:
+    // The settings dialog keeps the model in the window's settings: the tests' own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { fixture_.start(); }
     void cleanup() { fixture_.end(); }
     void shippedCatalogueIsListedForTheFrequencies();

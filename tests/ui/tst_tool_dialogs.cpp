@@ -1,10 +1,13 @@
 // The tool dialogs, the About box and the settings dialog, offscreen.
 #include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +47,8 @@ void type(QLineEdit* e, const QString& text) {
 class TestToolDialogs : public QObject {
     Q_OBJECT
 private slots:
+    // The settings dialog keeps the model in the window's settings: the tests' own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void obstacleRowsChecked_data();
     void obstacleRowsChecked();
     void obstacleGridShowsTableAndStoresIt();
@@ -62,6 +67,7 @@ private slots:
     void decibelsTakeTheComma();
     void aboutTextsAndLink();
     void settingsChooseAndSave();
+    void settingsKeepTheModelInTheWindowSettings();
     void everyControlHasAnAccessibleName();
 };
 
@@ -405,6 +411,42 @@ void TestToolDialogs::settingsChooseAndSave() {
     QDir::setCurrent(oldCwd);
 }
 
+// "Модель распространения": sub-model 1 unless the window's settings say
+// otherwise; "Сохранить" keeps the choice there, never in the working folder.
+void TestToolDialogs::settingsKeepTheModelInTheWindowSettings() {
+    QSettings().remove(QLatin1String(kPropagationModelSetting));
+    PromptRecorder rec;
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    std::string geoDataPath = work.path().toStdString() + "/";
+    {
+        SettingsDialog f(geoDataPath);
+        QCOMPARE(f.modelCombo->count(), 2);
+        QCOMPARE(f.modelCombo->itemText(0), QStringLiteral("подмодель 1"));
+        QCOMPARE(f.modelCombo->currentIndex(), 0);
+        QCOMPARE(f.chosenModel(), PropagationModel::subModel1);
+        QCOMPARE(f.modelCombo->accessibleName(), QStringLiteral("Модель распространения"));
+        f.modelCombo->setCurrentIndex(1);
+        QCOMPARE(readPropagationModelSetting(), PropagationModel::subModel1);  // only "Сохранить" keeps it
+        f.show();
+        f.saveButton->click();
+        QVERIFY(!f.isVisible());
+    }
+    QCOMPARE(readPropagationModelSetting(), PropagationModel::full);
+    QCOMPARE(QSettings().value(QLatin1String(kPropagationModelSetting)).toString(), QStringLiteral("full"));
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"geoData.cfg"});
+    {
+        SettingsDialog f(geoDataPath);
+        QCOMPARE(f.chosenModel(), PropagationModel::full);
+    }
+    QSettings().setValue(QLatin1String(kPropagationModelSetting), QStringLiteral("2"));  // unknown: the default
+    QCOMPARE(readPropagationModelSetting(), PropagationModel::subModel1);
+    QSettings().remove(QLatin1String(kPropagationModelSetting));
+    QDir::setCurrent(oldCwd);
+}
+
 void TestToolDialogs::everyControlHasAnAccessibleName() {
     ObstacleTable t;
     std::string p;
@@ -418,7 +460,8 @@ void TestToolDialogs::everyControlHasAnAccessibleName() {
         QVERIFY(d->isModal());
         QVERIFY2(!d->accessibleName().isEmpty(), qPrintable(d->objectName()));
         for (QWidget* w : d->findChildren<QWidget*>()) {
-            if (!(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w)))
+            if (!(qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QTableWidget*>(w) ||
+                  qobject_cast<QComboBox*>(w)))
                 continue;
             if (w->parentWidget() != d) continue;  // inner parts of the grid
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(d->objectName() + "." + w->objectName()));

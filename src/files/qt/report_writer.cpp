@@ -33,7 +33,8 @@ void checkReportTargets(const std::string& base, bool withModes) {
 std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
                                                               const LinkResults& results,
                                                               const ReportPictures& pictures, const ReportDate& date,
-                                                              const RadioModes* modes) {
+                                                              const RadioModes* modes,
+                                                              PropagationModel model) {
     const bool chart = !pictures.availability.isNull();
     const std::array<const QImage*, 4> images = {&pictures.map, &pictures.profile, &pictures.margin,
                                                  &pictures.availability};
@@ -48,14 +49,15 @@ std::vector<std::pair<std::string, std::string>> encodeReport(const std::string&
         const QByteArray jpeg = encodeJpeg(pictures.capacity, path);
         files.emplace_back(path, std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size())));
     }
-    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date, chart, modes));
+    files.emplace_back(reportHtmlPath(base), reportHtml(id, results, base, date, chart, modes, model));
     return files;
 }
 
 void writeReport(const std::string& base, const InitialData& id, const LinkResults& results,
-                 const ReportPictures& pictures, const ReportDate& date, const RadioModes* modes) {
+                 const ReportPictures& pictures, const ReportDate& date, const RadioModes* modes,
+                 PropagationModel model) {
     checkReportTargets(base, modes != nullptr);
-    const auto encoded = encodeReport(base, id, results, pictures, date, modes);
+    const auto encoded = encodeReport(base, id, results, pictures, date, modes, model);
     std::vector<FileToWrite> files;
     for (const auto& [path, bytes] : encoded) files.push_back({path, bytes});
     writeFilesAtomic(files);

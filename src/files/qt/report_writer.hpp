@@ -28,7 +28,8 @@ void checkReportTargets(const std::string& base, bool withModes = false);
 std::vector<std::pair<std::string, std::string>> encodeReport(const std::string& base, const InitialData& id,
                                                               const LinkResults& results,
                                                               const ReportPictures& pictures, const ReportDate& date,
-                                                              const RadioModes* modes = nullptr);
+                                                              const RadioModes* modes = nullptr,
+                                                              PropagationModel model = PropagationModel::subModel1);
 
 // Writes B-0.jpg, B-1.jpg, B-2.jpg (the codec's default quality) and B.htm,
 // replacing files of the same names, all four through temporary files: on
@@ -36,6 +37,7 @@ std::vector<std::pair<std::string, std::string>> encodeReport(const std::string&
 // stay, and lks::Error names the file and the cause.
 // With `modes`, B-4.jpg (pictures.capacity) and the modes table too.
 void writeReport(const std::string& base, const InitialData& id, const LinkResults& results,
-                 const ReportPictures& pictures, const ReportDate& date, const RadioModes* modes = nullptr);
+                 const ReportPictures& pictures, const ReportDate& date, const RadioModes* modes = nullptr,
+                 PropagationModel model = PropagationModel::subModel1);
 
 }  // namespace lks

@@ -1,9 +1,11 @@
 #include "ui/dialogs/settings_dialog.hpp"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <filesystem>
 
 #include "common/error.hpp"
@@ -19,8 +21,20 @@ std::string readRadioCatalogueSetting() {
     return readGeoDataConfig(kRadioConfigFileName);
 }
 
+PropagationModel readPropagationModelSetting() {
+    const QString text = QSettings().value(QLatin1String(kPropagationModelSetting)).toString();
+    return parsePropagationModel(text.toStdString()).value_or(PropagationModel::subModel1);
+}
+
+void writePropagationModelSetting(PropagationModel model) {
+    const QString key = QLatin1String(kPropagationModelSetting), value = QLatin1String(propagationModelName(model));
+    QSettings().setValue(key, value);  // written when the object goes
+    if (QSettings().value(key).toString() != value)
+        throw Error("Не удалось сохранить модель распространения в настройках окна");
+}
+
 SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDialog(parent), geoDataPath_(geoDataPath) {
-    frameDialog(this, "Form7", QStringLiteral("Настройки"), 189, 83 + 76);
+    frameDialog(this, "Form7", QStringLiteral("Настройки"), 189, 83 + 76 + 50);
 
     pathLabel = new QLabel(QStringLiteral("Папка GeoData"), this);
     pathLabel->setObjectName(QStringLiteral("Label1"));
@@ -63,6 +77,25 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
     catalogueClearButton->setGeometry(97, 120, 84, 30);
     catalogueClearButton->setAutoDefault(false);
 
+    modelCaption = new QLabel(QStringLiteral("Модель распространения"), this);
+    modelCaption->setObjectName(QStringLiteral("modelCaption"));
+    modelCaption->setGeometry(8, 160, 173, 18);
+    modelCaption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    modelCaption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+
+    modelCombo = new QComboBox(this);
+    modelCombo->setObjectName(QStringLiteral("modelCombo"));
+    modelCombo->setAccessibleName(QStringLiteral("Модель распространения"));
+    modelCombo->addItem(QStringLiteral("подмодель 1"));
+    modelCombo->addItem(QStringLiteral("полная модель P.2001"));
+    modelCombo->setItemData(0, QStringLiteral("ITU-R P.2001, подмодель 1: нормальное распространение у поверхности Земли"),
+                            Qt::ToolTipRole);
+    modelCombo->setItemData(1, QStringLiteral("ITU-R P.2001 целиком: подмодели 1–4 (с тропосферным рассеянием и "
+                                              "спорадическим слоем E); нужны карты FoEs*.txt и TropoClim.txt"),
+                            Qt::ToolTipRole);
+    modelCombo->setGeometry(8, 180, 173, 24);
+    modelCombo->setCurrentIndex(readPropagationModelSetting() == PropagationModel::full ? 1 : 0);
+
     try {
         cataloguePath = readRadioCatalogueSetting();
     } catch (const std::exception&) {
@@ -78,6 +111,10 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
         cataloguePath.clear();
         showCatalogue();
     });
+}
+
+PropagationModel SettingsDialog::chosenModel() const {
+    return modelCombo->currentIndex() == 1 ? PropagationModel::full : PropagationModel::subModel1;
 }
 
 void SettingsDialog::showCatalogue() {
@@ -117,6 +154,7 @@ void SettingsDialog::onSave() {
             writeGeoDataConfig(kRadioConfigFileName, cataloguePath);
         else if (std::filesystem::exists(kRadioConfigFileName, ec) && !std::filesystem::remove(kRadioConfigFileName, ec))
             throw Error(std::string("Не удалось удалить ") + kRadioConfigFileName + ": " + ec.message());
+        writePropagationModelSetting(chosenModel());
     } catch (const std::exception& e) {
         prompts().error(this, QString::fromUtf8(e.what()));
         return;

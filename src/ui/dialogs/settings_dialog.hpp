@@ -1,9 +1,12 @@
-// Settings dialog "Настройки": the GeoData folder (chosen at start-up) and
-// the user's radio catalogue.
+// Settings dialog "Настройки": the GeoData folder (chosen at start-up), the
+// user's radio catalogue and the propagation model.
 #pragma once
 #include <QDialog>
 #include <string>
 
+#include "link/loss_model.hpp"
+
+class QComboBox;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +29,11 @@ public:
     QPushButton* catalogueButton = nullptr;       // "Файл…"
     QPushButton* catalogueClearButton = nullptr;  // "Встроенный"
     std::string cataloguePath;                    // empty: the shipped catalogue alone
+    // "Модель распространения": "подмодель 1" (index 0, the default) or the
+    // full model (index 1); saved in the window's own settings.
+    QLabel* modelCaption = nullptr;
+    QComboBox* modelCombo = nullptr;
+    PropagationModel chosenModel() const;
 
     // "Выбрать": the folder dialog; a chosen folder becomes the path,
     // ended by the separator. A cancelled choice changes nothing.
@@ -33,8 +41,9 @@ public:
     // "Файл…": a CSV file as the user's catalogue (cancelled: nothing changes).
     void onChooseCatalogue();
     // "Сохранить": writes geoData.cfg and, when the catalogue was changed,
-    // radios.cfg (removed without a catalogue) and closes; a write error
-    // keeps the dialog open.
+    // radios.cfg (removed without a catalogue), keeps the model in the
+    // window's settings (QSettings) and closes; a write error keeps the
+    // dialog open.
     void onSave();
 
 private:
@@ -42,6 +51,12 @@ private:
     std::string& geoDataPath_;
     std::string readCataloguePath_;  // as radios.cfg named it when the dialog opened
 };
+
+// The propagation model kept in the window's settings (QSettings key
+// kPropagationModelSetting: "1" or "full"); sub-model 1 when unset or unknown.
+inline constexpr const char* kPropagationModelSetting = "propagationModel";
+PropagationModel readPropagationModelSetting();
+void writePropagationModelSetting(PropagationModel model);
 
 // The user's catalogue as radios.cfg in the working folder names it; empty
 // without the file. FileOpenError when it cannot be read.
