@@ -99,12 +99,12 @@ TEST_F(ModelOption, FullIsTakenEverywhereAndSaid) {
     EXPECT_TRUE(lines[0].ends_with(",error,model,batchInput")) << lines[0];
     EXPECT_NE(lines[1].find(",full,fnv1a-"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(",full,fnv1a-"), std::string::npos) << lines[2];
-    for (const char* shard : {"1/2", "2/2"})
+    for (const char* shard : {"0/2", "1/2"})
         ASSERT_EQ(run("batch " + q(links) + " -o " + q(dir / (std::string("p") + shard[0] + ".csv")) + geo +
                       " --model full --shard " + shard)
                       .status,
                   0);
-    ASSERT_EQ(run("batch --merge " + q(dir / "p1.csv") + " " + q(dir / "p2.csv") + " -o " + q(dir / "m.csv")).status, 0);
+    ASSERT_EQ(run("batch --merge " + q(dir / "p0.csv") + " " + q(dir / "p1.csv") + " -o " + q(dir / "m.csv")).status, 0);
     EXPECT_EQ(readFile(dir / "m.csv"), csv);
 
     // loss: the full model's nine figures beside sub-model 1's terms.
