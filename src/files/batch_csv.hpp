@@ -68,9 +68,19 @@ void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue);
 // The first line of a results file, a comment that ties it to its input: a
 // hash of the links file's bytes and the count of its data rows.
 std::string batchResultsFingerprint(std::string_view linksText, std::size_t rows);
-// The header of the results file (its second line); with `radio`, the
-// columns of the radio's modes follow the results.
+// The columns of the results file; with `radio`, the columns of the radio's
+// modes follow the results.
+std::vector<std::string> batchResultsColumns(bool radio = false);
+// The header of the results file (its second line): those columns.
 std::string batchResultsHeader(bool radio = false);
+// One results row as cells, one per column: the text the file holds (before
+// quoting) and the value as a number (NaN for an empty or text cell).
+struct BatchResultCells {
+    std::vector<std::string> text;
+    std::vector<double> number;
+};
+BatchResultCells batchResultsCells(std::size_t row, const std::string& name, const BatchOutcome& outcome,
+                                   bool radio = false);
 // One results row: the link's index among the data rows, its name, the
 // results (empty when the link failed), the count of profile samples outside
 // the loaded area, the warnings' texts and the error text.

@@ -57,6 +57,9 @@ public:
     // The input link of a row of the network; nullptr when the links file was
     // not found or the row is not in it.
     const BatchLink* inputLink(std::size_t index) const;
+    // The line of the links file a data row starts on (from 1); 0 when the
+    // links file is not known.
+    std::size_t fileLine(std::size_t dataRow) const;
 
     void cancel();  // stops at the next link
     void waitForDone();
@@ -108,6 +111,7 @@ private:
     std::size_t total_ = 0;
     std::optional<LinksFile> links_;  // the links file as read, rows replaced since
     QString linksPath_;
+    std::vector<std::size_t> rowLines_;  // per data row of the links file, its first line
     NetworkExtent extent_;
     std::shared_ptr<std::atomic<bool>> stop_;
     QFuture<void> future_;
