@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -301,6 +302,14 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     status_->setWordWrap(true);
     status_->setTextFormat(Qt::PlainText);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long list of refused rows scrolls in a few lines above the table.
+    statusArea_ = new QScrollArea(this);
+    statusArea_->setObjectName(QStringLiteral("networkSummaryArea"));
+    statusArea_->setAccessibleName(QStringLiteral("Сводка сети"));
+    statusArea_->setWidget(status_);
+    statusArea_->setWidgetResizable(true);
+    statusArea_->setFrameShape(QFrame::NoFrame);
+    statusArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("networkProgress"));
     progress_->setAccessibleName(QStringLiteral("Расчет сети"));
@@ -329,7 +338,7 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     table_->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(status_, 1);
+    top->addWidget(statusArea_, 1);
     top->addWidget(progress_);
     top->addWidget(cancel_);
     auto* switches = new QHBoxLayout;
@@ -455,9 +464,22 @@ void NetworkWindow::updateStatus() {
     updateLegend();
     status_->setText(summary());
     status_->setAccessibleName(summary());
+    fitSummary();
     progress_->setVisible(session_.busy());
     cancel_->setVisible(session_.busy());
     cancel_->setEnabled(session_.busy());
+}
+
+void NetworkWindow::fitSummary() {
+    // As high as its text, up to three lines and a half.
+    const int line = status_->fontMetrics().lineSpacing();
+    const int wanted = status_->heightForWidth(std::max(statusArea_->viewport()->width(), 100));
+    statusArea_->setFixedHeight(std::clamp(wanted, line, 3 * line + line / 2));
+}
+
+void NetworkWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSummary();
 }
 
 }  // namespace lks

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 
 namespace lks {
@@ -119,9 +120,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateStatus();
+    void fitSummary();
     void updateLegend();
     void sizeColumns();
     int currentNetworkRow() const;
@@ -131,6 +134,7 @@ private:
     NetworkFilterModel* filter_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* status_ = nullptr;
+    QScrollArea* statusArea_ = nullptr;
     QLabel* legend_ = nullptr;
     bool legendCapacity_ = false;
     QProgressBar* progress_ = nullptr;
