@@ -471,10 +471,10 @@ void NetworkWindow::updateStatus() {
 }
 
 void NetworkWindow::fitSummary() {
-    // As high as its text, up to three lines and a half.
+    // As high as its text, up to three lines.
     const int line = status_->fontMetrics().lineSpacing();
     const int wanted = status_->heightForWidth(std::max(statusArea_->viewport()->width(), 100));
-    statusArea_->setFixedHeight(std::clamp(wanted, line, 3 * line + line / 2));
+    statusArea_->setFixedHeight(std::clamp(wanted, line, 3 * line + 2));
 }
 
 void NetworkWindow::resizeEvent(QResizeEvent* event) {

@@ -42,6 +42,7 @@ SettingsDialog::SettingsDialog(std::string& geoDataPath, QWidget* parent) : QDia
     folderEdit->setGeometry(8, 30, inner, 24);
     folderEdit->setReadOnly(true);
     folderEdit->setAccessibleName(QStringLiteral("Папка GeoData"));
+    folderEdit->setAccessibleDescription(QStringLiteral("Папка карт МСЭ, рельефа и покрова, которую читает программа"));
     pathLabel->setBuddy(folderEdit);
 
     chooseButton = new QPushButton(QStringLiteral("Выбрать"), this);
