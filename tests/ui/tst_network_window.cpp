@@ -955,6 +955,13 @@ private slots:
                      QStringLiteral("отклонено строк 2 (строка 5: Широта 1 = 95: вне; строка 7: Частота 1: вне)")),
                  qPrintable(summary));
         QCOMPARE(window->networkWindow().findChild<QLabel*>("networkSummary")->text(), summary);
+        // A results file without its links file: no lines to name, the links' names instead.
+        QTemporaryDir alone;
+        QVERIFY(QFile::copy(path, alone.filePath("out.csv")));
+        window->openNetworkPath(alone.filePath("out.csv"));
+        const QString named = window->networkWindow().summary();
+        QVERIFY2(named.contains(QStringLiteral("отклонено строк 2 («bad»: Широта 1 = 95: вне; «worse»: Частота 1: вне)")),
+                 qPrintable(named));
 
         // Many: the first twenty named, the rest counted.
         std::vector<GivenRow> rows;
