@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     db.onDbmEdited();
     ok &= save(db, dir, "decibels.png");
 
-    std::string path;
+    std::string path = "/home/user/LKS/GeoData/";  // the folder in use shows
     SettingsDialog settings(path);
     ok &= save(settings, dir, "settings.png");
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "files/config.hpp"
 #include "terrain/view_area.hpp"
 
 namespace lks::cli {
@@ -51,9 +52,8 @@ VisibleArea fileMapView(const InitialData& id) {
 }
 
 std::string geoDataOption(const Args& args) {
-    std::string path = args.required("--geodata");
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
+    const std::string path = args.required("--geodata");
+    return path.empty() ? "/" : geoDataFolder(path);
 }
 
 PropagationModel modelOption(const Args& args) {

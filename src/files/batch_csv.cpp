@@ -392,27 +392,32 @@ bool unavailableLimited(const DirectionModes& d) {
     return limited;
 }
 
-std::string radioCells(const BatchOutcome& o) {
-    std::string cells;
+// The radio's cells of a row: text and number of each.
+void addRadioCells(const BatchOutcome& o, BatchResultCells& cells) {
     for (const char* column : kRadioColumns) {
         for (std::size_t dir = 0; dir < 2; ++dir) {
-            cells += ',';
-            if (!o.ok || !o.radio) continue;
-            const DirectionModes& d = o.radio->direction[dir];
-            const std::string_view c = column;
-            if (c == "modeAtRequired") {
-                if (d.modeAtRequired >= 0)
-                    cells += csvField(o.radio->configuration.modes[static_cast<std::size_t>(d.modeAtRequired)].name);
-            } else if (c == "unavailableMinutesLimited") {
-                cells += unavailableLimited(d) ? "1" : "0";
-            } else {
-                cells += formatRoundTrip(c == "capacityAtRequiredMbps" ? d.capacityAtRequiredMbps
-                                         : c == "meanCapacityMbps"     ? d.meanCapacityMbps
-                                                                       : d.unavailableMinutesPerYear);
+            std::string text;
+            double number = NAN;
+            if (o.ok && o.radio) {
+                const DirectionModes& d = o.radio->direction[dir];
+                const std::string_view c = column;
+                if (c == "modeAtRequired") {
+                    if (d.modeAtRequired >= 0)
+                        text = o.radio->configuration.modes[static_cast<std::size_t>(d.modeAtRequired)].name;
+                } else if (c == "unavailableMinutesLimited") {
+                    number = unavailableLimited(d) ? 1 : 0;
+                    text = unavailableLimited(d) ? "1" : "0";
+                } else {
+                    number = c == "capacityAtRequiredMbps" ? d.capacityAtRequiredMbps
+                             : c == "meanCapacityMbps"     ? d.meanCapacityMbps
+                                                           : d.unavailableMinutesPerYear;
+                    text = formatRoundTrip(number);
+                }
             }
+            cells.text.push_back(std::move(text));
+            cells.number.push_back(number);
         }
     }
-    return cells;
 }
 
 }  // namespace
@@ -437,38 +442,62 @@ void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue) {
     }
 }
 
-std::string batchResultsHeader(bool radio, bool inputColumn) {
-    std::string h = "row,name";
+std::vector<std::string> batchResultsColumns(bool radio) {
+    std::vector<std::string> columns{"row", "name"};
     for (const ResultField& f : resultFields())
-        for (const std::string& column : batchColumns(f)) h += "," + column;
+        for (std::string& column : batchColumns(f)) columns.push_back(std::move(column));
     if (radio)
-        for (const char* c : kRadioColumns) h += "," + std::string(c) + "12," + c + "21";
-    h += ",samplesOutsideArea,warnings,error";
+        for (const char* c : kRadioColumns)
+            for (const char* dir : {"12", "21"}) columns.push_back(std::string(c) + dir);
+    for (const char* c : {"samplesOutsideArea", "warnings", "error"}) columns.emplace_back(c);
+    return columns;
+}
+
+std::string batchResultsHeader(bool radio, bool inputColumn) {
+    std::string h;
+    for (const std::string& column : batchResultsColumns(radio)) h += (h.empty() ? "" : ",") + column;
     if (inputColumn) h += std::string(",") + kBatchInputColumn;
     return h + "\r\n";
 }
 
-std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio,
-                            std::string_view input) {
-    std::string line = std::to_string(row) + "," + csvField(name);
+BatchResultCells batchResultsCells(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio) {
+    BatchResultCells cells;
+    const auto add = [&cells](std::string text, double number) {
+        cells.text.push_back(std::move(text));
+        cells.number.push_back(number);
+    };
+    add(std::to_string(row), static_cast<double>(row));
+    add(name, NAN);
     for (const ResultField& f : resultFields()) {
         const std::size_t columns = batchColumns(f).size();
         for (std::size_t k = 0; k < columns; ++k) {
-            line += ',';
-            if (o.ok) line += formatRoundTrip(batchValue(f, o.results, static_cast<int>(k)));
+            if (!o.ok) {
+                add({}, NAN);
+                continue;
+            }
+            const double v = batchValue(f, o.results, static_cast<int>(k));
+            add(formatRoundTrip(v), v);
         }
     }
-    if (radio) line += radioCells(o);
+    if (radio) addRadioCells(o, cells);
     // What lks-calc link warns about: the count of profile samples outside
     // the loaded area and every warning's text.
-    line += ',';
-    if (o.ok) line += std::to_string(o.samplesOutsideArea);
+    if (o.ok) add(std::to_string(o.samplesOutsideArea), static_cast<double>(o.samplesOutsideArea));
+    else add({}, NAN);
     std::string warnings;
     for (const LinkWarning& w : o.warnings) warnings += (warnings.empty() ? "" : " ") + w.text;
-    line += "," + csvField(warnings);
+    add(std::move(warnings), NAN);
     std::string err = o.error;
     if (!o.ok && err.empty()) err = "Не рассчитано: расчет остановлен";
-    line += "," + csvField(err);
+    add(std::move(err), NAN);
+    return cells;
+}
+
+std::string batchResultsRow(std::size_t row, const std::string& name, const BatchOutcome& o, bool radio,
+                            std::string_view input) {
+    const BatchResultCells cells = batchResultsCells(row, name, o, radio);
+    std::string line;
+    for (std::size_t k = 0; k < cells.text.size(); ++k) line += (k ? "," : "") + csvField(cells.text[k]);
     if (!input.empty()) line += "," + std::string(input);
     return line + "\r\n";
 }

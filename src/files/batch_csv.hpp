@@ -100,10 +100,20 @@ void resolveBatchRadios(BatchInput& in, const RadioCatalogue& catalogue);
 // and the count of its data rows), so that the first line is the header.
 inline constexpr const char* kBatchInputColumn = "batchInput";
 std::string batchResultsInput(std::string_view linksText, std::size_t rows);
-// The header of the results file (its first line); with `radio`, the
-// columns of the radio's modes follow the results; with `inputColumn`,
-// the column batchInput ends it.
+// The columns of the results file before batchInput; with `radio`, the
+// columns of the radio's modes follow the results.
+std::vector<std::string> batchResultsColumns(bool radio = false);
+// The header of the results file (its first line): those columns; with
+// `inputColumn`, the column batchInput ends it.
 std::string batchResultsHeader(bool radio = false, bool inputColumn = false);
+// One results row as cells, one per column: the text the file holds (before
+// quoting) and the value as a number (NaN for an empty or text cell).
+struct BatchResultCells {
+    std::vector<std::string> text;
+    std::vector<double> number;
+};
+BatchResultCells batchResultsCells(std::size_t row, const std::string& name, const BatchOutcome& outcome,
+                                   bool radio = false);
 // One results row: the link's index among the data rows, its name, the
 // results (empty when the link failed), the count of profile samples outside
 // the loaded area, the warnings' texts and the error text; then `input` in

@@ -23,6 +23,13 @@ std::string readGeoDataConfig(const std::filesystem::path& path) {
     return text.substr(0, text.find_first_of(std::string("\r\n\x1a", 3)));
 }
 
+std::string geoDataFolder(std::string path) {
+    const char last = path.empty() ? '/' : path.back();
+    if (last != '/' && last != static_cast<char>(std::filesystem::path::preferred_separator))
+        path += static_cast<char>(std::filesystem::path::preferred_separator);
+    return path;
+}
+
 void writeGeoDataConfig(const std::filesystem::path& path, const std::string& geoDataPath) {
     writeFileAtomic(path, geoDataPath + "\r\n");
 }

@@ -24,6 +24,9 @@ void writeConfigFile(const std::filesystem::path& path, const InitialData& d);
 // geoData.cfg: the whole first line, without trimming (up to CR, LF, Ctrl-Z
 // or the end). FileOpenError when the file cannot be opened.
 std::string readGeoDataConfig(const std::filesystem::path& path);
+// The GeoData folder as the data paths are formed from it (folder + "ITU/…"):
+// ended by its separator, added when the line lacks it; empty stays empty.
+std::string geoDataFolder(std::string path);
 // Writes the one line followed by CR LF, through a temporary file.
 void writeGeoDataConfig(const std::filesystem::path& path, const std::string& geoDataPath);
 

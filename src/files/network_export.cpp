@@ -125,33 +125,30 @@ LinkGrade capacityGrade(double c12, double c21, bool refused) {
 
 bool gradeFails(LinkGrade grade) { return grade == LinkGrade::failing || grade == LinkGrade::noMode; }
 
-namespace {
+int Network::column(std::string_view name) const {
+    const auto it = std::find(columns.begin(), columns.end(), name);
+    return it == columns.end() ? -1 : static_cast<int>(it - columns.begin());
+}
 
-const std::string& valueOf(const Network& n, const NetworkLink& l, std::string_view column) {
+const std::string& Network::text(const NetworkLink& l, int c) const {
     static const std::string none;
-    for (std::size_t k = 0; k < n.columns.size() && k < l.values.size(); ++k)
-        if (n.columns[k] == column) return l.values[k];
-    return none;
+    return c < 0 || static_cast<std::size_t>(c) >= l.values.size() ? none : l.values[static_cast<std::size_t>(c)];
 }
 
-double numberOf(const Network& n, const NetworkLink& l, std::string_view column) {
-    const std::string& t = valueOf(n, l, column);
-    const auto v = t.empty() ? std::nullopt : parseStrict(t);
-    return v ? *v : NAN;
+double Network::number(const NetworkLink& l, int c) const {
+    return c < 0 || static_cast<std::size_t>(c) >= l.numbers.size() ? NAN : l.numbers[static_cast<std::size_t>(c)];
 }
-
-}  // namespace
 
 LinkGrade linkGrade(const Network& n, const NetworkLink& l) {
-    const bool refused = !valueOf(n, l, "error").empty();
+    const bool refused = !n.text(l, "error").empty();
     if (linkHasRadio(n, l))
-        return capacityGrade(numberOf(n, l, "capacityAtRequiredMbps12"), numberOf(n, l, "capacityAtRequiredMbps21"),
+        return capacityGrade(n.number(l, "capacityAtRequiredMbps12"), n.number(l, "capacityAtRequiredMbps21"),
                              refused);
-    return linkGrade(numberOf(n, l, "marginDb12"), numberOf(n, l, "marginDb21"), refused);
+    return linkGrade(n.number(l, "marginDb12"), n.number(l, "marginDb21"), refused);
 }
 
 bool linkHasRadio(const Network& n, const NetworkLink& l) {
-    return !valueOf(n, l, "capacityAtRequiredMbps12").empty() || !valueOf(n, l, "capacityAtRequiredMbps21").empty();
+    return !n.text(l, "capacityAtRequiredMbps12").empty() || !n.text(l, "capacityAtRequiredMbps21").empty();
 }
 
 bool networkHasRadios(const Network& n) {
@@ -162,7 +159,7 @@ bool networkHasRadioColumns(const Network& n) {
     return std::find(n.columns.begin(), n.columns.end(), "capacityAtRequiredMbps12") != n.columns.end();
 }
 
-bool linkWarned(const Network& n, const NetworkLink& l) { return !valueOf(n, l, "warnings").empty(); }
+bool linkWarned(const Network& n, const NetworkLink& l) { return !n.text(l, "warnings").empty(); }
 
 Network networkOf(const BatchResultsTable& results, const BatchInput& input) {
     std::map<std::size_t, std::size_t> linkOfRow;
@@ -175,6 +172,7 @@ Network networkOf(const BatchResultsTable& results, const BatchInput& input) {
         l.row = r.row;
         l.name = results.text(r, "name");
         l.values = r.text;
+        l.numbers = r.number;
         const auto it = linkOfRow.find(r.row);
         if (it != linkOfRow.end()) placeStations(l, input.links[it->second]);
         n.links.push_back(std::move(l));
@@ -182,21 +180,15 @@ Network networkOf(const BatchResultsTable& results, const BatchInput& input) {
     return n;
 }
 
-std::vector<std::string> batchResultsColumns() {
-    std::string header = batchResultsHeader();
-    header.resize(header.size() - 2);  // without its CR LF
-    return splitCsvRecord(header);
-}
-
 bool batchLinkLocated(const BatchLink& b) { return b.error.empty() && located(b.id); }
 
-NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome) {
+NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome, bool radio) {
     NetworkLink l;
     l.row = row;
     l.name = link.name;
-    std::string text = batchResultsRow(row, link.name, outcome);
-    text.resize(text.size() - 2);
-    l.values = splitCsvRecord(text);
+    BatchResultCells cells = batchResultsCells(row, link.name, outcome, radio);
+    l.values = std::move(cells.text);
+    l.numbers = std::move(cells.number);
     placeStations(l, link);
     return l;
 }
@@ -223,8 +215,8 @@ std::string networkKml(const Network& n, bool legendImage) {
         k += "      <styleUrl>#" + std::string(s.id) + (warned ? "Warned" : "") + "</styleUrl>\n";
         k += "      <ExtendedData>\n";
         for (std::size_t c = 0; c < n.columns.size(); ++c)
-            k += "        <Data name=\"" + xmlText(n.columns[c]) + "\"><value>" +
-                 xmlText(c < l.values.size() ? l.values[c] : std::string()) + "</value></Data>\n";
+            k += "        <Data name=\"" + xmlText(n.columns[c]) + "\"><value>" + xmlText(n.text(l, int(c))) +
+                 "</value></Data>\n";
         k += "        <Data name=\"grade\"><value>" + std::string(s.id) + "</value></Data>\n";
         k += "        <Data name=\"warned\"><value>" + std::string(warned ? "1" : "0") + "</value></Data>\n";
         k += "      </ExtendedData>\n";
@@ -304,13 +296,8 @@ std::string networkGeoJson(const Network& n) {
     for (std::size_t c = 0; c < n.columns.size(); ++c) {
         const std::string& name = n.columns[c];
         if (name == "name" || name == "warnings" || name == "error") numeric[c] = false;
-        for (std::size_t r = 0; r < n.links.size() && numeric[c]; ++r) {
-            const auto& v = n.links[r].values;
-            if (c < v.size() && !v[c].empty()) {
-                const auto x = parseStrict(v[c]);
-                if (!x || !std::isfinite(*x)) numeric[c] = false;
-            }
-        }
+        for (std::size_t r = 0; r < n.links.size() && numeric[c]; ++r)
+            if (!n.text(n.links[r], int(c)).empty() && !std::isfinite(n.number(n.links[r], int(c)))) numeric[c] = false;
     }
     JsonWriter w;
     w.beginObject().field("type", "FeatureCollection").key("features").beginArray();
@@ -327,11 +314,11 @@ std::string networkGeoJson(const Network& n) {
         }
         w.key("properties").beginObject();
         for (std::size_t c = 0; c < n.columns.size(); ++c) {
-            const std::string& v = c < l.values.size() ? l.values[c] : std::string();
+            const std::string& v = n.text(l, int(c));
             w.key(n.columns[c]);
             if (!numeric[c]) w.value(v);
             else if (v.empty()) w.null();
-            else w.value(*parseStrict(v));
+            else w.value(n.number(l, int(c)));
         }
         const LinkGradeStyle& s = linkGradeStyle(linkGrade(n, l));
         const bool warned = linkWarned(n, l);

@@ -1,12 +1,14 @@
 // A network of links on a map: the results of a batch run joined with the
 // stations' positions of its links file, written as KML/KMZ (Google Earth)
-// and GeoJSON (GIS programs). Every value is the text the results file holds.
+// and GeoJSON (GIS programs). Every value is the text the results file holds,
+// beside it the number it stands for, read once.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/batch_csv.hpp"
@@ -24,11 +26,20 @@ struct NetworkLink {
     bool located = false;   // both stations' positions known (the row was read)
     std::array<NetworkStation, 2> station;  // stations 1 and 2
     std::vector<std::string> values;        // one per Network::columns, as the results file holds them
+    std::vector<double> numbers;            // the same as numbers: NaN where empty or text (or missing)
 };
 
 struct Network {
     std::vector<std::string> columns;  // the results file's columns
     std::vector<NetworkLink> links;    // in the results' order
+
+    // The index of a column; -1 when there is none of that name.
+    int column(std::string_view name) const;
+    // A row's text and number in a column ("" and NaN where there is none).
+    const std::string& text(const NetworkLink& l, int column) const;
+    double number(const NetworkLink& l, int column) const;
+    const std::string& text(const NetworkLink& l, std::string_view name) const { return text(l, column(name)); }
+    double number(const NetworkLink& l, std::string_view name) const { return number(l, column(name)); }
 };
 
 // The rows of `results` with the stations of the same rows of `input` (the
@@ -36,9 +47,9 @@ struct Network {
 Network networkOf(const BatchResultsTable& results, const BatchInput& input);
 
 // The same for a run held in memory, link by link as they finish (the
-// window): the results file's columns, and one row as that file holds it.
-std::vector<std::string> batchResultsColumns();
-NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome);
+// window): one row as the results file holds it (its columns are
+// batchResultsColumns(radio)).
+NetworkLink networkLinkOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome, bool radio = false);
 // Whether the row's stations are placed on the map: it was read and both
 // positions are on the globe.
 bool batchLinkLocated(const BatchLink& link);

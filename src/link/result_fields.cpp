@@ -18,11 +18,8 @@ using R = ReportRow;
 
 constexpr const char* kLosses = "Потери, дБ:";
 
-// "≥99.999" / "≤0.001" where the achieved availability is a bound.
 std::string achievedAvailabilityText(const LinkResults& r, Direction d, ValueFormat format) {
-    const std::string v = formatValue(r.achievedAvailabilityPct[d], format);
-    if (!r.achievedAvailabilityLimited[d]) return v;
-    return (r.achievedAvailabilityPct[d] > 50 ? "≥" : "≤") + v;
+    return availabilityText(r.achievedAvailabilityPct[d], r.achievedAvailabilityLimited[d], format);
 }
 
 template <PerDirection LinkResults::*member>
@@ -128,6 +125,12 @@ std::string formatValue(double v, ValueFormat format) {
         }
     }
     return {};
+}
+
+std::string availabilityText(double pct, bool bound, ValueFormat format) {
+    const std::string v = formatValue(pct, format);
+    if (!bound) return v;
+    return (pct > 50 ? "≥" : "≤") + v;
 }
 
 std::string valueText(const ResultField& f, const LinkResults& r, Direction dir, ValueFormat format) {

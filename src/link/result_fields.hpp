@@ -65,6 +65,9 @@ bool showsBothDirections(const ResultField& f);
 // The value of a direction as the panel shows it.
 std::string panelText(const ResultField& f, const LinkResults& r, Direction dir);
 std::string formatValue(double v, ValueFormat format);
+// An achieved availability as the panel shows it: "≥99.999" / "≤0.001"
+// where it is a bound of what the model reaches.
+std::string availabilityText(double pct, bool bound, ValueFormat format = ValueFormat::availability);
 // The value of a direction as text in a format (the row's text function when it has one).
 std::string valueText(const ResultField& f, const LinkResults& r, Direction dir, ValueFormat format);
 

@@ -216,6 +216,11 @@ void MainWindow::buildResultGroup() {
     modesPanel->capacityButton->setGeometry(528, 360, 256, 22);
     modesPanel->loadCatalogue(QString());
     connect(modesPanel, &ModesPanel::choiceChanged, this, &MainWindow::dropOutdatedResults);
+    // The data of another GeoData folder: its map tiles' cache, its terrain loaded anew.
+    connect(modesPanel, &ModesPanel::geoDataFolderChanged, this, [this] {
+        mapView->setCachePath(qs(geoDataPath) + QStringLiteral("Cache/"));
+        if (terrainLoaded()) setTerrainState(false);
+    });
 }
 
 namespace {

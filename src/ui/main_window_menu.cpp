@@ -27,6 +27,7 @@
 #include "ui/map/map_providers.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/prompts.hpp"
+#include "ui/modes_panel.hpp"
 #include "ui/station_inputs.hpp"
 
 namespace lks {
@@ -132,6 +133,9 @@ void MainWindow::createMenus() {
          [this] { placeStationAtCentre(1); }, QKeySequence(Qt::CTRL | Qt::Key_1));
     item(tools, "MenuItemStation2", QStringLiteral("Станция &2 в центр карты"), this,
          [this] { placeStationAtCentre(2); }, QKeySequence(Qt::CTRL | Qt::Key_2));
+
+    tools->addSeparator();
+    item(tools, "MenuItemSettings", QStringLiteral("&Настройки…"), this, [this] { modesPanel->onCatalogueSettings(); });
 
     QMenu* help = menu(bar, "MenuItem70", QStringLiteral("&Справка"));
     item(help, "MenuItem72", QStringLiteral("&Краткое руководство"), this, [this] { onGuide(); },

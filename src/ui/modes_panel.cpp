@@ -200,11 +200,12 @@ QString ModesPanel::loadSettingsCatalogue() {
 }
 
 void ModesPanel::onCatalogueSettings() {
+    const std::string folder = session_.geoDataPath;
     SettingsDialog settings(session_.geoDataPath, window());
-    // The GeoData folder is the one the program started with.
-    settings.chooseButton->setEnabled(false);
-    settings.chooseButton->setToolTip(QStringLiteral("Папка GeoData выбирается при запуске программы"));
-    if (prompts().execModal(&settings) != QDialog::Accepted) return;
+    const bool saved = prompts().execModal(&settings) == QDialog::Accepted;
+    // A folder chosen is used from now on, saved or not.
+    if (session_.geoDataPath != folder) emit geoDataFolderChanged();
+    if (!saved) return;
     session_.propagationModel = settings.chosenModel();
     const QString error = loadSettingsCatalogue();
     if (!error.isEmpty()) prompts().information(window(), error);

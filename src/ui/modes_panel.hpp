@@ -65,8 +65,9 @@ public:
     QString loadCatalogue(const QString& userPath);
     // The same with the user's catalogue that radios.cfg names.
     QString loadSettingsCatalogue();
-    // "Каталог радиостанций" (the button beside the list): the settings
-    // dialog, then the catalogue anew; an error in a message.
+    // "Каталог радиостанций" (the button beside the list, and the menu's
+    // "Настройки…"): the settings dialog, then the catalogue anew; an error
+    // in a message.
     void onCatalogueSettings();
     void setCatalogue(RadioCatalogue catalogue);
     const RadioCatalogue& catalogue() const { return catalogue_; }
@@ -88,6 +89,8 @@ public:
 signals:
     // The user chose another radio (the session holds it already).
     void choiceChanged();
+    // Another GeoData folder was chosen in the settings (the session holds it).
+    void geoDataFolderChanged();
 
 private:
     void onChosen(int index);

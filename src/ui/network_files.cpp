@@ -15,6 +15,7 @@
 #include "common/error.hpp"
 #include "files/atomic_write.hpp"
 #include "files/network_export.hpp"
+#include "link/initial_data.hpp"
 #include "ui/main_window.hpp"
 #include "ui/map/map_view.hpp"
 #include "ui/network_view.hpp"
@@ -31,18 +32,26 @@ constexpr int kNetworkRepaintMs = 200;
 // The tag of the selected link's mark among the network's lines.
 constexpr int kSelectedTag = 1;
 
-// The z-order of a grade's lines: one layer (and one pen) a grade, the
-// failing links on top, those not computed at the bottom.
+// The z-order of the network's objects, lowest first: the selected link's
+// mark, the stations (their discs under the links, so that a crowd of them
+// hides none), the warned links' outline, then one layer (and one pen) a
+// grade, the worse above the better: links not computed at the bottom, those
+// failing on top, by margin and by capacity alike.
+constexpr int kSelectedZOrder = 1, kStationZOrder = 2, kOutlineZOrder = 3;
 int gradeZOrder(LinkGrade grade) {
     switch (grade) {
-    case LinkGrade::notComputed: return 3;
-    case LinkGrade::good: return 4;
-    case LinkGrade::marginal: return 5;
-    case LinkGrade::failing: return 6;
+    case LinkGrade::notComputed: return 4;
+    case LinkGrade::good:
+    case LinkGrade::capacityTop: return 5;
+    case LinkGrade::capacityHigh: return 6;
+    case LinkGrade::marginal:
+    case LinkGrade::capacityMedium: return 7;
+    case LinkGrade::capacityLow: return 8;
+    case LinkGrade::failing:
+    case LinkGrade::noMode: return 9;
     }
-    return 3;
+    return 4;
 }
-constexpr int kStationZOrder = 7;
 constexpr std::size_t kAntialiasedLinks = 2000;
 
 QColor gradeColour(LinkGrade grade) {
@@ -95,6 +104,7 @@ void MainWindow::openNetworkPath(const QString& path) {
     if (!networkChangesMayBeDropped()) return;
     NetworkWindow& w = networkWindow();
     network_.geoDataPath = geoDataPath;
+    network_.propagationModel = session_.propagationModel;
     network_.open(path);
     networkRow_ = -1;
     updateNetworkActions();
@@ -135,6 +145,13 @@ void MainWindow::openNetworkRow(int index) {
         throw Error("Исходные данные трассы не найдены: файл трасс сети не найден рядом с файлом результатов");
     if (!link->error.empty() && link->id.stationName[1].empty() && link->id.stationName[2].empty())
         throw Error("Трасса не прочитана: " + link->error);
+    // A row the batch refuses for its values (a latitude of 95°) is no link:
+    // the form keeps what it holds.
+    std::string outOfRange;
+    for (const FieldRange& r : fieldRanges())
+        if (const double v = fieldValue(link->id, r.id); !inRange(r, v))
+            outOfRange += (outOfRange.empty() ? "" : "; ") + outOfRangeText(r, v);
+    if (!outOfRange.empty()) throw Error("Строка сети отклонена, трасса не открыта: " + outOfRange);
     if (busy()) session_.discard();
     currentFile_.clear();
     initialData = link->id;
@@ -176,7 +193,7 @@ void MainWindow::drawNetworkLinks(std::size_t first, std::size_t count) {
         const NetworkLink& l = n.links[k];
         if (!l.located) continue;
         const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
-        if (linkWarned(n, l)) mapView->addLine(networkOverlayId, 2, ends, Qt::black, kOutlineWidthMm);
+        if (linkWarned(n, l)) mapView->addLine(networkOverlayId, kOutlineZOrder, ends, Qt::black, kOutlineWidthMm);
         const LinkGrade grade = linkGrade(n, l);
         mapView->addLine(networkOverlayId, gradeZOrder(grade), ends, gradeColour(grade), kLinkWidthMm);
         // Each station once, however many links it ends; its name shows
@@ -229,6 +246,7 @@ void MainWindow::onWriteBackToNetwork() {
     const QStringList notNumbers = readInitialData();
     if (!notNumbers.isEmpty()) throw Error(notNumbersText(notNumbers));
     network_.geoDataPath = geoDataPath;
+    network_.propagationModel = session_.propagationModel;
     network_.writeBack(std::size_t(networkRow_), initialData, initialData.radio != networkRowRadio_);
     networkRowRadio_ = initialData.radio;
     updateNetworkActions();
@@ -273,7 +291,8 @@ void MainWindow::drawSelectedNetworkLink() {
     if (selected < 0 || std::size_t(selected) >= n.links.size() || !n.links[std::size_t(selected)].located) return;
     const NetworkLink& l = n.links[std::size_t(selected)];
     const GeoPoint ends[2] = {{l.station[0].lat, l.station[0].lon}, {l.station[1].lat, l.station[1].lon}};
-    mapView->addLine(networkOverlayId, 1, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm, kSelectedTag);
+    mapView->addLine(networkOverlayId, kSelectedZOrder, ends, QColor(0, 90, 255), kSelectedWidthMm + kOutlineWidthMm,
+                     kSelectedTag);
 }
 
 // ---------------------------------------------------------------- export

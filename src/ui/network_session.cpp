@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
@@ -45,34 +46,35 @@ std::filesystem::path localPath(const QString& p) { return std::filesystem::path
 
 bool looksLikeResults(const std::string& text) { return isBatchResults(text); }
 
-// The row of a results file as the network holds it, with the radio's
-// columns when the links file has a radio column.
-NetworkLink rowOf(std::size_t row, const BatchLink& link, const BatchOutcome& outcome, bool radio) {
-    NetworkLink l = networkLinkOf(row, link, outcome);
-    if (radio) {
-        std::string text = batchResultsRow(row, link.name, outcome, true);
-        text.resize(text.size() - 2);
-        l.values = splitCsvRecord(text);
-    }
-    return l;
-}
-
-std::vector<std::string> columnsOf(bool radio) {
-    std::string header = batchResultsHeader(radio);
-    header.resize(header.size() - 2);
-    return splitCsvRecord(header);
-}
-
-// A row's values in other columns, by name; a column it lacks is empty.
-std::vector<std::string> valuesIn(const std::vector<std::string>& columns, const std::vector<std::string>& from,
-                                  const std::vector<std::string>& values) {
-    std::vector<std::string> out(columns.size());
+// A row's cells in other columns, by name; a column it lacks is empty.
+void reshape(NetworkLink& l, const std::vector<std::string>& columns, const std::vector<std::string>& from) {
+    std::vector<std::string> values(columns.size());
+    std::vector<double> numbers(columns.size(), NAN);
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const auto it = std::find(from.begin(), from.end(), columns[k]);
         const std::size_t at = static_cast<std::size_t>(it - from.begin());
-        if (it != from.end() && at < values.size()) out[k] = values[at];
+        if (it == from.end()) continue;
+        if (at < l.values.size()) values[k] = std::move(l.values[at]);
+        if (at < l.numbers.size()) numbers[k] = l.numbers[at];
     }
-    return out;
+    l.values = std::move(values);
+    l.numbers = std::move(numbers);
+}
+
+// The line each data row of a links file starts on: the records after the
+// header, blank ones skipped, as readBatchCsv counts them.
+std::vector<std::size_t> dataRowLines(std::string_view text) {
+    const auto blank = [](std::string_view r) {
+        return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ','; });
+    };
+    std::vector<std::size_t> lines;
+    bool header = false;
+    for (const CsvLine& r : readCsvLines(text).records) {
+        if (blank(r.raw)) continue;
+        if (header) lines.push_back(r.firstLine);
+        header = true;
+    }
+    return lines;
 }
 
 // The links' radios looked up in the window's catalogue: the shipped one
@@ -109,11 +111,16 @@ struct LinksRun {
     bool completed = false;  // every link reached
     QString error;           // why the run failed; empty when it did not
 };
-LinksRun runLinks(const std::vector<BatchLink>& links, const std::string& geoData, const BatchOptions& options,
-                  const QString& noMemory) {
+LinksRun runLinks(const std::vector<BatchLink>& links, const std::string& geoData, PropagationModel model,
+                  BatchOptions options, const QString& noMemory) {
     LinksRun r;
     try {
         const GeoMaps maps = loadGeoMaps(geoData);
+        // As lks-calc batch: the full model's maps for the full model, or
+        // for sub-model 1's comparison with it when they are there.
+        options.lossModel.model = model;
+        options.lossModel.fullMaps =
+            model == PropagationModel::full ? loadFullModel(geoData) : loadFullModelIfPresent(geoData);
         GridCache cache(geoData, static_cast<std::size_t>(kGridCacheDefaultMb * 1048576.0));
         BatchSummary summary;
         r.outcomes = runBatch(links, maps, cache, options, &summary);
@@ -152,6 +159,10 @@ void NetworkSession::cancel() {
 
 void NetworkSession::waitForDone() { future_.waitForFinished(); }
 
+std::size_t NetworkSession::fileLine(std::size_t dataRow) const {
+    return dataRow < rowLines_.size() ? rowLines_[dataRow] : 0;
+}
+
 const BatchLink* NetworkSession::inputLink(std::size_t index) const {
     if (!input_ || index >= inputIndex_.size() || inputIndex_[index] < 0) return nullptr;
     return &input_->links[static_cast<std::size_t>(inputIndex_[index])];
@@ -167,6 +178,7 @@ void NetworkSession::open(const QString& path) {
         std::shared_ptr<BatchInput> input;
         std::optional<LinksFile> links;
         QString linksPath;
+        std::vector<std::size_t> rowLines;
         runAside([&] {
             const BatchResultsTable table = readBatchResults(text);
             // The links file it was computed from: a CSV of the same folder.
@@ -180,6 +192,7 @@ void NetworkSession::open(const QString& path) {
                     auto in = std::make_shared<BatchInput>(readBatchCsv(linksText, folder));
                     if (batchResultsOf(table, linksText, in->totalRows)) {
                         links.emplace(linksText, folder);
+                        rowLines = dataRowLines(linksText);
                         linksPath = f.absoluteFilePath();
                         input = std::move(in);
                         break;
@@ -195,6 +208,7 @@ void NetworkSession::open(const QString& path) {
         input_ = input;
         links_ = std::move(links);
         linksPath_ = linksPath;
+        rowLines_ = std::move(rowLines);
         inputIndex_.assign(network_.links.size(), -1);
         if (input_) {
             for (std::size_t k = 0; k < network_.links.size(); ++k) {
@@ -217,17 +231,20 @@ void NetworkSession::open(const QString& path) {
 
     std::shared_ptr<BatchInput> input;
     std::optional<LinksFile> links;
+    std::vector<std::size_t> rowLines;
     runAside([&] {
         input = std::make_shared<BatchInput>(readBatchCsv(text, folder));
         resolveRadios(*input, appFolder);
         links.emplace(text, folder);
+        rowLines = dataRowLines(text);
     });
     stopWork();
     input_ = std::move(input);
     links_ = std::move(links);
+    rowLines_ = std::move(rowLines);
     linksPath_ = absolute;
     network_ = Network{};
-    network_.columns = columnsOf(input_->radioColumn);
+    network_.columns = batchResultsColumns(input_->radioColumn);
     inputIndex_.clear();
     path_ = absolute;
     fromResults_ = false;
@@ -246,7 +263,7 @@ void NetworkSession::compute() {
     emit progressed(0, static_cast<int>(total_));
     const QPointer<NetworkSession> self(this);
     future_ = QtConcurrent::run([self, input = input_, stop = stop_, geoData = geoDataPath, threads = threads,
-                                 chunk = std::max<std::size_t>(chunkLinks, 1)] {
+                                 model = propagationModel, chunk = std::max<std::size_t>(chunkLinks, 1)] {
         // Steps for the window's thread; none once the session has moved on.
         const auto post = [&](std::function<void(NetworkSession&)> step) {
             QMetaObject::invokeMethod(
@@ -283,14 +300,14 @@ void NetworkSession::compute() {
         // Each link's row made on its worker; the window gets them a chunk
         // at a time.
         bo.linkDone = [&](std::size_t k, const BatchOutcome& outcome) {
-            NetworkLink row = rowOf(input->rows[k], input->links[k], outcome, input->radioColumn);
+            NetworkLink row = networkLinkOf(input->rows[k], input->links[k], outcome, input->radioColumn);
             const std::lock_guard<std::mutex> lock(m);
             rows.push_back(std::move(row));
             index.push_back(static_cast<std::ptrdiff_t>(k));
             if (rows.size() >= chunk) handOver();
         };
         LinksRun run;
-        if (!*stop) run = runLinks(input->links, geoData, bo, QStringLiteral("Недостаточно памяти для расчета сети."));
+        if (!*stop) run = runLinks(input->links, geoData, model, bo, QStringLiteral("Недостаточно памяти для расчета сети."));
         const bool completed = run.completed;
         const QString error = run.error;
         // The workers are done: what is left, then the rows in file order.
@@ -357,11 +374,11 @@ void NetworkSession::recomputeRows(const std::vector<std::size_t>& indices) {
     const QPointer<NetworkSession> self(this);
     future_ = QtConcurrent::run([self, links = std::move(some.links), rows = std::move(some.rows), indices,
                                  radio = input_->radioColumn, stop = stop_, geoData = geoDataPath, threads = threads,
-                                 count] {
+                                 model = propagationModel, count] {
         BatchOptions bo;
         bo.threads = threads;
         bo.progress = [&](std::size_t, std::size_t) { return !*stop; };
-        LinksRun run = runLinks(links, geoData, bo, QStringLiteral("Недостаточно памяти для расчета трассы."));
+        LinksRun run = runLinks(links, geoData, model, bo, QStringLiteral("Недостаточно памяти для расчета трассы."));
         std::vector<BatchOutcome> outcomes = std::move(run.outcomes);
         const bool completed = run.completed;
         const QString error = run.error;
@@ -374,16 +391,16 @@ void NetworkSession::recomputeRows(const std::vector<std::size_t>& indices) {
                 if (completed && error.isEmpty()) {
                     // A links file's network takes the columns batch writes now
                     // (a radio added or gone); a results file's keeps its own.
-                    const std::vector<std::string> columns = s.fromResults_ ? s.network_.columns : columnsOf(radio);
+                    const std::vector<std::string> computed = batchResultsColumns(radio);
+                    const std::vector<std::string> columns = s.fromResults_ ? s.network_.columns : computed;
                     const bool reshaped = columns != s.network_.columns;
                     if (reshaped) {
-                        for (NetworkLink& other : s.network_.links)
-                            other.values = valuesIn(columns, s.network_.columns, other.values);
+                        for (NetworkLink& other : s.network_.links) reshape(other, columns, s.network_.columns);
                         s.network_.columns = columns;
                     }
                     for (std::size_t k = 0; k < indices.size(); ++k) {
-                        NetworkLink l = rowOf(rows[k], links[k], outcomes[k], radio);
-                        l.values = valuesIn(s.network_.columns, columnsOf(radio), l.values);
+                        NetworkLink l = networkLinkOf(rows[k], links[k], outcomes[k], radio);
+                        if (computed != s.network_.columns) reshape(l, s.network_.columns, computed);
                         s.network_.links[indices[k]] = std::move(l);
                     }
                     if (reshaped)
@@ -404,6 +421,7 @@ void NetworkSession::save(const QString& path) {
                     "сохранять нечего");
     const QString target = path.isEmpty() ? linksPath_ : QFileInfo(path).absoluteFilePath();
     links_->save(localPath(target));
+    rowLines_ = dataRowLines(links_->text());  // the lines of the file as written
     linksPath_ = target;
     if (!fromResults_) path_ = target;
     emit modifiedChanged();

@@ -20,6 +20,7 @@
 #include "files/batch_csv.hpp"
 #include "files/links_file.hpp"
 #include "files/network_export.hpp"
+#include "link/loss_model.hpp"
 
 namespace lks {
 
@@ -37,6 +38,7 @@ public:
     ~NetworkSession() override;  // stops the work and waits for it
 
     std::string geoDataPath;  // the GeoData folder
+    PropagationModel propagationModel = PropagationModel::subModel1;  // as the window's settings choose
     unsigned threads = 0;     // workers; 0: every core
     std::size_t chunkLinks = 512;  // links computed before the window gets them
 
@@ -57,6 +59,9 @@ public:
     // The input link of a row of the network; nullptr when the links file was
     // not found or the row is not in it.
     const BatchLink* inputLink(std::size_t index) const;
+    // The line of the links file a data row starts on (from 1); 0 when the
+    // links file is not known.
+    std::size_t fileLine(std::size_t dataRow) const;
 
     void cancel();  // stops at the next link
     void waitForDone();
@@ -108,6 +113,7 @@ private:
     std::size_t total_ = 0;
     std::optional<LinksFile> links_;  // the links file as read, rows replaced since
     QString linksPath_;
+    std::vector<std::size_t> rowLines_;  // per data row of the links file, its first line
     NetworkExtent extent_;
     std::shared_ptr<std::atomic<bool>> stop_;
     QFuture<void> future_;

@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "link/result_fields.hpp"
 #include "ui/network_session.hpp"
 
 namespace lks {
@@ -33,25 +35,6 @@ const char* const kTypicalValues[] = {"Речица - Гомель-2 (север
 constexpr std::size_t kColumns = NetworkTableModel::columnCount_;
 static_assert(std::size(kCaptions) == kColumns && std::size(kSourceColumns) == kColumns &&
               std::size(kDecimals) == kColumns && std::size(kTypicalValues) == kColumns);
-
-int columnIndex(const Network& n, const char* name) {
-    const auto it = std::find(n.columns.begin(), n.columns.end(), name);
-    return it == n.columns.end() ? -1 : static_cast<int>(it - n.columns.begin());
-}
-
-const std::string& valueOf(const Network& n, const NetworkLink& l, const char* name) {
-    static const std::string none;
-    const int c = columnIndex(n, name);
-    return c < 0 || c >= int(l.values.size()) ? none : l.values[std::size_t(c)];
-}
-
-// The number of a text written by the results file; NaN when empty or no number.
-double numberOf(const std::string& text) {
-    if (text.empty()) return std::nan("");
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() ? v : std::nan("");
-}
 
 }  // namespace
 
@@ -85,6 +68,7 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         sortNumbers_.clear();
         failing_ = 0;
         radios_ = 0;
+        refused_.clear();
         gradeNewRows();
         endResetModel();
     });
@@ -104,6 +88,7 @@ NetworkTableModel::NetworkTableModel(const NetworkSession& session, QObject* par
         radios_ = 0;  // a written-back row may have got or lost its radio
         for (const NetworkLink& l : session_.network().links) radios_ += linkHasRadio(session_.network(), l) ? 1 : 0;
         sortNumbersOf(std::size_t(row), sortNumbers_.begin() + std::ptrdiff_t(std::size_t(row) * columnCount_));
+        noteRefusal(std::size_t(row));
         emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
     });
     // The rows in the file's order: the same rows, so a layout change that
@@ -143,35 +128,51 @@ int NetworkTableModel::section(Column column) const {
     return it == shown_.end() ? -1 : static_cast<int>(it - shown_.begin());
 }
 
+// The network's column a cell shows; availability and capacity are the
+// worse direction's, the lower value (-1: none).
+int NetworkTableModel::sourceColumn(int row, Column column) const {
+    const Network& n = session_.network();
+    const NetworkLink& l = n.links[std::size_t(row)];
+    const auto lower = [&](const char* column12, const char* column21) {
+        const int a = n.column(column12), b = n.column(column21);
+        const double x = n.number(l, a), y = n.number(l, b);
+        if (std::isnan(x)) return b;
+        if (std::isnan(y)) return a;
+        return y < x ? b : a;
+    };
+    if (column == availability) return lower("achievedAvailabilityPct12", "achievedAvailabilityPct21");
+    if (column == capacity) return lower("capacityAtRequiredMbps12", "capacityAtRequiredMbps21");
+    return kSourceColumns[column] ? n.column(kSourceColumns[column]) : -1;
+}
+
 QString NetworkTableModel::rawText(int row, Column column) const {
     const Network& n = session_.network();
     const NetworkLink& l = n.links[std::size_t(row)];
     if (column == name) return QString::fromStdString(l.name);
-    // The worse direction: the lower availability or capacity.
-    const auto lower = [&](const char* column12, const char* column21) {
-        const std::string& a = valueOf(n, l, column12);
-        const std::string& b = valueOf(n, l, column21);
-        const double x = numberOf(a), y = numberOf(b);
-        if (std::isnan(x)) return QString::fromStdString(b);
-        if (std::isnan(y)) return QString::fromStdString(a);
-        return QString::fromStdString(y < x ? b : a);
-    };
-    if (column == availability) return lower("achievedAvailabilityPct12", "achievedAvailabilityPct21");
-    if (column == capacity) return lower("capacityAtRequiredMbps12", "capacityAtRequiredMbps21");
-    return QString::fromStdString(valueOf(n, l, kSourceColumns[column]));
+    return QString::fromStdString(n.text(l, sourceColumn(row, column)));
 }
 
 QString NetworkTableModel::cellText(int row, Column column) const {
-    const QString raw = rawText(row, column);
-    if (kDecimals[column] == 0) return raw;
-    const double v = numberOf(raw.toStdString());
-    return std::isnan(v) ? raw : QString::number(v, 'f', kDecimals[column]);
+    if (kDecimals[column] == 0) return rawText(row, column);
+    const Network& n = session_.network();
+    const NetworkLink& l = n.links[std::size_t(row)];
+    const int source = sourceColumn(row, column);
+    const double v = n.number(l, source);
+    if (std::isnan(v)) return rawText(row, column);
+    // An availability the model reaches only as a bound, as the results panel shows it.
+    if (column == availability) {
+        const std::string& key = n.columns[std::size_t(source)];
+        if (n.number(l, "achievedAvailabilityLimited" + key.substr(key.size() - 2)) == 1)
+            return QString::fromStdString(availabilityText(v, true));
+    }
+    return QString::number(v, 'f', kDecimals[column]);
 }
 
 // The numbers a row's numeric columns sort by; an empty cell first.
 void NetworkTableModel::sortNumbersOf(std::size_t row, std::vector<double>::iterator out) const {
+    const Network& n = session_.network();
     for (int c = 0; c < columnCount_; ++c) {
-        const double v = kDecimals[c] == 0 ? 0 : numberOf(rawText(int(row), Column(c)).toStdString());
+        const double v = kDecimals[c] == 0 ? 0 : n.number(n.links[row], sourceColumn(int(row), Column(c)));
         out[c] = std::isnan(v) ? -1e300 : v;
     }
 }
@@ -184,7 +185,18 @@ void NetworkTableModel::gradeNewRows() {
         radios_ += linkHasRadio(n, n.links[k]) ? 1 : 0;
         sortNumbers_.resize(sortNumbers_.size() + columnCount_);
         sortNumbersOf(k, sortNumbers_.end() - columnCount_);
+        noteRefusal(k);
     }
+}
+
+void NetworkTableModel::noteRefusal(std::size_t row) {
+    const Network& n = session_.network();
+    const NetworkLink& l = n.links[row];
+    const std::string& error = n.text(l, "error");
+    if (error.empty())
+        refused_.erase(l.row);
+    else
+        refused_[l.row] = Refusal{l.name, error};
 }
 
 LinkGrade NetworkTableModel::grade(int row) const { return grades_[std::size_t(row)]; }
@@ -241,8 +253,8 @@ QString NetworkTableModel::modesText(int row) const {
     if (!linkHasRadio(n, l)) return {};
     QStringList parts;
     for (const char* dir : {"12", "21"}) {
-        const std::string mode = valueOf(n, l, (std::string("modeAtRequired") + dir).c_str());
-        const double mbps = numberOf(valueOf(n, l, (std::string("capacityAtRequiredMbps") + dir).c_str()));
+        const std::string& mode = n.text(l, std::string("modeAtRequired") + dir);
+        const double mbps = n.number(l, std::string("capacityAtRequiredMbps") + dir);
         const QString held = mode.empty() ? QStringLiteral("ни один режим не держится")
                                           : QStringLiteral("%1, %2 Мбит/с")
                                                 .arg(QString::fromStdString(mode), QString::number(mbps, 'f', 1));
@@ -287,6 +299,17 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("networkSummary"));
+    status_->setWordWrap(true);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long list of refused rows scrolls in a few lines above the table.
+    statusArea_ = new QScrollArea(this);
+    statusArea_->setObjectName(QStringLiteral("networkSummaryArea"));
+    statusArea_->setAccessibleName(QStringLiteral("Сводка сети"));
+    statusArea_->setWidget(status_);
+    statusArea_->setWidgetResizable(true);
+    statusArea_->setFrameShape(QFrame::NoFrame);
+    statusArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("networkProgress"));
     progress_->setAccessibleName(QStringLiteral("Расчет сети"));
@@ -315,7 +338,7 @@ NetworkWindow::NetworkWindow(NetworkSession& session, QWidget* parent)
     table_->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(status_, 1);
+    top->addWidget(statusArea_, 1);
     top->addWidget(progress_);
     top->addWidget(cancel_);
     auto* switches = new QHBoxLayout;
@@ -418,6 +441,21 @@ QString NetworkWindow::summary() const {
         s += QStringLiteral(" (рассчитано %1 из %2)").arg(model_->rowCount()).arg(session_.total());
     else if (session_.busy())
         s += QStringLiteral(" (трасса пересчитывается)");
+    const auto& refused = model_->refused();
+    if (!refused.empty()) {
+        // As lks-calc batch names them: the file's line and the error, the first ones.
+        QStringList named;
+        for (const auto& [row, r] : refused) {
+            if (std::size_t(named.size()) == kRefusalsNamed) break;
+            const std::size_t line = session_.fileLine(row);
+            named << (line > 0 ? QStringLiteral("строка %1").arg(line)
+                               : QStringLiteral("«%1»").arg(QString::fromStdString(r.name))) +
+                         QStringLiteral(": ") + QString::fromStdString(r.error);
+        }
+        if (refused.size() > kRefusalsNamed)
+            named << QStringLiteral("и еще %1").arg(refused.size() - kRefusalsNamed);
+        s += QStringLiteral("; отклонено строк %1 (%2)").arg(refused.size()).arg(named.join(QStringLiteral("; ")));
+    }
     if (session_.modified()) s += QStringLiteral("; изменения не сохранены");
     return s;
 }
@@ -426,9 +464,22 @@ void NetworkWindow::updateStatus() {
     updateLegend();
     status_->setText(summary());
     status_->setAccessibleName(summary());
+    fitSummary();
     progress_->setVisible(session_.busy());
     cancel_->setVisible(session_.busy());
     cancel_->setEnabled(session_.busy());
+}
+
+void NetworkWindow::fitSummary() {
+    // As high as its text, up to three lines.
+    const int line = status_->fontMetrics().lineSpacing();
+    const int wanted = status_->heightForWidth(std::max(statusArea_->viewport()->width(), 100));
+    statusArea_->setFixedHeight(std::clamp(wanted, line, 3 * line + 2));
+}
+
+void NetworkWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSummary();
 }
 
 }  // namespace lks

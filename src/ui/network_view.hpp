@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "files/network_export.hpp"
@@ -16,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 
 namespace lks {
@@ -52,11 +55,18 @@ public:
     int failingCount() const;
     // Whether some row was computed with a radio.
     bool hasRadios() const { return radios_ > 0; }
+    // The rows refused or failed (their error cell filled), by their index
+    // among the data rows of the links file: the link's name and the error.
+    struct Refusal {
+        std::string name, error;
+    };
+    const std::map<std::size_t, Refusal>& refused() const { return refused_; }
 
 private:
     QString cellText(int row, Column column) const;
     QString modesText(int row) const;  // the modes at the required availability, per direction
     QString rawText(int row, Column column) const;
+    int sourceColumn(int row, Column column) const;
     const NetworkSession& session_;
     void gradeNewRows();  // grades_ up to rows_
     void sortNumbersOf(std::size_t row, std::vector<double>::iterator out) const;
@@ -66,8 +76,10 @@ private:
     // Per row, columnCount_ each: the numbers the numeric columns sort by
     // (worked out once, as a sort asks for them many times).
     std::vector<double> sortNumbers_;
+    void noteRefusal(std::size_t row);  // refused_ of network row `row`
     int failing_ = 0;
     int radios_ = 0;
+    std::map<std::size_t, Refusal> refused_;
 };
 
 // Hides the links that meet the requirement when `failingOnly` is on.
@@ -94,8 +106,11 @@ public:
     NetworkFilterModel* filter() const { return filter_; }
     QTableView* table() const { return table_; }
     QCheckBox* mapModeCheck() const { return mapCheck_; }
-    // The summary line: the file, the links, how many fail.
+    // The summary line: the file, the links, how many fail, how many rows
+    // were refused with the lines of the first ones.
     QString summary() const;
+    // Refused rows named in the summary; those after it are counted.
+    static constexpr std::size_t kRefusalsNamed = 20;
 
 signals:
     void rowOpened(int networkIndex);   // double-click or Enter on a row
@@ -105,9 +120,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateStatus();
+    void fitSummary();
     void updateLegend();
     void sizeColumns();
     int currentNetworkRow() const;
@@ -117,6 +134,7 @@ private:
     NetworkFilterModel* filter_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* status_ = nullptr;
+    QScrollArea* statusArea_ = nullptr;
     QLabel* legend_ = nullptr;
     bool legendCapacity_ = false;
     QProgressBar* progress_ = nullptr;

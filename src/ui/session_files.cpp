@@ -65,7 +65,7 @@ QString initialDataFolder() {
 void MainWindow::startUp() {
     // The GeoData folder.
     try {
-        geoDataPath = readGeoDataConfig(kGeoDataConfigFileName);
+        geoDataPath = geoDataFolder(readGeoDataConfig(kGeoDataConfigFileName));
     } catch (const FileOpenError&) {
         prompts().information(this, QString::fromUtf8(kMsgGeoDataConfigDamaged));
     }

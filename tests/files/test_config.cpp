@@ -78,3 +78,13 @@ TEST(Config, GeoDataCfgIsTheWholeFirstLine) {
     EXPECT_EQ(test::readBytes(cfg), "/data/Гео Data/ \r\n");
     EXPECT_THROW(readGeoDataConfig(dir.path() / "missing.cfg"), FileOpenError);
 }
+
+// The folder's data paths are formed by appending: a line without the final
+// separator gets one; a blank at its end stays, so that folder is not found.
+TEST(Config, GeoDataFolderEndsWithItsSeparator) {
+    const struct {
+        const char *line, *folder;
+    } cases[] = {{"/data/GeoData", "/data/GeoData/"}, {"/data/GeoData/", "/data/GeoData/"},
+                 {"GeoData", "GeoData/"}, {"/data/GeoData ", "/data/GeoData /"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(geoDataFolder(c.line), c.folder) << c.line;
+}

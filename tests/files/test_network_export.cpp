@@ -184,7 +184,9 @@ TEST(NetworkGrade, ByCapacityOnlyWhereARadioWasChosen) {
         Network n;
         n.columns = {"row", "name", "marginDb12", "marginDb21", "capacityAtRequiredMbps12", "capacityAtRequiredMbps21",
                      "warnings", "error"};
-        n.links.push_back(NetworkLink{0, "a", false, {}, {"0", "a", "-3", "5", c.cap12, c.cap21, "", c.error}});
+        NetworkLink l{0, "a", false, {}, {"0", "a", "-3", "5", c.cap12, c.cap21, "", c.error}, {}};
+        for (const std::string& v : l.values) l.numbers.push_back(parseStrict(v).value_or(NAN));
+        n.links.push_back(l);
         SCOPED_TRACE(std::string(c.cap12) + "/" + c.cap21);
         EXPECT_EQ(linkHasRadio(n, n.links[0]), c.radio);
         EXPECT_EQ(networkHasRadios(n), c.radio);
@@ -247,15 +249,29 @@ struct NoCase {
 };
 
 // A run held in memory gives, row by row, the network read from its results file.
+// Its exports are the bytes of the network read back.
 TEST(NetworkOf, RowsInMemoryEqualTheResultsFile) {
     SampleNetwork s;
     EXPECT_EQ(batchResultsColumns(), s.network.columns);
+    Network inMemory;
+    inMemory.columns = batchResultsColumns();
     for (std::size_t k = 0; k < 6; ++k) {
         const NetworkLink l = networkLinkOf(k, s.input.links[k], s.outcomes[k]);
+        inMemory.links.push_back(l);
         const NetworkLink& want = s.network.links[k];
         EXPECT_EQ(l.row, want.row);
         EXPECT_EQ(l.name, want.name);
         EXPECT_EQ(l.values, want.values) << k;
+        // The numbers as the file's texts read: the text columns and empty cells NaN.
+        ASSERT_EQ(l.numbers.size(), want.numbers.size());
+        for (std::size_t c = 0; c < l.numbers.size(); ++c) {
+            const std::string& column = s.network.columns[c];
+            if (column == "name" || column == "warnings" || column == "error") continue;
+            if (std::isnan(want.numbers[c]))
+                EXPECT_TRUE(std::isnan(l.numbers[c])) << k << " " << column;
+            else
+                EXPECT_EQ(l.numbers[c], want.numbers[c]) << k << " " << column;
+        }
         EXPECT_EQ(l.located, want.located) << k;
         for (int st = 0; st < 2; ++st) {
             EXPECT_EQ(l.station[st].lat, want.station[st].lat);
@@ -263,6 +279,8 @@ TEST(NetworkOf, RowsInMemoryEqualTheResultsFile) {
             EXPECT_EQ(l.station[st].name, want.station[st].name);
         }
     }
+    EXPECT_EQ(networkKml(inMemory, true), networkKml(s.network, true));
+    EXPECT_EQ(networkGeoJson(inMemory), networkGeoJson(s.network));
 }
 
 struct OgrFeature {

@@ -121,6 +121,7 @@ private slots:
     void menuAsListed();
     void startUpInAnEmptyFolder();
     void startUpChoosingGeoDataInTheSettings();
+    void startUpTakesTheFolderWithoutItsSeparator();
     void startUpWithConfigurationAndCloseWritesItBack();
     void presetThenCloseThenReadBack();
     void closeWhenLksCfgCannotBeWritten();
@@ -158,7 +159,7 @@ void TestMainWindowMenu::menuAsListed() {
         {"Инструменты",
          {"Дополнительные препятствия", "Пересчет координат", "Ослабление в свободном пространстве", "Децибелы",
           "Подбор высот антенн", "",
-          "Станция 1 в центр карты", "Станция 2 в центр карты"}},
+          "Станция 1 в центр карты", "Станция 2 в центр карты", "", "Настройки…"}},
         {"Справка", {"Краткое руководство", "О программе"}},
     };
     const QList<QAction*> menus = form.menuBar()->actions();
@@ -257,6 +258,21 @@ void TestMainWindowMenu::startUpChoosingGeoDataInTheSettings() {
     again.startUp();
     QCOMPARE(rec.infos(), QStringList{"Файл поврежден"});  // only lks.cfg is missing
     QVERIFY(rec.modalShown.isEmpty());
+}
+
+// geoData.cfg naming the folder without its final separator: the data
+// paths formed from it are those of the folder.
+void TestMainWindowMenu::startUpTakesTheFolderWithoutItsSeparator() {
+    WorkingFolder& wf = *folder_;
+    PromptRecorder& rec = *recorder_;
+    QDir().mkpath("GeoData");
+    writeGeoDataConfig("geoData.cfg", wf.path("GeoData").toStdString());
+    MainWindow form;
+    attach(form, rec);
+    form.startUp();
+    QVERIFY(rec.modalShown.isEmpty());
+    QCOMPARE(form.session().geoDataPath, wf.path("GeoData").toStdString() + "/");
+    QCOMPARE(page(form).mapView()->cachePath(), wf.path("GeoData") + "/Cache/");
 }
 
 void TestMainWindowMenu::startUpWithConfigurationAndCloseWritesItBack() {

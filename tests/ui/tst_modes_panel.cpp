@@ -2,6 +2,7 @@
 // "Радиостанция", its catalogue in the settings, and the modes of a run in the
 // window "Пропускная способность — доступность".
 #include <QStandardPaths>
+#include <QAction>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -479,19 +480,41 @@ void TestModesPanel::userCatalogueFromTheSettings() {
         QVERIFY(QDir(QStringLiteral("radios.cfg")).removeRecursively());
     }
     // The window's button opens the settings; saved, the list has the user's radios.
-    bool geoDataChoosable = true;
+    bool geoDataChoosable = false;
+    QString folderShown;
     rec.modal = [&](QDialog* dialog) {
         auto* d = qobject_cast<SettingsDialog*>(dialog);
         if (!d) return 0;
         geoDataChoosable = d->chooseButton->isEnabled();
+        folderShown = d->folderEdit->text();
         d->cataloguePath = work.filePath("mine.csv").toStdString();
         d->onSave();
         return d->result();
     };
+    const std::string startFolder = form.session().geoDataPath;  // the fixture's, given back at the end
+    form.session().geoDataPath = work.path().toStdString() + "/";
     page(form).catalogueSettingsButton()->click();
     QCOMPARE(panel->catalogue().size(), shipped + 4);
-    QVERIFY2(!geoDataChoosable, "the GeoData folder stays the one of the start");
+    QVERIFY(geoDataChoosable);
+    QCOMPARE(folderShown, QDir::toNativeSeparators(work.path() + "/"));
     QVERIFY(rec.messages.isEmpty());
+    // Another folder chosen from the menu's "Настройки…" is the window's
+    // at once: the map keeps its tiles there.
+    QVERIFY(QDir(work.path()).mkpath("Other"));
+    rec.folderAnswer = work.filePath("Other");
+    rec.modal = [&](QDialog* dialog) {
+        auto* d = qobject_cast<SettingsDialog*>(dialog);
+        if (!d) return 0;
+        d->chooseButton->click();
+        folderShown = d->folderEdit->text();
+        return 0;  // closed without saving: used for this run
+    };
+    form.findChild<QAction*>("MenuItemSettings")->trigger();
+    rec.folderAnswer.clear();
+    QCOMPARE(folderShown, QDir::toNativeSeparators(work.filePath("Other") + "/"));
+    QCOMPARE(form.session().geoDataPath, QDir::toNativeSeparators(work.filePath("Other") + "/").toStdString());
+    QCOMPARE(page(form).mapView()->cachePath(), QDir::toNativeSeparators(work.filePath("Other") + "/") + "Cache/");
+    form.session().geoDataPath = startFolder;
     QDir::setCurrent(oldCwd);
 }
 

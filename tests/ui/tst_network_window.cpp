@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/numbers.hpp"
 #include "files/batch_csv.hpp"
 #include "files/config.hpp"
 #include "files/initial_data_file.hpp"
@@ -135,6 +136,68 @@ std::string resultsText(bool radioColumns, bool radioRow, std::size_t more = 0) 
         text += batchResultsRow(k, names[std::min<std::size_t>(k, 1)], outcomes[std::min<std::size_t>(k, 1)], radioColumns,
                                 batchResultsInput("links", 2 + more));
     return text;
+}
+
+// A links file and the results file of it written without computing: each
+// row's outcome given. Returns the results file's path.
+struct GivenRow {
+    std::string csv;  // the row of the links file (its line end added)
+    BatchOutcome outcome;
+};
+QString writeNetwork(const QTemporaryDir& dir, const std::vector<GivenRow>& rows, bool radio = false,
+                     const std::string& between = {}) {
+    std::string links =
+        "name,lat1,lon1,lat2,lon2,freq1,freq2,power1,power2,height1,height2,gain1,gain2,sens1,sens2,"
+        "availability,polarization,season\r\n" + between;
+    for (const GivenRow& r : rows) links += r.csv + "\r\n";
+    writeFile(dir.filePath("given.csv"), links);
+    const BatchInput input = readBatchCsv(links, dir.path().toStdString());
+    std::string results = batchResultsHeader(radio, true);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        results += batchResultsRow(input.rows[k], input.links[k].name, rows[k].outcome, radio,
+                                   batchResultsInput(links, input.totalRows));
+    writeFile(dir.filePath("given-out.csv"), results);
+    return dir.filePath("given-out.csv");
+}
+
+// A row of a links file from its name and ends; the radio values typical.
+std::string linkRow(const std::string& name, double lat1, double lon1, double lat2, double lon2) {
+    return name + "," + formatRoundTrip(lat1) + "," + formatRoundTrip(lon1) + "," + formatRoundTrip(lat2) + "," +
+           formatRoundTrip(lon2) + ",8,8.2,27,27,30,35,38,38,-85,-86,99.99,V,0";
+}
+
+BatchOutcome computedOutcome(double margin, double availability12 = 99.99, double availability21 = 99.99) {
+    BatchOutcome o;
+    o.ok = true;
+    o.results.pathLengthKm = 20;
+    o.results.marginDb = {margin, margin + 1};
+    o.results.achievedAvailabilityPct = {availability12, availability21};
+    return o;
+}
+
+BatchOutcome refusedOutcome(const std::string& error) {
+    BatchOutcome o;
+    o.error = error;
+    return o;
+}
+
+// A computed outcome with a radio holding `mbps` in both directions (0: no mode holds).
+BatchOutcome radioOutcome(double mbps) {
+    BatchOutcome o = computedOutcome(20);
+    RadioModes r;
+    r.configuration.radio = "Generic";
+    r.configuration.channelMHz = 56;
+    r.configuration.modes = {{"QPSK", 100, 23, -82}, {"4096QAM", 1500, 17, -50}};
+    for (DirectionModes& d : r.direction) {
+        d.modeAtRequired = mbps == 0 ? -1 : mbps < 1000 ? 0 : 1;
+        d.capacityAtRequiredMbps = mbps;
+    }
+    o.radio = r;
+    return o;
+}
+
+double colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
 int featureCount(const QString& path) {
@@ -659,9 +722,9 @@ private slots:
         showMenu();
         QVERIFY(save->isEnabled() && saveAs->isEnabled());
         QVERIFY(!writeBack->isEnabled());
-        window->openNetworkRow(2);
+        window->openNetworkRow(3);
         QVERIFY(writeBack->isEnabled());
-        QCOMPARE(window->openedNetworkRow(), 2);
+        QCOMPARE(window->openedNetworkRow(), 3);
         // Another link in the window: no longer the row's.
         window->onPreset(1);
         showMenu();
@@ -931,6 +994,122 @@ private slots:
         }
         QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         QVERIFY(header->sectionViewportPosition(m->columnCount() - 1) + 60 <= table->viewport()->width());
+    }
+
+    // An availability the model reaches only as a bound reads as the
+    // results panel writes it; the column still sorts by the numbers and
+    // the filter keeps the failing links.
+    void availabilityAtABoundShownAsThePanelShows() {
+        BatchOutcome top = computedOutcome(-2, 99.999, 99.999);
+        top.results.achievedAvailabilityLimited = {true, true};
+        BatchOutcome bottom = computedOutcome(5, 0.001, 40);
+        bottom.results.achievedAvailabilityLimited = {true, false};
+        const QString path = writeNetwork(*dir, {{linkRow("top", 40, 20, 40.1, 20.1), top},
+                                                 {linkRow("plain", 40, 20, 40.1, 20.2), computedOutcome(3, 99.95, 99.97)},
+                                                 {linkRow("bottom", 40, 20, 40.2, 20.1), bottom}});
+        window->openNetworkPath(path);
+        NetworkWindow& w = window->networkWindow();
+        const int column = w.model()->section(NetworkTableModel::availability);
+        QCOMPARE(w.model()->index(0, column).data().toString(), QStringLiteral("≥99.999"));
+        QCOMPARE(w.model()->index(1, column).data().toString(), QStringLiteral("99.9500"));
+        QCOMPARE(w.model()->index(2, column).data().toString(), QStringLiteral("≤0.001"));
+        QVERIFY(w.model()->rowText(0).contains(QStringLiteral("Доступность, %: ≥99.999")));
+        w.table()->sortByColumn(column, Qt::AscendingOrder);
+        QStringList order;
+        for (int r = 0; r < 3; ++r) order << w.filter()->index(r, 0).data().toString();
+        QCOMPARE(order, (QStringList{"bottom", "plain", "top"}));
+        w.findChild<QCheckBox*>("networkFailingOnly")->setChecked(true);
+        QCOMPARE(w.filter()->rowCount(), 1);
+        QCOMPARE(w.filter()->index(0, column).data().toString(), QStringLiteral("≥99.999"));
+    }
+
+    // The summary counts the refused rows and names the first ones by the
+    // line of the links file they are on, as lks-calc batch does.
+    void summaryNamesTheRefusedRowsByTheirLines() {
+        // A blank line and a name over two lines: the rows' lines are not their indices.
+        const QString path = writeNetwork(*dir,
+                                          {{linkRow("\"two\r\nlines\"", 40, 20, 40.1, 20.1), computedOutcome(5)},
+                                           {linkRow("bad", 95, 20, 40.1, 20.1), refusedOutcome("Широта 1 = 95: вне")},
+                                           {linkRow("ok", 40, 20, 40.1, 20.2), computedOutcome(5)},
+                                           {linkRow("worse", 40, 20, 40.1, 20.3), refusedOutcome("Частота 1: вне")}},
+                                          false, "\r\n");
+        window->openNetworkPath(path);
+        const QString summary = window->networkWindow().summary();
+        QVERIFY2(summary.contains(
+                     QStringLiteral("отклонено строк 2 (строка 5: Широта 1 = 95: вне; строка 7: Частота 1: вне)")),
+                 qPrintable(summary));
+        QCOMPARE(window->networkWindow().findChild<QLabel*>("networkSummary")->text(), summary);
+        // A results file without its links file: no lines to name, the links' names instead.
+        QTemporaryDir alone;
+        QVERIFY(QFile::copy(path, alone.filePath("out.csv")));
+        window->openNetworkPath(alone.filePath("out.csv"));
+        const QString named = window->networkWindow().summary();
+        QVERIFY2(named.contains(QStringLiteral("отклонено строк 2 («bad»: Широта 1 = 95: вне; «worse»: Частота 1: вне)")),
+                 qPrintable(named));
+
+        // Many: the first twenty named, the rest counted.
+        std::vector<GivenRow> rows;
+        for (int k = 0; k < 26; ++k)
+            rows.push_back({linkRow("r" + std::to_string(k), 40, 20, 40.1, 20.1),
+                            k == 0 ? computedOutcome(5) : refusedOutcome("отказ " + std::to_string(k))});
+        window->openNetworkPath(writeNetwork(*dir, rows));
+        const QString many = window->networkWindow().summary();
+        QVERIFY2(many.contains(QStringLiteral("отклонено строк 25 (строка 3: отказ 1; ")), qPrintable(many));
+        QVERIFY2(many.contains(QStringLiteral("строка 22: отказ 20; и еще 5)")), qPrintable(many));
+        QVERIFY(!many.contains(QStringLiteral("отказ 21")));
+    }
+
+    // A refused row opened: its error said, the form and the map as they were.
+    void refusedRowOpensNothing() {
+        const QString path = writeNetwork(*dir, {{linkRow("bad", 95, 27.4, 53.95, 27.7), refusedOutcome("Широта")},
+                                                 {linkRow("good", 53.9, 27.4, 53.95, 27.7), computedOutcome(5)}});
+        window->openNetworkPath(path);
+        const InitialData before = window->session().initialData;
+        MapView* map = page(*window).mapView();
+        const GeoPoint centre = map->center();
+        const int zoom = map->zoom();
+        emit window->networkWindow().table()->doubleClicked(window->networkWindow().filter()->index(0, 0));
+        QCOMPARE(recorder->errors.size(), 1);
+        QVERIFY2(recorder->errors.front().contains(QStringLiteral("отклонена")) &&
+                     recorder->errors.front().contains(QStringLiteral("95")),
+                 qPrintable(recorder->errors.front()));
+        QCOMPARE(window->session().initialData.station[1].lat, before.station[1].lat);
+        QCOMPARE(window->session().initialData.station[2].lat, before.station[2].lat);
+        QCOMPARE(window->openedNetworkRow(), -1);
+        QCOMPARE(map->center().latDeg, centre.latDeg);
+        QCOMPARE(map->center().lonDeg, centre.lonDeg);
+        QCOMPARE(map->zoom(), zoom);
+        // The good row opens.
+        window->openNetworkRow(1);
+        QCOMPARE(window->session().initialData.station[1].lat, 53.9);
+        QCOMPARE(window->openedNetworkRow(), 1);
+    }
+
+    // Over a crowd of stations the links show, the failing ones on top,
+    // coloured by capacity as by margin.
+    void failingLinksDrawnOverTheOthersAndTheStations_data() {
+        QTest::addColumn<bool>("capacity");
+        QTest::newRow("by margin") << false;
+        QTest::newRow("by capacity") << true;
+    }
+    void failingLinksDrawnOverTheOthersAndTheStations() {
+        QFETCH(bool, capacity);
+        // The failing link first in the file, crossed by a better one, with a
+        // third link's station where they cross.
+        const std::vector<GivenRow> rows = {
+            {linkRow("failing", 40.0, 20.0, 40.2, 20.2), capacity ? radioOutcome(0) : computedOutcome(-5)},
+            {linkRow("better", 40.0, 20.2, 40.2, 20.0), capacity ? radioOutcome(1500) : computedOutcome(20)},
+            {linkRow("station", 40.1, 20.1, 40.1, 20.4), computedOutcome(20)}};
+        window->openNetworkPath(writeNetwork(*dir, rows, capacity));
+        MapView* map = page(*window).mapView();
+        map->grid().enabled = map->scaleBar().enabled = false;
+        map->setZoom(12);
+        map->setCenter(40.1, 20.1);
+        const QImage img = map->picture();
+        const QPointF at = map->positionToPixel(40.1, 20.1);
+        const LinkGradeStyle& red = linkGradeStyle(capacity ? LinkGrade::noMode : LinkGrade::failing);
+        const QColor seen = img.pixelColor(at.toPoint());
+        QVERIFY2(colourDistance(seen, QColor(red.r, red.g, red.b)) < 60, qPrintable(seen.name()));
     }
 
     void notANetworkIsRefusedAndTheLastKept_data() {

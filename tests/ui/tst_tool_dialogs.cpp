@@ -68,6 +68,7 @@ private slots:
     void aboutTextsAndLink();
     void settingsChooseAndSave();
     void settingsKeepTheModelInTheWindowSettings();
+    void settingsShowTheFolderAndReadTheCatalogue();
     void everyControlHasAnAccessibleName();
 };
 
@@ -444,6 +445,54 @@ void TestToolDialogs::settingsKeepTheModelInTheWindowSettings() {
     QSettings().setValue(QLatin1String(kPropagationModelSetting), QStringLiteral("2"));  // unknown: the default
     QCOMPARE(readPropagationModelSetting(), PropagationModel::subModel1);
     QSettings().remove(QLatin1String(kPropagationModelSetting));
+    QDir::setCurrent(oldCwd);
+}
+
+// The folder in use shows, by Tab too; a catalogue chosen is read there: a
+// bad one is refused with the loader's message, a good one taken.
+void TestToolDialogs::settingsShowTheFolderAndReadTheCatalogue() {
+    PromptRecorder rec;
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const auto write = [&](const char* name, const char* text) {
+        QFile f(work.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("bad.csv", "radio,minGHz,maxGHz,channelMHz,mode,capacityMbps,txPowerDbm,thresholdDbm\n"
+                     "X,6,7,28,QPSK,abc,30,-88\n");
+    write("good.csv", "radio,minGHz,maxGHz,channelMHz,mode,capacityMbps,txPowerDbm,thresholdDbm\n"
+                      "X,6,7,28,QPSK,40,30,-88\n");
+    std::string geoDataPath = work.path().toStdString() + "/";
+    SettingsDialog f(geoDataPath);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.folderEdit->text(), QDir::toNativeSeparators(work.path() + "/"));
+    QVERIFY(f.folderEdit->isReadOnly());
+    QCOMPARE(f.folderEdit->accessibleName(), QStringLiteral("Папка GeoData"));
+    // The keyboard reaches the folder and its button.
+    QVERIFY(f.folderEdit->focusPolicy() & Qt::TabFocus);
+    QVERIFY(f.chooseButton->focusPolicy() & Qt::TabFocus);
+    QVERIFY(f.chooseButton->isEnabled());
+    rec.fileAnswers = {work.filePath("bad.csv")};
+    f.catalogueButton->click();
+    QVERIFY(f.cataloguePath.empty());
+    QVERIFY(f.catalogueError->isVisible() && f.catalogueErrorIcon->isVisible());
+    QVERIFY2(f.catalogueError->text().contains(QStringLiteral("строка 2")), qPrintable(f.catalogueError->text()));
+    QVERIFY(f.height() >= f.catalogueError->geometry().bottom());
+    QCOMPARE(f.catalogueLabel->text(), QStringLiteral("встроенный"));
+    f.onSave();
+    QVERIFY(!QFile::exists("radios.cfg"));  // the refused file is not stored
+    f.show();
+    rec.fileAnswers = {work.filePath("good.csv")};
+    f.catalogueButton->click();
+    QVERIFY(!f.catalogueError->isVisible() && !f.catalogueErrorIcon->isVisible());
+    QCOMPARE(f.catalogueLabel->text(), QStringLiteral("good.csv"));
+    f.onSave();
+    QCOMPARE(QString::fromStdString(readGeoDataConfig("radios.cfg")), QDir::toNativeSeparators(work.filePath("good.csv")));
+    QVERIFY(rec.errors().isEmpty());
     QDir::setCurrent(oldCwd);
 }
 

@@ -62,7 +62,8 @@ struct DialogRecorder : Prompts {
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString saveAnswer;  // what the save dialogs answer; empty: cancelled
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAnswer; }
-    QString existingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString folderAnswer;  // what the folder dialogs answer; empty: cancelled
+    QString existingFolder(QWidget*, const QString&, const QString&) override { return folderAnswer; }
     // What a modal dialog does while "shown"; without it, it is closed at once.
     std::function<int(QDialog*)> modal;
     int execModal(QDialog* d) override { return modal ? modal(d) : 0; }

@@ -1,5 +1,6 @@
-// Settings dialog "Настройки": the GeoData folder (chosen at start-up), the
-// user's radio catalogue and the propagation model.
+// Settings dialog "Настройки": the GeoData folder (asked for at start-up
+// when missing, changed here at any time), the user's radio catalogue and
+// the propagation model.
 #pragma once
 #include <QDialog>
 #include <string>
@@ -8,6 +9,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace lks {
@@ -21,6 +23,7 @@ public:
     explicit SettingsDialog(std::string& geoDataPath, QWidget* parent = nullptr);
 
     QLabel* pathLabel = nullptr;
+    QLineEdit* folderEdit = nullptr;      // the current GeoData folder, read only
     QPushButton* chooseButton = nullptr;  // "Выбрать"
     QPushButton* saveButton = nullptr;  // "Сохранить"
     // "Каталог радиостанций": the file's name, or that the shipped one alone is used.
@@ -29,6 +32,9 @@ public:
     QPushButton* catalogueButton = nullptr;       // "Файл…"
     QPushButton* catalogueClearButton = nullptr;  // "Встроенный"
     std::string cataloguePath;                    // empty: the shipped catalogue alone
+    // A chosen catalogue that does not read: the error icon and the loader's message.
+    QLabel* catalogueErrorIcon = nullptr;
+    QLabel* catalogueError = nullptr;
     // "Модель распространения": "подмодель 1" (index 0, the default) or the
     // full model (index 1); saved in the window's own settings.
     QLabel* modelCaption = nullptr;
@@ -38,7 +44,9 @@ public:
     // "Выбрать": the folder dialog; a chosen folder becomes the path,
     // ended by the separator. A cancelled choice changes nothing.
     void onChoose();
-    // "Файл…": a CSV file as the user's catalogue (cancelled: nothing changes).
+    // "Файл…": a CSV file as the user's catalogue, read at once; one that
+    // does not read is refused with its error shown and the catalogue kept
+    // (cancelled: nothing changes).
     void onChooseCatalogue();
     // "Сохранить": writes geoData.cfg and, when the catalogue was changed,
     // radios.cfg (removed without a catalogue), keeps the model in the
@@ -47,7 +55,9 @@ public:
     void onSave();
 
 private:
+    void showFolder();
     void showCatalogue();
+    void showCatalogueError(const QString& error);  // empty: none
     std::string& geoDataPath_;
     std::string readCataloguePath_;  // as radios.cfg named it when the dialog opened
 };
