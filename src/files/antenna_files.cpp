@@ -167,6 +167,8 @@ MeasuredPattern parseNsmaPattern(std::string_view text, const std::string& label
                             std::isalpha(static_cast<unsigned char>(t[0])) && t.compare(colon, 2, ":,") == 0;
         if (!record) {
             if (!inCut) r.fail(l.number, "строка «" + clippedForMessage(t) + "» вне разреза диаграммы");
+            if (expected == 0)
+                r.fail(l.number, "точки разреза со строки " + std::to_string(cutLine) + " без их числа (NUPOIN)");
             if (raws.back().cut.angleDeg.size() == expected)
                 r.fail(l.number, "в разрезе со строки " + std::to_string(cutLine) + " больше точек, чем NUPOIN = " +
                                      std::to_string(expected));
@@ -285,11 +287,15 @@ MeasuredPattern parseMsiPattern(std::string_view text, const std::string& label)
             freqMHz = r.number(rest.substr(0, rest.find_first_of(" \t")), l.number, "FREQUENCY");
             m.lowMHz = m.highMHz = freqMHz;
         } else if (key == "gain") {
-            const std::size_t sp2 = rest.find_first_of(" \t");
-            gain = r.number(rest.substr(0, sp2), l.number, "GAIN");
-            const std::string unit = sp2 == std::string::npos ? "dbd" : asciiLower(trimBlanks(rest.substr(sp2)));
+            // "38 dBi", "38dBi", "35.85 dBd" or "35.85" (dBd).
+            std::size_t split = rest.find_first_of(" \t");
+            const std::size_t letter = rest.find_first_of("dD");
+            if (letter != std::string::npos && letter < split) split = letter;
+            gain = r.number(rest.substr(0, split), l.number, "GAIN");
+            const std::string unitText = split == std::string::npos ? std::string() : trimBlanks(rest.substr(split));
+            const std::string unit = unitText.empty() ? "dbd" : asciiLower(unitText);
             if (unit != "dbd" && unit != "dbi")
-                r.fail(l.number, "единицы усиления «" + clippedForMessage(rest.substr(sp2 + 1)) + "»: допустимо dBd или dBi");
+                r.fail(l.number, "единицы усиления «" + clippedForMessage(unitText) + "»: допустимо dBd или dBi");
             dbd = unit == "dbd";
         } else if (key == "horizontal" || key == "vertical") {
             const double n = r.number(rest, l.number, asciiLower(word) == "horizontal" ? "HORIZONTAL" : "VERTICAL");

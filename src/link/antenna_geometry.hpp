@@ -28,7 +28,8 @@ Pointing pointing(const StationPosition& from, const StationPosition& to);
 // axis and the horizontal perpendicular to it, the vertical cut's plane the
 // axis and the vertical): azimuth positive clockwise seen from above
 // (−180..180), elevation positive above the axis (−90..90), with
-// cos(offAxis) = cos(azimuth)·cos(elevation).
+// cos(offAxis) = cos(azimuth)·cos(elevation). A station at the antenna's
+// own place lies at 0°.
 struct OffAxis {
     double offAxisDeg = 0;
     double azimuthDeg = 0;

@@ -199,8 +199,12 @@ PatternGain measuredGain(const MeasuredPattern& m, double azimuthDeg, double ele
         out.clamped = out.clamped || cg.clamped;
         return m.gainDbi - cg.gainDbi + extra;
     };
-    const bool hasH = m.cut(CutPlane::horizontal, false, freqMHz) || m.cut(CutPlane::horizontal, true, freqMHz);
-    const bool hasV = m.cut(CutPlane::vertical, false, freqMHz) || m.cut(CutPlane::vertical, true, freqMHz);
+    // A plane answers with its co-polar cut, or for a cross-polar gain with its cross-polar one.
+    auto answers = [&](CutPlane plane) {
+        return m.cut(plane, false, freqMHz) || (crossPolar && m.cut(plane, true, freqMHz));
+    };
+    const bool hasH = answers(CutPlane::horizontal);
+    const bool hasV = answers(CutPlane::vertical);
     double loss = 0;
     if (hasH && hasV) {
         out.horizontalLossDb = planeLoss(CutPlane::horizontal, az);

@@ -123,6 +123,7 @@ TEST(AntennaFiles, MsiCutsInDbi) {
     // A gain without its unit is in dBd; in dBi as given.
     EXPECT_NEAR(parseMsiPattern(msiText("GAIN 35.85"), "x.msi").gainDbi, 38, 1e-12);
     EXPECT_NEAR(parseMsiPattern(msiText("GAIN 38 dBi"), "x.msi").gainDbi, 38, 1e-12);
+    EXPECT_NEAR(parseMsiPattern(msiText("GAIN 38dBi"), "x.msi").gainDbi, 38, 1e-12);
 }
 
 TEST(AntennaFiles, ReadByExtension) {
@@ -155,6 +156,7 @@ TEST(AntennaFiles, BadFilesRefusedByLine) {
         {true, head + "0,0\n", "строка 3: строка «0,0» вне разреза"},
         {true, head + "PATCUT:,H\nPOLARI:,V/H\nNUPOIN:,1\n0,-30\n", "нет ни горизонтального, ни вертикального разреза"},
         {true, head + "PATCUT:,H\nNUPOIN:,2.5\n", "строка 4: NUPOIN = 2.5"},
+        {true, head + "PATCUT:,H\nPOLARI:,V/V\n0,0\n", "строка 5: точки разреза со строки 3 без их числа (NUPOIN)"},
         {false, "NAME x\nGAIN 38 dBx\nHORIZONTAL 1\n0 0\n", "строка 2: единицы усиления «dBx»"},
         {false, "NAME x\nGAIN 38\nHORIZONTAL 3\n0 0\n1 0.5\nVERTICAL 1\n0 0\n", "строка 6: в разрезе со строки 3 2 точек, а объявлено 3"},
         {false, "NAME x\nGAIN 38\nHORIZONTAL 2\n0 0\n1 1,5\n", "строка 5: ослабление «1,5» не является числом"},

@@ -151,6 +151,19 @@ TEST(MeasuredPattern, TwoCutsWeightedByTheComponents) {
     EXPECT_NEAR(measuredGain(m, 0, 0, true).gainDbi, 40 - 0.5 * ((40 - 8) + (0 + 32)), 1e-9);
 }
 
+TEST(MeasuredPattern, PlaneWithOnlyACrossPolarCut) {
+    // The vertical plane has a cross-polar cut only: a co-polar gain takes
+    // the horizontal cut at the whole angle, a cross-polar one both planes.
+    MeasuredPattern m;
+    m.gainDbi = 30;
+    m.cuts.push_back(cutOf(CutPlane::horizontal, {-180, 0, 180}, {-30, 30, -30}));
+    m.cuts.push_back(cutOf(CutPlane::vertical, {-90, 0, 90}, {-60, 0, -60}, true));
+    const PatternGain co = measuredGain(m, 0, 9);
+    EXPECT_NEAR(co.gainDbi, 30 - 60 * 9.0 / 180, 1e-9);
+    const PatternGain x = measuredGain(m, 0, 9, true);
+    EXPECT_NEAR(x.gainDbi, 30 - (30 + 60 * 9.0 / 90), 1e-9);
+}
+
 TEST(MeasuredPattern, DefaultXpdByGainClass) {
     EXPECT_EQ(defaultXpdDb(24), 25);
     EXPECT_EQ(defaultXpdDb(34), 28);
