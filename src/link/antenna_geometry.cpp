@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "propagation/great_circle.hpp"
+
 namespace lks {
 
 namespace {
@@ -27,7 +29,7 @@ double angleDeg(const Vec& a, const Vec& b) { return std::atan2(norm(cross(a, b)
 
 // Earth-centred position, km.
 Vec ecef(const StationPosition& s) {
-    const double r = kGeometryEarthRadiusKm + s.heightAslM / 1000;
+    const double r = kAverageEarthRadiusKm + s.heightAslM / 1000;
     const double lat = s.latDeg * kDeg, lon = s.lonDeg * kDeg;
     return {r * std::cos(lat) * std::cos(lon), r * std::cos(lat) * std::sin(lon), r * std::sin(lat)};
 }

@@ -1,11 +1,10 @@
 // Where an antenna points and how far off its axis a third station lies:
 // straight lines between the stations in an Earth-centred Cartesian frame on
-// a sphere of 6371 km (no refraction: the geometric direction).
+// the sphere of average Earth radius, 6371 km (no refraction: the geometric
+// direction).
 #pragma once
 
 namespace lks {
-
-inline constexpr double kGeometryEarthRadiusKm = 6371.0;
 
 // A station: latitude and longitude in degrees, antenna height above sea
 // level in metres (ground height plus the antenna's height above ground).

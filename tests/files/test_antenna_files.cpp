@@ -94,6 +94,19 @@ TEST(AntennaFiles, NsmaGainUnits) {
     EXPECT_NEAR(m.cuts.at(0).gainDbi.at(1), 8, 1e-12);
 }
 
+TEST(AntennaFiles, NsmaCutsOfSeveralFrequencies) {
+    // Two frequencies: the cut nearest to the one asked for.
+    const std::string text =
+        "GUNITS:,DBI/DBR\nMDGAIN:,38\nNOFREQ:,2\n"
+        "PATFRE:,5950\nPATCUT:,H\nPOLARI:,V/V\nNUPOIN:,2\n0,0\n180,-60\n"
+        "PATFRE:,6400\nPATCUT:,H\nPOLARI:,V/V\nNUPOIN:,2\n0,0\n180,-70\nENDFIL:,EOF\nnot read\n";
+    const MeasuredPattern m = parseNsmaPattern(text, "f.adf");
+    ASSERT_EQ(m.cuts.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.cut(CutPlane::horizontal, false, 6000)->freqMHz, 5950);
+    EXPECT_DOUBLE_EQ(m.cut(CutPlane::horizontal, false, 6300)->freqMHz, 6400);
+    EXPECT_NEAR(measuredGain(m, 180, 0, false, 6300).gainDbi, -32, 1e-9);
+}
+
 // An MSI file of a 38 dBi dish: GAIN in dBd, attenuation 0.5 dB a degree up
 // to 60 dB, vertical angles growing downwards.
 std::string msiText(const std::string& gainLine) {
