@@ -1,6 +1,7 @@
 #include "files/antenna_files.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <utility>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace lks {
 
@@ -180,8 +181,8 @@ PatternGain measuredGain(const MeasuredPattern& m, double azimuthDeg, double ele
     const double el = elevationDeg;
     // The whole off-axis angle, signed as the larger component, for a plane
     // whose cut stands alone.
-    const double wholeDeg =
-        std::acos(std::clamp(std::cos(az * M_PI / 180) * std::cos(el * M_PI / 180), -1.0, 1.0)) * 180 / M_PI;
+    const double deg = std::numbers::pi / 180;
+    const double wholeDeg = std::acos(std::clamp(std::cos(az * deg) * std::cos(el * deg), -1.0, 1.0)) / deg;
     // Loss of a plane below the boresight gain; NaN when the plane has no cut.
     auto planeLoss = [&](CutPlane plane, double angle) {
         const PatternCut* c = crossPolar ? m.cut(plane, true, freqMHz) : nullptr;

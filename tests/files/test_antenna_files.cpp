@@ -2,7 +2,9 @@
 // Planet text read into cuts in dBi, and bad files refused by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/error.hpp"
 #include "files/antenna_files.hpp"

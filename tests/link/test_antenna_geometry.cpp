@@ -4,14 +4,17 @@
 // and the angle between two directions on the sphere of directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "link/antenna_geometry.hpp"
 
 namespace lks {
 namespace {
 
-constexpr double kD = M_PI / 180;
+constexpr double kD = std::numbers::pi / 180;
 
 struct Direction {
     double azDeg, elDeg, chordKm;
