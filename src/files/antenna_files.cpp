@@ -163,9 +163,13 @@ MeasuredPattern parseNsmaPattern(std::string_view text, const std::string& label
     for (const Line& l : lines) {
         const std::string t = trimBlanks(l.text);
         if (t.empty() || ended) continue;
+        // A record: a key of letters and digits, ':', the values after a ','
+        // ("ENDFIL:EOF" without the comma read as well).
         const std::size_t colon = t.find(':');
         const bool record = colon != std::string::npos && colon > 0 &&
-                            std::isalpha(static_cast<unsigned char>(t[0])) && t.compare(colon, 2, ":,") == 0;
+                            std::isalpha(static_cast<unsigned char>(t[0])) &&
+                            std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(colon),
+                                        [](unsigned char c) { return std::isalnum(c) != 0; });
         if (!record) {
             if (!inCut) r.fail(l.number, "строка «" + clippedForMessage(t) + "» вне разреза диаграммы");
             if (expected == 0)
@@ -181,11 +185,16 @@ MeasuredPattern parseNsmaPattern(std::string_view text, const std::string& label
             continue;
         }
         const std::string key = asciiLower(t.substr(0, colon));
-        const std::vector<std::string> f = commaFields(std::string_view(t).substr(colon + 2));
+        std::string_view after = std::string_view(t).substr(colon + 1);
+        if (!after.empty() && after.front() == ',') after.remove_prefix(1);
+        const std::vector<std::string> f = commaFields(after);
         const std::string value = f.empty() ? std::string() : f.front();
+        // Names keep their commas ("Maker, Inc."), a trailing one dropped.
+        std::string whole = trimBlanks(after);
+        while (!whole.empty() && whole.back() == ',') whole = trimBlanks(whole.substr(0, whole.size() - 1));
         if (key != "polari" && key != "nupoin" && key != "fstlst" && key != "numazp") closeCut(l.number);
-        if (key == "antman") maker = value;
-        else if (key == "modnum") model = value;
+        if (key == "antman") maker = whole;
+        else if (key == "modnum") model = whole;
         else if (key == "lowfrq" && !value.empty()) m.lowMHz = r.number(value, l.number, "LOWFRQ");
         else if (key == "hghfrq" && !value.empty()) m.highMHz = r.number(value, l.number, "HGHFRQ");
         else if (key == "mdgain" && !value.empty()) midGain = r.number(value, l.number, "MDGAIN");

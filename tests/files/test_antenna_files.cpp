@@ -19,7 +19,7 @@ namespace {
 const char* const kNsma =
     "REVNUM:,NSMA WG16.99.050\r\n"
     "REVDAT:,19990520\r\n"
-    "ANTMAN:,Test Antennas\r\n"
+    "ANTMAN:,Test Antennas, Inc.,\r\n"
     "MODNUM:,PA6-65\r\n"
     "DESCR1:,2 m dish, single polarised\r\n"
     "LOWFRQ:,5925\r\n"
@@ -68,7 +68,7 @@ const char* const kNsma =
 
 TEST(AntennaFiles, NsmaCutsInDbi) {
     const MeasuredPattern m = parseNsmaPattern(kNsma, "pa6.adf");
-    EXPECT_EQ(m.name, "Test Antennas PA6-65");
+    EXPECT_EQ(m.name, "Test Antennas, Inc. PA6-65");
     EXPECT_DOUBLE_EQ(m.gainDbi, 38);
     EXPECT_DOUBLE_EQ(m.lowMHz, 5925);
     EXPECT_DOUBLE_EQ(m.highMHz, 6425);
@@ -101,7 +101,7 @@ TEST(AntennaFiles, NsmaCutsOfSeveralFrequencies) {
     const std::string text =
         "GUNITS:,DBI/DBR\nMDGAIN:,38\nNOFREQ:,2\n"
         "PATFRE:,5950\nPATCUT:,H\nPOLARI:,V/V\nNUPOIN:,2\n0,0\n180,-60\n"
-        "PATFRE:,6400\nPATCUT:,H\nPOLARI:,V/V\nNUPOIN:,2\n0,0\n180,-70\nENDFIL:,EOF\nnot read\n";
+        "PATFRE:,6400\nPATCUT:,H\nPOLARI:,V/V\nNUPOIN:,2\n0,0\n180,-70\nENDFIL:EOF\nnot read\n";
     const MeasuredPattern m = parseNsmaPattern(text, "f.adf");
     ASSERT_EQ(m.cuts.size(), 2u);
     EXPECT_DOUBLE_EQ(m.cut(CutPlane::horizontal, false, 6000)->freqMHz, 5950);
@@ -148,7 +148,7 @@ TEST(AntennaFiles, ReadByExtension) {
     test::writeBytes(dir.path() / "c.txt", kNsma);
     EXPECT_EQ(readAntennaPatternFile(dir.path() / "a.adf").cuts.size(), 4u);
     EXPECT_EQ(readAntennaPatternFile(dir.path() / "b.pln").name, "PA6 test");
-    EXPECT_EQ(readAntennaPatternFile(dir.path() / "c.txt").name, "Test Antennas PA6-65");
+    EXPECT_EQ(readAntennaPatternFile(dir.path() / "c.txt").name, "Test Antennas, Inc. PA6-65");
     EXPECT_THROW(readAntennaPatternFile(dir.path() / "missing.adf"), Error);
 }
 
