@@ -41,13 +41,14 @@ struct OtherPaths {
 };
 
 OtherPaths prepareOtherPaths(const FullPathInput& in, const PathGeometry& g, double freeSpaceDb,
-                             const GeoClimate& gc, const FullModelMaps& maps, GreatCirclePath* gcPathOut) {
+                             const GeoClimate& gc, const FullModelMaps& maps, const FullStationTerms& k,
+                             GreatCirclePath* gcPathOut) {
     OtherPaths o;
-    o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat);
+    o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat, &k.cbrtFreq);
     const GreatCirclePath gcPath = greatCirclePath({in.txLatDeg, in.txLonDeg}, {in.rxLatDeg, in.rxLonDeg});
     o.troposcatter = prepareSubModel3(g, gc, gcPath, in.txGainDbi + in.rxGainDbi, freeSpaceDb, maps.subModel1,
-                                      maps.tropoClim);
-    o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs);
+                                      maps.tropoClim, &k.troposcatter);
+    o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs, &k.sporadicE);
     if (gcPathOut) *gcPathOut = gcPath;
     return o;
 }
@@ -85,11 +86,54 @@ FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClim
 
 }  // namespace
 
+bool FullStationTerms::matches(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& m) const {
+    return maps == &m && txLatDeg == in.txLatDeg && txLonDeg == in.txLonDeg &&
+           gainsDbi == in.txGainDbi + in.rxGainDbi && midLonDeg == gc.midLon &&
+           subModel1.matches(in.path.freqGHz, in.path.polarization, gc);
+}
+
+FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps) {
+    FullStationTerms k;
+    const double f = in.path.freqGHz;
+    k.subModel1 = stationTerms(f, in.path.polarization, gc);
+    k.cbrtFreq = std::cbrt(f);
+    k.gainsDbi = in.txGainDbi + in.rxGainDbi;
+    // subModel3Terms with sub-model 1's P.838 values and oxygen
+    k.troposcatter.ofFrequency = k.subModel1.rain.ofFrequency;
+    k.troposcatter.gammaO = k.subModel1.gammaO;
+    k.troposcatter.freqLossDb = troposcatterFreqLoss(f);
+    k.troposcatter.couplingLossDb = troposcatterCouplingLoss(k.gainsDbi);
+    k.troposcatter.txVapourGm3 = maps.subModel1.surfVapourAt(in.txLatDeg, in.txLonDeg);
+    k.troposcatter.txZone = maps.tropoClim.at(in.txLatDeg, in.txLonDeg);
+    k.sporadicE = subModel4Terms(f, {gc.midLat, gc.midLon}, maps.foEs);
+    k.txLatDeg = in.txLatDeg;
+    k.txLonDeg = in.txLonDeg;
+    k.midLonDeg = gc.midLon;
+    k.maps = &maps;
+    return k;
+}
+
+namespace {
+
+// The caller's terms when they fit, otherwise `own` worked out now.
+const FullStationTerms& termsFor(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
+                                 FullStationTerms& own) {
+    if (in.stationTerms && in.stationTerms->matches(in, gc, maps)) return *in.stationTerms;
+    own = fullStationTerms(in, gc, maps);
+    return own;
+}
+
+}  // namespace
+
 FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps, P2001FullDetail* detail) {
+    FullStationTerms own;
+    const FullStationTerms& k = termsFor(in, gc, maps, own);
+    PathInput path = in.path;
+    path.stationTerms = &k.subModel1;
     P2001Detail x1;
-    const LossTerms t1 = all2001(in.path, gc, &x1);
+    const LossTerms t1 = all2001(path, gc, &x1);
     GreatCirclePath gcPath;
-    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, &gcPath);
+    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, k, &gcPath);
     if (detail) {
         detail->subModel1 = x1;
         detail->greatCircle = gcPath;
@@ -108,7 +152,9 @@ struct FullLossDistribution::Prepared {
 FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps)
     : prepared_(std::make_unique<Prepared>(Prepared{PathLossDistribution(in.path, gc), {}})) {
     const PathLossDistribution& s1 = prepared_->subModel1;
-    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, nullptr);
+    FullStationTerms own;
+    const FullStationTerms& k = termsFor(in, gc, maps, own);
+    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, k, nullptr);
 }
 FullLossDistribution::~FullLossDistribution() = default;
 FullLossDistribution::FullLossDistribution(FullLossDistribution&&) noexcept = default;
