@@ -14,12 +14,24 @@
 
 namespace lks {
 
+namespace {
+
+// 10^(scale (loss - least)), scale < 0: the least loss gives 1 and a loss
+// some thousands of dB above it 0, as pow would.
+double relativePower(double scale, double lossDb, double leastDb) {
+    if (lossDb == leastDb) return 1;
+    const double e = scale * (lossDb - leastDb);
+    return e < -400 ? 0 : std::pow(10.0, e);
+}
+
+}  // namespace
+
 // P.2001 §5.1
 double combineSurfaceAnomalous(double lbm1Db, double lbm2Db) {
     if (std::isnan(lbm1Db) || std::isnan(lbm2Db)) return NAN;
     const double lm = std::min(lbm1Db, lbm2Db);
     if (std::isinf(lm)) return lm;
-    return lm - 10 * std::log10(std::pow(10.0, -0.1 * (lbm1Db - lm)) + std::pow(10.0, -0.1 * (lbm2Db - lm)));
+    return lm - 10 * std::log10(relativePower(-0.1, lbm1Db, lm) + relativePower(-0.1, lbm2Db, lm));
 }
 
 // P.2001 §5.2
@@ -27,8 +39,8 @@ double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db) {
     if (std::isnan(lbm12Db) || std::isnan(lbm3Db) || std::isnan(lbm4Db)) return NAN;
     const double lm = std::min({lbm12Db, lbm3Db, lbm4Db});
     if (std::isinf(lm)) return lm;
-    return lm - 5 * std::log10(std::pow(10.0, -0.2 * (lbm12Db - lm)) + std::pow(10.0, -0.2 * (lbm3Db - lm)) +
-                               std::pow(10.0, -0.2 * (lbm4Db - lm)));
+    return lm - 5 * std::log10(relativePower(-0.2, lbm12Db, lm) + relativePower(-0.2, lbm3Db, lm) +
+                               relativePower(-0.2, lbm4Db, lm));
 }
 
 namespace {
@@ -92,10 +104,27 @@ bool FullStationTerms::matches(const FullPathInput& in, const GeoClimate& gc, co
            subModel1.matches(in.path.freqGHz, in.path.polarization, gc);
 }
 
-FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps) {
+namespace {
+
+// fullStationTerms; without A.3's first-term surfaces for one path alone
+// (sub-model 1 works out those it needs itself, and a line-of-sight path
+// none at ap).
+FullStationTerms termsOf(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
+                         bool firstTermSurfaces) {
     FullStationTerms k;
     const double f = in.path.freqGHz;
-    k.subModel1 = stationTerms(f, in.path.polarization, gc);
+    if (firstTermSurfaces) {
+        k.subModel1 = stationTerms(f, in.path.polarization, gc);
+    } else {
+        StationTerms& s = k.subModel1;  // as stationTerms()
+        s.freqGHz = f;
+        s.vertical = in.path.polarization == "V";
+        s.gc = gc;
+        s.freqTermDb = 20 * std::log10(f);
+        s.gammaO = oxygenSpecific(f);
+        s.rain = rainConstants(f, gc);
+        s.clearAir = clearAirConstants(f, gc);
+    }
     k.cbrtFreq = std::cbrt(f);
     k.gainsDbi = in.txGainDbi + in.rxGainDbi;
     // subModel3Terms with sub-model 1's P.838 values and oxygen
@@ -113,17 +142,19 @@ FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc,
     return k;
 }
 
-namespace {
-
 // The caller's terms when they fit, otherwise `own` worked out now.
 const FullStationTerms& termsFor(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
                                  FullStationTerms& own) {
     if (in.stationTerms && in.stationTerms->matches(in, gc, maps)) return *in.stationTerms;
-    own = fullStationTerms(in, gc, maps);
+    own = termsOf(in, gc, maps, false);
     return own;
 }
 
 }  // namespace
+
+FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps) {
+    return termsOf(in, gc, maps, true);
+}
 
 FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps, P2001FullDetail* detail) {
     FullStationTerms own;
