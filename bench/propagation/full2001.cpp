@@ -8,6 +8,7 @@
 // with its StationTerms against the full model with its FullStationTerms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -169,9 +170,10 @@ void BM_Distribution(benchmark::State& state) {
 }
 
 // The pixels of a coverage raster around the transmitter of the 50 km
-// line-of-sight link: its profile cut to 1 … 50 km (every 0.5 km), at eight
-// bearings, each receiver where its cut ends. The run's geoclimate is the
-// link's, as a coverage run reads it once.
+// line-of-sight link: its profile cut to 1 … 50 km (every 0.5 km), each
+// receiver where its cut ends, at as many bearings as the raster has pixels
+// at that distance (in proportion to it: 1 at 2.5 km, 20 at 50 km). The
+// run's geoclimate is the link's, as a coverage run reads it once.
 struct CoveragePixels {
     std::vector<FullPathInput> pixels;
     GeoClimate gc;
@@ -186,15 +188,16 @@ const CoveragePixels& coveragePixels() {
         const BenchPath& los = path(2);
         c.gc = geoClimateFrom(99.9, los.midLat, los.midLon, los.mapValues);
         constexpr double kDeg = 3.14159265358979323846 / 180;
-        for (int b = 0; b < 8; ++b) {
-            GreatCirclePath bearing;
-            bearing.tx = {los.in.txLatDeg, los.in.txLonDeg};
-            bearing.sinTxLat = std::sin(bearing.tx.latDeg * kDeg);
-            bearing.cosTxLat = std::cos(bearing.tx.latDeg * kDeg);
-            bearing.bearingDeg = 45.0 * b;
-            bearing.sinBearing = std::sin(bearing.bearingDeg * kDeg);
-            bearing.cosBearing = std::cos(bearing.bearingDeg * kDeg);
-            for (std::size_t n = 10; n < los.prof.d.size(); n += 5) {  // n intervals of 0.1 km
+        for (std::size_t n = 10; n < los.prof.d.size(); n += 5) {  // n intervals of 0.1 km
+            const int bearings = std::max<int>(1, static_cast<int>(n / 25));
+            for (int b = 0; b < bearings; ++b) {
+                GreatCirclePath bearing;
+                bearing.tx = {los.in.txLatDeg, los.in.txLonDeg};
+                bearing.sinTxLat = std::sin(bearing.tx.latDeg * kDeg);
+                bearing.cosTxLat = std::cos(bearing.tx.latDeg * kDeg);
+                bearing.bearingDeg = 360.0 * b / bearings + 0.37 * n;
+                bearing.sinBearing = std::sin(bearing.bearingDeg * kDeg);
+                bearing.cosBearing = std::cos(bearing.bearingDeg * kDeg);
                 FullPathInput in = los.in;
                 in.path.distances = std::span(los.prof.d).first(n + 1);
                 in.path.heights = std::span(los.prof.h).first(n + 1);

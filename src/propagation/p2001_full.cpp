@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "propagation/anomalous.hpp"
 #include "propagation/great_circle.hpp"
@@ -144,10 +145,9 @@ FullStationTerms termsOf(const FullPathInput& in, const GeoClimate& gc, const Fu
 
 // The caller's terms when they fit, otherwise `own` worked out now.
 const FullStationTerms& termsFor(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
-                                 FullStationTerms& own) {
+                                 std::optional<FullStationTerms>& own) {
     if (in.stationTerms && in.stationTerms->matches(in, gc, maps)) return *in.stationTerms;
-    own = termsOf(in, gc, maps, false);
-    return own;
+    return own.emplace(termsOf(in, gc, maps, false));
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc,
 }
 
 FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps, P2001FullDetail* detail) {
-    FullStationTerms own;
+    std::optional<FullStationTerms> own;
     const FullStationTerms& k = termsFor(in, gc, maps, own);
     PathInput path = in.path;
     path.stationTerms = &k.subModel1;
@@ -183,7 +183,7 @@ struct FullLossDistribution::Prepared {
 FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps)
     : prepared_(std::make_unique<Prepared>(Prepared{PathLossDistribution(in.path, gc), {}})) {
     const PathLossDistribution& s1 = prepared_->subModel1;
-    FullStationTerms own;
+    std::optional<FullStationTerms> own;
     const FullStationTerms& k = termsFor(in, gc, maps, own);
     prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, k, nullptr);
 }
