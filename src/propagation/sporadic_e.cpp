@@ -22,16 +22,30 @@ double terminalNu(double freqGHz, double horizonKm, double delta, double elevMra
     return delta >= 0 ? nu : -nu;
 }
 
+// P.2001 G.1.1: which two maps, and the two logarithms of the interpolation
+struct FoEsWeight {
+    int lo = 1;  // between 1 and 10 %
+    double logP = 0, logSpan = 1;
+};
+
+FoEsWeight foEsWeight(double p) {
+    FoEsWeight w;
+    if (p < 1) w.lo = 0;
+    else if (p > 10) w.lo = 2;
+    constexpr double kPct[4] = {0.1, 1, 10, 50};
+    w.logP = std::log10(p / kPct[w.lo]);
+    w.logSpan = std::log10(kPct[w.lo + 1] / kPct[w.lo]);
+    return w;
+}
+
+double foEsAt(const std::array<double, 4>& v, const FoEsWeight& w) {
+    return v[w.lo] + (v[w.lo + 1] - v[w.lo]) * w.logP / w.logSpan;
+}
+
 }  // namespace
 
 // P.2001 G.1.1
-double foEsAt(const std::array<double, 4>& v, double p) {
-    int lo = 1;  // between 1 and 10 %
-    if (p < 1) lo = 0;
-    else if (p > 10) lo = 2;
-    constexpr double kPct[4] = {0.1, 1, 10, 50};
-    return v[lo] + (v[lo + 1] - v[lo]) * std::log10(p / kPct[lo]) / std::log10(kPct[lo + 1] / kPct[lo]);
-}
+double foEsAt(const std::array<double, 4>& v, double p) { return foEsAt(v, foEsWeight(p)); }
 
 // P.2001 G.2.2 to G.2.7, G.3.2 to G.3.7
 SporadicEHop sporadicEHop(int hops, double f, double d, double ae, double txElevMrad, double rxElevMrad,
@@ -107,8 +121,9 @@ SubModel4Prepared prepareSubModel4(const PathGeometry& g, double ae, const Great
 // P.2001 §4.4, G.2, G.3
 SubModel4 subModel4At(const SubModel4Prepared& s, double p) {
     SubModel4 r;
-    r.foEs1 = foEsAt(s.foEsMid, p);
-    r.foEs2 = std::min(foEsAt(s.foEsQuarter1, p), foEsAt(s.foEsQuarter3, p));
+    const FoEsWeight w = foEsWeight(p);  // the same at the three points
+    r.foEs1 = foEsAt(s.foEsMid, w);
+    r.foEs2 = std::min(foEsAt(s.foEsQuarter1, w), foEsAt(s.foEsQuarter3, w));
     r.gamma1 = ionosphericLoss(1, s.freqGHz, s.pathKm, r.foEs1);
     r.gamma2 = ionosphericLoss(2, s.freqGHz, s.pathKm, r.foEs2);
     r.lbes1Db = s.one.freeSpaceDb + r.gamma1 + s.one.txLossDb + s.one.rxLossDb;  // G.2.8
