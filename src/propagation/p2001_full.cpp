@@ -107,34 +107,16 @@ bool FullStationTerms::matches(const FullPathInput& in, const GeoClimate& gc, co
 
 namespace {
 
-// fullStationTerms; without A.3's first-term surfaces for one path alone
-// (sub-model 1 works out those it needs itself, and a line-of-sight path
-// none at ap).
+// fullStationTerms; for one path alone without A.3's first-term surfaces.
 FullStationTerms termsOf(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
                          bool firstTermSurfaces) {
     FullStationTerms k;
     const double f = in.path.freqGHz;
-    if (firstTermSurfaces) {
-        k.subModel1 = stationTerms(f, in.path.polarization, gc);
-    } else {
-        StationTerms& s = k.subModel1;  // as stationTerms()
-        s.freqGHz = f;
-        s.vertical = in.path.polarization == "V";
-        s.gc = gc;
-        s.freqTermDb = 20 * std::log10(f);
-        s.gammaO = oxygenSpecific(f);
-        s.rain = rainConstants(f, gc);
-        s.clearAir = clearAirConstants(f, gc);
-    }
+    k.subModel1 = stationTerms(f, in.path.polarization, gc, firstTermSurfaces);
     k.cbrtFreq = std::cbrt(f);
     k.gainsDbi = in.txGainDbi + in.rxGainDbi;
-    // subModel3Terms with sub-model 1's P.838 values and oxygen
-    k.troposcatter.ofFrequency = k.subModel1.rain.ofFrequency;
-    k.troposcatter.gammaO = k.subModel1.gammaO;
-    k.troposcatter.freqLossDb = troposcatterFreqLoss(f);
-    k.troposcatter.couplingLossDb = troposcatterCouplingLoss(k.gainsDbi);
-    k.troposcatter.txVapourGm3 = maps.subModel1.surfVapourAt(in.txLatDeg, in.txLonDeg);
-    k.troposcatter.txZone = maps.tropoClim.at(in.txLatDeg, in.txLonDeg);
+    k.troposcatter = subModel3Terms(f, k.gainsDbi, {in.txLatDeg, in.txLonDeg}, maps.subModel1, maps.tropoClim,
+                                    &k.subModel1.rain.ofFrequency, &k.subModel1.gammaO);
     k.sporadicE = subModel4Terms(f, {gc.midLat, gc.midLon}, maps.foEs);
     k.txLatDeg = in.txLatDeg;
     k.txLonDeg = in.txLonDeg;

@@ -222,10 +222,11 @@ double rainWeightAt(const SegmentRain& r, double q, double prepQ) {
 }  // namespace
 
 SubModel3Terms subModel3Terms(double f, double gainsDbi, GeoPoint tx, const GeoMaps& maps,
-                              const TropoClimGrid& climate) {
+                              const TropoClimGrid& climate, const RainCoefficients* ofFrequency,
+                              const double* gammaO) {
     SubModel3Terms t;
-    t.ofFrequency = rainCoefficients(f, 0, 0);
-    t.gammaO = oxygenSpecific(f);
+    t.ofFrequency = ofFrequency ? *ofFrequency : rainCoefficients(f, 0, 0);
+    t.gammaO = gammaO ? *gammaO : oxygenSpecific(f);
     t.freqLossDb = troposcatterFreqLoss(f);
     t.couplingLossDb = troposcatterCouplingLoss(gainsDbi);
     t.txVapourGm3 = maps.surfVapourAt(tx.latDeg, tx.lonDeg);

@@ -115,8 +115,11 @@ struct SubModel3Terms {
     double txVapourGm3 = 0;          // ρsur at the transmitter
     int txZone = 0;                  // TropoClim at the transmitter
 };
+// `ofFrequency` and `gammaO`, when given, are rainCoefficients(f, 0, 0) and
+// oxygenSpecific(f) worked out before (sub-model 1's).
 SubModel3Terms subModel3Terms(double freqGHz, double gainsDbi, GeoPoint tx, const GeoMaps& maps,
-                              const TropoClimGrid& climate);
+                              const TropoClimGrid& climate, const RainCoefficients* ofFrequency = nullptr,
+                              const double* gammaO = nullptr);
 
 // `gc`: the run's geoclimate (ae); `gainsDbi`: Gt + Gr towards each other;
 // `freeSpaceDb`: sub-model 1's Lbfs of the path; `terms`, when given,
