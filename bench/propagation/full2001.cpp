@@ -3,15 +3,21 @@
 // b2iseac, 235 km over the Irish Sea), a 50 km line-of-sight link and a
 // 300 km sea path. One evaluation from scratch (p2001Full against all2001)
 // and one more time percentage of a prepared path (FullLossDistribution
-// against PathLossDistribution).
+// against PathLossDistribution). And a coverage raster's pixels: many
+// receivers around one transmitter, each path evaluated once, sub-model 1
+// with its StationTerms against the full model with its FullStationTerms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <span>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "propagation/great_circle.hpp"
 #include "propagation/p2001_detail.hpp"
 #include "propagation/p2001_full.hpp"
 #include "propagation/sample_paths.hpp"
@@ -163,9 +169,82 @@ void BM_Distribution(benchmark::State& state) {
     state.SetLabel(label(static_cast<int>(state.range(0)), gcs[0]));
 }
 
+// The pixels of a coverage raster around the transmitter of the 50 km
+// line-of-sight link: its profile cut to 1 … 50 km (every 0.5 km), each
+// receiver where its cut ends, at as many bearings as the raster has pixels
+// at that distance (in proportion to it: 1 at 2.5 km, 20 at 50 km). The
+// run's geoclimate is the link's, as a coverage run reads it once.
+struct CoveragePixels {
+    std::vector<FullPathInput> pixels;
+    GeoClimate gc;
+    StationTerms terms1;
+    FullStationTerms termsFull;
+    int differing = 0;  // pixels whose full loss with the terms is not the doubles without them
+};
+
+const CoveragePixels& coveragePixels() {
+    static const CoveragePixels c = [] {
+        CoveragePixels c;
+        const BenchPath& los = path(2);
+        c.gc = geoClimateFrom(99.9, los.midLat, los.midLon, los.mapValues);
+        constexpr double kDeg = 3.14159265358979323846 / 180;
+        for (std::size_t n = 10; n < los.prof.d.size(); n += 5) {  // n intervals of 0.1 km
+            const int bearings = std::max<int>(1, static_cast<int>(n / 25));
+            for (int b = 0; b < bearings; ++b) {
+                GreatCirclePath bearing;
+                bearing.tx = {los.in.txLatDeg, los.in.txLonDeg};
+                bearing.sinTxLat = std::sin(bearing.tx.latDeg * kDeg);
+                bearing.cosTxLat = std::cos(bearing.tx.latDeg * kDeg);
+                bearing.bearingDeg = 360.0 * b / bearings + 0.37 * n;
+                bearing.sinBearing = std::sin(bearing.bearingDeg * kDeg);
+                bearing.cosBearing = std::cos(bearing.bearingDeg * kDeg);
+                FullPathInput in = los.in;
+                in.path.distances = std::span(los.prof.d).first(n + 1);
+                in.path.heights = std::span(los.prof.h).first(n + 1);
+                in.path.zones = std::span(los.prof.zone).first(n + 1);
+                const GeoPoint rx = greatCirclePoint(bearing, los.prof.d[n]);
+                in.rxLatDeg = rx.latDeg, in.rxLonDeg = rx.lonDeg;
+                c.pixels.push_back(in);
+            }
+        }
+        c.terms1 = stationTerms(los.in.path.freqGHz, los.in.path.polarization, c.gc);
+        c.termsFull = fullStationTerms(los.in, c.gc, *maps());
+        for (FullPathInput in : c.pixels) {
+            const double plain = p2001Full(in, c.gc, *maps()).Lb;
+            in.stationTerms = &c.termsFull;
+            if (!(p2001Full(in, c.gc, *maps()).Lb == plain)) ++c.differing;
+        }
+        return c;
+    }();
+    return c;
+}
+
+// One pixel; arg: 0 sub-model 1 with StationTerms, 1 the full model with FullStationTerms.
+void BM_CoveragePixel(benchmark::State& state) {
+    if (!maps()) return state.SkipWithError("ITU maps not found (LKS_GEODATA)");
+    const bool full = state.range(0) == 1;
+    const CoveragePixels& c = coveragePixels();
+    std::vector<FullPathInput> pixels = c.pixels;
+    for (FullPathInput& in : pixels) {
+        in.path.stationTerms = &c.terms1;
+        in.stationTerms = &c.termsFull;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const FullPathInput& in = pixels[i++ % pixels.size()];
+        if (full)
+            benchmark::DoNotOptimize(p2001Full(in, c.gc, *maps()));
+        else
+            benchmark::DoNotOptimize(all2001(in.path, c.gc));
+    }
+    state.counters["pixels"] = static_cast<double>(pixels.size());
+    state.counters["pixels_differing"] = c.differing;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FromScratch)->ArgNames({"path", "full"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Distribution)->ArgNames({"path", "full"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoveragePixel)->ArgNames({"full"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,10 @@
 #include "propagation/anomalous.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace lks {
 
@@ -10,6 +12,20 @@ namespace {
 
 bool isLand(std::uint8_t zone) { return zone != kZoneSea; }
 bool isInland(std::uint8_t zone) { return zone != kZoneSea && zone != kZoneCoastal; }
+
+// The end of the run of `code` that goes on at i: eight codes at a time.
+std::size_t runEnd(const std::uint8_t* z, std::size_t i, std::size_t n, std::uint8_t code) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t all = 0x0101010101010101ull * code;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, z + i, sizeof w);
+            if (const std::uint64_t diff = w ^ all) return i + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+        }
+    }
+    while (i < n && z[i] == code) ++i;
+    return i;
+}
 
 }  // namespace
 
@@ -52,8 +68,7 @@ ZoneSections zoneSections(std::span<const double> d, std::span<const std::uint8_
     std::size_t landStart = kNone, inlandStart = kNone, firstSea = kNone, lastSea = kNone;
     for (std::size_t i = 0; i < n;) {
         const std::uint8_t code = zones[i];
-        std::size_t j = i + 1;
-        while (j < n && zones[j] == code) ++j;
+        const std::size_t j = runEnd(zones.data(), i + 1, n, code);
         if (isLand(code)) {
             if (landStart == kNone) landStart = i;
         } else {
@@ -100,10 +115,10 @@ DuctIncidence ductIncidence(const ZoneSections& zs, double midLatDeg) {
 }
 
 // P.2001 D.3.3-D.3.4: site shielding of one terminal
-static double siteShieldingDb(double thetaSMrad, double freqGHz, double horizonKm) {
+static double siteShieldingDb(double thetaSMrad, double freqGHz, double horizonKm, const double* cbrtFreq) {
     if (!(thetaSMrad > 0)) return 0;
     return 20 * std::log10(1 + 0.361 * thetaSMrad * std::sqrt(freqGHz * horizonKm)) +
-           0.264 * thetaSMrad * std::cbrt(freqGHz);
+           0.264 * thetaSMrad * (cbrtFreq ? *cbrtFreq : std::cbrt(freqGHz));
 }
 
 // P.2001 D.4.2-D.4.3: over-sea surface duct coupling of one terminal
@@ -113,15 +128,15 @@ static double seaDuctCouplingDb(double coastKm, double horizonKm, double antAltM
 }
 
 // P.2001 D.3-D.5
-DuctCoupling ductCoupling(const PathGeometry& g, const ZoneSections& zs) {
+DuctCoupling ductCoupling(const PathGeometry& g, const ZoneSections& zs, const double* cbrtFreq) {
     DuctCoupling c;
     const double f = g.freqGHz;
     c.gtrMrad = 0.1 * g.txHorizonKm;
     c.grrMrad = 0.1 * g.rxHorizonKm;
     c.thetaStMrad = g.txElevMrad - c.gtrMrad;
     c.thetaSrMrad = g.rxElevMrad - c.grrMrad;
-    c.astDb = siteShieldingDb(c.thetaStMrad, f, g.txHorizonKm);
-    c.asrDb = siteShieldingDb(c.thetaSrMrad, f, g.rxHorizonKm);
+    c.astDb = siteShieldingDb(c.thetaStMrad, f, g.txHorizonKm, cbrtFreq);
+    c.asrDb = siteShieldingDb(c.thetaSrMrad, f, g.rxHorizonKm, cbrtFreq);
     if (g.seaFraction >= 0.75) {
         c.actDb = seaDuctCouplingDb(zs.txCoastKm, g.txHorizonKm, g.txAltM);
         c.acrDb = seaDuctCouplingDb(zs.rxCoastKm, g.rxHorizonKm, g.rxAltM);
@@ -133,9 +148,9 @@ DuctCoupling ductCoupling(const PathGeometry& g, const ZoneSections& zs) {
 }
 
 // P.2001 D.6.1-D.6.4
-DuctAngularLoss ductAngularLoss(const PathGeometry& g, double aeKm, const DuctCoupling& c) {
+DuctAngularLoss ductAngularLoss(const PathGeometry& g, double aeKm, const DuctCoupling& c, const double* cbrtFreq) {
     DuctAngularLoss a;
-    a.gammaDbPerMrad = 5e-5 * aeKm * std::cbrt(g.freqGHz);
+    a.gammaDbPerMrad = 5e-5 * aeKm * (cbrtFreq ? *cbrtFreq : std::cbrt(g.freqGHz));
     a.thetaAtMrad = std::min(g.txElevMrad, c.gtrMrad);
     a.thetaArMrad = std::min(g.rxElevMrad, c.grrMrad);
     a.thetaAMrad = 1000 * g.pathKm / aeKm + a.thetaAtMrad + a.thetaArMrad;
@@ -167,7 +182,7 @@ double ductTimeLoss(const DuctTimeTerms& t, double pathKm, double pPct, double q
 }
 
 AnomalousPrepared anomalousPrepared(const PathGeometry& g, std::span<const std::uint8_t> zones, double aeKm,
-                                    double midLatDeg) {
+                                    double midLatDeg, const double* cbrtFreq) {
     AnomalousPrepared a;
     a.pathKm = g.pathKm;
     a.ducting = !g.degenerate;
@@ -175,8 +190,8 @@ AnomalousPrepared anomalousPrepared(const PathGeometry& g, std::span<const std::
     a.heights = ductHeights(g);
     a.zones = zoneSections(g.distances, zones);
     a.incidence = ductIncidence(a.zones, midLatDeg);
-    a.coupling = ductCoupling(g, a.zones);
-    a.angular = ductAngularLoss(g, aeKm, a.coupling);
+    a.coupling = ductCoupling(g, a.zones, cbrtFreq);
+    a.angular = ductAngularLoss(g, aeKm, a.coupling, cbrtFreq);
     a.time = ductTimeTerms(g, aeKm, a.heights, a.incidence);
     return a;
 }

@@ -53,7 +53,8 @@ struct DuctCoupling {
     double alfDb = 0;                         // long-wavelength correction
     double aacDb = 0;                         // Aac, total coupling loss
 };
-DuctCoupling ductCoupling(const PathGeometry& g, const ZoneSections& zs);
+// `cbrtFreq`, when given, is the cube root of the frequency in GHz.
+DuctCoupling ductCoupling(const PathGeometry& g, const ZoneSections& zs, const double* cbrtFreq = nullptr);
 
 // P.2001 D.6: angular-distance dependent loss
 struct DuctAngularLoss {
@@ -62,7 +63,8 @@ struct DuctAngularLoss {
     double thetaAMrad = 0;      // θa, adjusted path angular distance
     double aadDb = 0;           // Aad, 0 where θa ≤ 0
 };
-DuctAngularLoss ductAngularLoss(const PathGeometry& g, double aeKm, const DuctCoupling& c);
+DuctAngularLoss ductAngularLoss(const PathGeometry& g, double aeKm, const DuctCoupling& c,
+                                const double* cbrtFreq = nullptr);
 
 // P.2001 D.7.1-D.7.6: the parts of the time-dependent loss that do not
 // depend on p.
@@ -92,7 +94,7 @@ struct AnomalousPrepared {
 };
 // `g` from pathGeometry with the median radius `aeKm`; `zones` as above.
 AnomalousPrepared anomalousPrepared(const PathGeometry& g, std::span<const std::uint8_t> zones, double aeKm,
-                                    double midLatDeg);
+                                    double midLatDeg, const double* cbrtFreq = nullptr);
 
 struct AnomalousLoss {
     double aatDb = 0;  // Aat

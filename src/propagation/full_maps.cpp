@@ -37,7 +37,7 @@ int nearestCell(double x, double first, double step, int count) {
 int TropoClimGrid::at(double latDeg, double lonDeg) const {
     if (!(std::isfinite(latDeg) && std::isfinite(lonDeg))) return 0;
     if (zones.size() != static_cast<std::size_t>(kTropoClimRows) * kTropoClimCols) return 0;
-    lonDeg = std::remainder(lonDeg, 360.0);  // −180 … 180
+    if (!(lonDeg >= -180 && lonDeg <= 180)) lonDeg = std::remainder(lonDeg, 360.0);  // −180 … 180
     const int row = nearestCell(-latDeg, -89.75, kTropoClimStepDeg, kTropoClimRows);
     const int col = nearestCell(lonDeg, -179.75, kTropoClimStepDeg, kTropoClimCols);
     return zones[static_cast<std::size_t>(row) * kTropoClimCols + static_cast<std::size_t>(col)];

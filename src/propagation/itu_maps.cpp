@@ -93,13 +93,14 @@ ItuGrid readItuGrid(const std::string& path, double spacingDeg, std::string& buf
     return g;
 }
 
-double ItuGrid::at(double latDeg, double lonDeg) const {
+GridCell ItuGrid::cell(double latDeg, double lonDeg) const {
+    GridCell g;
     const long cols = lastCol + 1;
     // P.1144 bilinear interpolation: the four nodes around the position
     if (lonDeg < 0) lonDeg += 360;
     const double R = (90 - latDeg) / spacingDeg;
     const double C = lonDeg / spacingDeg;
-    if (!(std::isfinite(R) && std::isfinite(C))) return std::nan("");
+    if (!(std::isfinite(R) && std::isfinite(C))) return g;
     double r0 = std::floor(R);
     double r1 = std::ceil(R);
     if (r1 == r0) r1 = r0 + 1;
@@ -114,12 +115,26 @@ double ItuGrid::at(double latDeg, double lonDeg) const {
     if (r0 < 0) { r0 = 0; r1 = 1; }
     if (c1 > lastCol) { c1 = lastCol; c0 = lastCol - 1; }
     if (c0 < 0) { c0 = 0; c1 = 1; }
-    auto node = [&](double r, double c) {
-        return values[static_cast<std::size_t>(static_cast<long>(r) * cols + static_cast<long>(c))];
-    };
-    return node(r0, c0) * (r1 - R) * (c1 - C) + node(r1, c0) * (R - r0) * (c1 - C) +
-           node(r0, c1) * (r1 - R) * (C - c0) + node(r1, c1) * (R - r0) * (C - c0);
+    auto node = [&](double r, double c) { return static_cast<std::size_t>(static_cast<long>(r) * cols + static_cast<long>(c)); };
+    g.finite = true;
+    g.n00 = node(r0, c0);
+    g.n10 = node(r1, c0);
+    g.n01 = node(r0, c1);
+    g.n11 = node(r1, c1);
+    g.toR1 = r1 - R;
+    g.fromR0 = R - r0;
+    g.toC1 = c1 - C;
+    g.fromC0 = C - c0;
+    return g;
 }
+
+double ItuGrid::at(const GridCell& g) const {
+    if (!g.finite) return std::nan("");
+    return values[g.n00] * g.toR1 * g.toC1 + values[g.n10] * g.fromR0 * g.toC1 + values[g.n01] * g.toR1 * g.fromC0 +
+           values[g.n11] * g.fromR0 * g.fromC0;
+}
+
+double ItuGrid::at(double latDeg, double lonDeg) const { return at(cell(latDeg, lonDeg)); }
 
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg,
                  std::string& buffer) {
@@ -204,5 +219,19 @@ GeoMapValues GeoMaps::at(double lat, double lon) const {
     v.dNdz01 = grids[8].at(lat, lon);
     return v;
 }
+
+GeoMapValues GeoMaps::rainAt(double lat, double lon) const {
+    GeoMapValues v;
+    // The three rain maps share their grid.
+    const GridCell c = grids[0].cell(lat, lon);
+    const bool shared = grids[1].sameLayout(grids[0]) && grids[2].sameLayout(grids[0]);
+    v.rainPr6 = grids[0].at(c);
+    v.rainMt = shared ? grids[1].at(c) : grids[1].at(lat, lon);
+    v.rainBeta = shared ? grids[2].at(c) : grids[2].at(lat, lon);
+    v.isotherm0Km = grids[3].at(lat, lon);
+    return v;
+}
+
+double GeoMaps::surfVapourAt(double lat, double lon) const { return grids[4].at(lat, lon); }
 
 }  // namespace lks

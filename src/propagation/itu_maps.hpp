@@ -3,6 +3,7 @@
 // and interpolating them at a position (ITU-R P.1144).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ double gridValue(const std::string& path, double spacingDeg, double latDeg, doub
                  std::string& buffer);
 double gridValue(const std::string& path, double spacingDeg, double latDeg, double lonDeg);
 
+// The four nodes around a position on a grid of one spacing and their
+// bilinear weights' factors (P.1144): found once, read from every grid of
+// that spacing.
+struct GridCell {
+    bool finite = false;         // false for a position that is not finite
+    std::size_t n00 = 0, n10 = 0, n01 = 0, n11 = 0;  // (r0, c0), (r1, c0), (r0, c1), (r1, c1)
+    double toR1 = 0, fromR0 = 0;  // r1 - R, R - r0
+    double toC1 = 0, fromC0 = 0;  // c1 - C, C - c0
+};
+
 // One ITU grid file held in memory, in file order.
 struct ItuGrid {
     double spacingDeg = 0;
@@ -47,6 +58,12 @@ struct ItuGrid {
     // Bilinear between the four surrounding nodes (P.1144); NaN for a
     // position that is not finite.
     double at(double latDeg, double lonDeg) const;
+    GridCell cell(double latDeg, double lonDeg) const;
+    // at() of the cell's position, for a cell of a grid of the same layout.
+    double at(const GridCell& c) const;
+    bool sameLayout(const ItuGrid& o) const {
+        return spacingDeg == o.spacingDeg && lastRow == o.lastRow && lastCol == o.lastCol;
+    }
 };
 
 // Reads a whole grid file with the checks of gridValue.
@@ -68,6 +85,11 @@ inline constexpr std::array<GridSpec, 9> kGeoMapFiles = {{
 struct GeoMaps {
     std::array<ItuGrid, 9> grids;  // in the order of kGeoMapFiles
     GeoMapValues at(double latDeg, double lonDeg) const;
+    // Only the rain maps and h0 (rainPr6 … isotherm0Km), the rest left 0:
+    // the same values as at().
+    GeoMapValues rainAt(double latDeg, double lonDeg) const;
+    // Only ρsur, as at().
+    double surfVapourAt(double latDeg, double lonDeg) const;
 };
 GeoMaps loadGeoMaps(const std::string& geoDataPath);
 

@@ -72,7 +72,7 @@ bool StationTerms::matches(double f, std::string_view polarization, const GeoCli
            c.isotherm0Km == gc.isotherm0Km && c.dNdz01 == gc.dNdz01 && c.earthRadiusPctKm == gc.earthRadiusPctKm;
 }
 
-StationTerms stationTerms(double f, std::string_view polarization, const GeoClimate& gc) {
+StationTerms stationTerms(double f, std::string_view polarization, const GeoClimate& gc, bool firstTermSurfaces) {
     StationTerms s;
     s.freqGHz = f;
     s.vertical = polarization == "V";
@@ -81,7 +81,7 @@ StationTerms stationTerms(double f, std::string_view polarization, const GeoClim
     s.gammaO = oxygenSpecific(f);
     s.rain = rainConstants(f, gc);
     s.clearAir = clearAirConstants(f, gc);
-    s.firstTerm = firstTermConstants(f, s.vertical, gc.earthRadiusPctKm);
+    if (firstTermSurfaces) s.firstTerm = firstTermConstants(f, s.vertical, gc.earthRadiusPctKm);
     return s;
 }
 

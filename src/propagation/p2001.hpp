@@ -57,7 +57,11 @@ struct StationTerms {
     FirstTermConstants firstTerm;
     bool matches(double freqGHz, std::string_view polarization, const GeoClimate& gc) const;
 };
-StationTerms stationTerms(double freqGHz, std::string_view polarization, const GeoClimate& gc);
+// Without `firstTermSurfaces` the A.3 surfaces are left out: all2001 then
+// works out those it needs itself (a line-of-sight path none at ap), as for
+// the terms of one path alone.
+StationTerms stationTerms(double freqGHz, std::string_view polarization, const GeoClimate& gc,
+                          bool firstTermSurfaces = true);
 
 // Reentrant: no state outside the call. `detail`, when given, receives the
 // intermediate values of the evaluation.

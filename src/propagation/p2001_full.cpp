@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "propagation/anomalous.hpp"
 #include "propagation/great_circle.hpp"
@@ -14,12 +15,24 @@
 
 namespace lks {
 
+namespace {
+
+// 10^(scale (loss - least)), scale < 0: the least loss gives 1 and a loss
+// some thousands of dB above it 0, as pow would.
+double relativePower(double scale, double lossDb, double leastDb) {
+    if (lossDb == leastDb) return 1;
+    const double e = scale * (lossDb - leastDb);
+    return e < -400 ? 0 : std::pow(10.0, e);
+}
+
+}  // namespace
+
 // P.2001 §5.1
 double combineSurfaceAnomalous(double lbm1Db, double lbm2Db) {
     if (std::isnan(lbm1Db) || std::isnan(lbm2Db)) return NAN;
     const double lm = std::min(lbm1Db, lbm2Db);
     if (std::isinf(lm)) return lm;
-    return lm - 10 * std::log10(std::pow(10.0, -0.1 * (lbm1Db - lm)) + std::pow(10.0, -0.1 * (lbm2Db - lm)));
+    return lm - 10 * std::log10(relativePower(-0.1, lbm1Db, lm) + relativePower(-0.1, lbm2Db, lm));
 }
 
 // P.2001 §5.2
@@ -27,8 +40,8 @@ double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db) {
     if (std::isnan(lbm12Db) || std::isnan(lbm3Db) || std::isnan(lbm4Db)) return NAN;
     const double lm = std::min({lbm12Db, lbm3Db, lbm4Db});
     if (std::isinf(lm)) return lm;
-    return lm - 5 * std::log10(std::pow(10.0, -0.2 * (lbm12Db - lm)) + std::pow(10.0, -0.2 * (lbm3Db - lm)) +
-                               std::pow(10.0, -0.2 * (lbm4Db - lm)));
+    return lm - 5 * std::log10(relativePower(-0.2, lbm12Db, lm) + relativePower(-0.2, lbm3Db, lm) +
+                               relativePower(-0.2, lbm4Db, lm));
 }
 
 namespace {
@@ -41,13 +54,14 @@ struct OtherPaths {
 };
 
 OtherPaths prepareOtherPaths(const FullPathInput& in, const PathGeometry& g, double freeSpaceDb,
-                             const GeoClimate& gc, const FullModelMaps& maps, GreatCirclePath* gcPathOut) {
+                             const GeoClimate& gc, const FullModelMaps& maps, const FullStationTerms& k,
+                             GreatCirclePath* gcPathOut) {
     OtherPaths o;
-    o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat);
+    o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat, &k.cbrtFreq);
     const GreatCirclePath gcPath = greatCirclePath({in.txLatDeg, in.txLonDeg}, {in.rxLatDeg, in.rxLonDeg});
     o.troposcatter = prepareSubModel3(g, gc, gcPath, in.txGainDbi + in.rxGainDbi, freeSpaceDb, maps.subModel1,
-                                      maps.tropoClim);
-    o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs);
+                                      maps.tropoClim, &k.troposcatter);
+    o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs, &k.sporadicE);
     if (gcPathOut) *gcPathOut = gcPath;
     return o;
 }
@@ -85,11 +99,54 @@ FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClim
 
 }  // namespace
 
+bool FullStationTerms::matches(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& m) const {
+    return maps == &m && txLatDeg == in.txLatDeg && txLonDeg == in.txLonDeg &&
+           gainsDbi == in.txGainDbi + in.rxGainDbi && midLonDeg == gc.midLon &&
+           subModel1.matches(in.path.freqGHz, in.path.polarization, gc);
+}
+
+namespace {
+
+// fullStationTerms; for one path alone without A.3's first-term surfaces.
+FullStationTerms termsOf(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
+                         bool firstTermSurfaces) {
+    FullStationTerms k;
+    const double f = in.path.freqGHz;
+    k.subModel1 = stationTerms(f, in.path.polarization, gc, firstTermSurfaces);
+    k.cbrtFreq = std::cbrt(f);
+    k.gainsDbi = in.txGainDbi + in.rxGainDbi;
+    k.troposcatter = subModel3Terms(f, k.gainsDbi, {in.txLatDeg, in.txLonDeg}, maps.subModel1, maps.tropoClim,
+                                    &k.subModel1.rain.ofFrequency, &k.subModel1.gammaO);
+    k.sporadicE = subModel4Terms(f, {gc.midLat, gc.midLon}, maps.foEs);
+    k.txLatDeg = in.txLatDeg;
+    k.txLonDeg = in.txLonDeg;
+    k.midLonDeg = gc.midLon;
+    k.maps = &maps;
+    return k;
+}
+
+// The caller's terms when they fit, otherwise `own` worked out now.
+const FullStationTerms& termsFor(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps,
+                                 std::optional<FullStationTerms>& own) {
+    if (in.stationTerms && in.stationTerms->matches(in, gc, maps)) return *in.stationTerms;
+    return own.emplace(termsOf(in, gc, maps, false));
+}
+
+}  // namespace
+
+FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps) {
+    return termsOf(in, gc, maps, true);
+}
+
 FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps, P2001FullDetail* detail) {
+    std::optional<FullStationTerms> own;
+    const FullStationTerms& k = termsFor(in, gc, maps, own);
+    PathInput path = in.path;
+    path.stationTerms = &k.subModel1;
     P2001Detail x1;
-    const LossTerms t1 = all2001(in.path, gc, &x1);
+    const LossTerms t1 = all2001(path, gc, &x1);
     GreatCirclePath gcPath;
-    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, &gcPath);
+    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, k, &gcPath);
     if (detail) {
         detail->subModel1 = x1;
         detail->greatCircle = gcPath;
@@ -108,7 +165,9 @@ struct FullLossDistribution::Prepared {
 FullLossDistribution::FullLossDistribution(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps)
     : prepared_(std::make_unique<Prepared>(Prepared{PathLossDistribution(in.path, gc), {}})) {
     const PathLossDistribution& s1 = prepared_->subModel1;
-    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, nullptr);
+    std::optional<FullStationTerms> own;
+    const FullStationTerms& k = termsFor(in, gc, maps, own);
+    prepared_->other = prepareOtherPaths(in, s1.geometry(), s1.freeSpaceDb(), gc, maps, k, nullptr);
 }
 FullLossDistribution::~FullLossDistribution() = default;
 FullLossDistribution::FullLossDistribution(FullLossDistribution&&) noexcept = default;

@@ -11,6 +11,8 @@
 #include "propagation/geoclimate.hpp"
 #include "propagation/itu_maps.hpp"
 #include "propagation/p2001.hpp"
+#include "propagation/sporadic_e.hpp"
+#include "propagation/troposcatter.hpp"
 
 namespace lks {
 
@@ -40,6 +42,8 @@ struct FullModelMaps {
 // lks::Error naming the first missing or bad file.
 FullModelMaps loadFullModelMaps(const std::string& geoDataPath);
 
+struct FullStationTerms;  // see below
+
 // One path for the full model: sub-model 1's input and what the other
 // sub-models need besides (the terminals' positions and the antennas' gains
 // towards each other, which troposcatter couples into the common volume).
@@ -48,7 +52,30 @@ struct FullPathInput {
     double txLatDeg = 0, txLonDeg = 0;
     double rxLatDeg = 0, rxLonDeg = 0;
     double txGainDbi = 0, rxGainDbi = 0;
+    // Optional: the terms of this transmitter, frequency, polarisation,
+    // gains and geoclimate worked out once (see fullStationTerms); ignored
+    // when they do not match. path.stationTerms is then not needed.
+    const FullStationTerms* stationTerms = nullptr;
 };
+
+// The terms of a run of the full model that depend only on the frequency,
+// the polarisation, the geoclimate (at the run's mid-point), the gains and
+// the transmitter's position: worked out once for the many paths from one
+// station of a coverage raster or zone. p2001Full and FullLossDistribution
+// give the same doubles with or without them.
+struct FullStationTerms {
+    StationTerms subModel1;      // P.838, rain and clear-air climate, A.3 surfaces, oxygen, 20 log10 f
+    double cbrtFreq = 0;         // f^(1/3), D.3, D.6
+    SubModel3Terms troposcatter; // P.838 of the frequency, oxygen, Lfreq, Lcoup, ρsur and zone at the transmitter
+    SubModel4Terms sporadicE;    // 20 log10 f, foEs at the mid-point
+    // What they were worked out for besides subModel1's key.
+    double txLatDeg = 0, txLonDeg = 0, gainsDbi = 0, midLonDeg = 0;
+    const FullModelMaps* maps = nullptr;
+    bool matches(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps) const;
+};
+// `in`: any path from the transmitter (its frequency, polarisation, gains
+// and transmitter position count, not its profile).
+FullStationTerms fullStationTerms(const FullPathInput& in, const GeoClimate& gc, const FullModelMaps& maps);
 
 // The tables' names, dB. subModel1 is what all2001 gives for the same path.
 struct FullLoss {

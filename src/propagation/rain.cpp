@@ -147,11 +147,11 @@ double meltingLayer(double dh) {
     return v[0];
 }
 
-RainConstants rainConstants(double f, const GeoClimate& gc) {
+RainConstants rainConstants(double f, const GeoClimate& gc, const RainCoefficients* ofFrequency) {
     RainConstants k;
     // C.2: median rain height
     k.rainHeightM = 1000 * gc.isotherm0Km + 360;
-    k.ofFrequency = rainCoefficients(f, 0, 0);
+    k.ofFrequency = ofFrequency ? *ofFrequency : rainCoefficients(f, 0, 0);
     if (gc.rainPr6 == 0) return k;
     const double MS = (1 - gc.rainBeta) * gc.rainMt;
     const double MC = gc.rainBeta * gc.rainMt;

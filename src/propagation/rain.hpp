@@ -56,7 +56,9 @@ struct RainConstants {
     double vapourWeight = 0;    // 0.5 (1 + tanh(...)), Fwvr before Σ Gm Pm
     RainCoefficients ofFrequency{};  // kH, kV, αH, αV
 };
-RainConstants rainConstants(double freqGHz, const GeoClimate& gc);
+// `ofFrequency`, when given, holds P.838-3's kH, kV, αH, αV of the frequency
+// (rainCoefficients(freqGHz, 0, 0)), worked out before for another climate.
+RainConstants rainConstants(double freqGHz, const GeoClimate& gc, const RainCoefficients* ofFrequency = nullptr);
 
 // P.2001 C.2: 0.5 (1 + tanh(...)) of Fwvr at q % of time, for constants
 // with rain possible (the only part of them that depends on q).

@@ -14,9 +14,7 @@ constexpr double kEsHeightKm = 120;  // hes
 
 // Free-space loss over a slant distance, with the program's constant of
 // sub-model 1's Lbfs (P.2001 §3.11 rounds it to 92.4).
-double freeSpaceLoss(double freqGHz, double distKm) {
-    return 92.44 + 20 * std::log10(freqGHz) + 20 * std::log10(distKm);
-}
+double freeSpaceLoss(double freqTermDb, double distKm) { return 92.44 + freqTermDb + 20 * std::log10(distKm); }
 
 // G.2.6, G.3.6: diffraction parameter at one terminal
 double terminalNu(double freqGHz, double horizonKm, double delta, double elevMrad) {
@@ -24,25 +22,39 @@ double terminalNu(double freqGHz, double horizonKm, double delta, double elevMra
     return delta >= 0 ? nu : -nu;
 }
 
+// P.2001 G.1.1: which two maps, and the two logarithms of the interpolation
+struct FoEsWeight {
+    int lo = 1;  // between 1 and 10 %
+    double logP = 0, logSpan = 1;
+};
+
+FoEsWeight foEsWeight(double p) {
+    FoEsWeight w;
+    if (p < 1) w.lo = 0;
+    else if (p > 10) w.lo = 2;
+    constexpr double kPct[4] = {0.1, 1, 10, 50};
+    w.logP = std::log10(p / kPct[w.lo]);
+    w.logSpan = std::log10(kPct[w.lo + 1] / kPct[w.lo]);
+    return w;
+}
+
+double foEsAt(const std::array<double, 4>& v, const FoEsWeight& w) {
+    return v[w.lo] + (v[w.lo + 1] - v[w.lo]) * w.logP / w.logSpan;
+}
+
 }  // namespace
 
 // P.2001 G.1.1
-double foEsAt(const std::array<double, 4>& v, double p) {
-    int lo = 1;  // between 1 and 10 %
-    if (p < 1) lo = 0;
-    else if (p > 10) lo = 2;
-    constexpr double kPct[4] = {0.1, 1, 10, 50};
-    return v[lo] + (v[lo + 1] - v[lo]) * std::log10(p / kPct[lo]) / std::log10(kPct[lo + 1] / kPct[lo]);
-}
+double foEsAt(const std::array<double, 4>& v, double p) { return foEsAt(v, foEsWeight(p)); }
 
 // P.2001 G.2.2 to G.2.7, G.3.2 to G.3.7
 SporadicEHop sporadicEHop(int hops, double f, double d, double ae, double txElevMrad, double rxElevMrad,
-                          double txHorizonKm, double rxHorizonKm) {
+                          double txHorizonKm, double rxHorizonKm, const double* freqTermDb) {
     SporadicEHop h;
     const double alpha = d / (2 * hops * ae);
     const double top = ae + kEsHeightKm;
     h.slantKm = 2 * hops * std::sqrt(ae * ae + top * top - 2 * ae * top * std::cos(alpha));
-    h.freeSpaceDb = freeSpaceLoss(f, h.slantKm);
+    h.freeSpaceDb = freeSpaceLoss(freqTermDb ? *freqTermDb : 20 * std::log10(f), h.slantKm);
     h.takeOffRad = 0.5 * std::numbers::pi - std::atan(ae * std::sin(alpha) / (kEsHeightKm + ae * (1 - std::cos(alpha)))) -
                    alpha;
     h.txDiffAngleRad = 0.001 * txElevMrad - h.takeOffRad;
@@ -74,29 +86,44 @@ double sporadicELoss(double lbes1, double lbes2) {
     return lo - 10 * std::log10(std::pow(10.0, -0.1 * (lbes1 - lo)) + std::pow(10.0, -0.1 * (lbes2 - lo)));
 }
 
+std::array<double, 4> foEsMaps(const std::array<ItuGrid, 4>& foEs, GeoPoint at) {
+    std::array<double, 4> v;
+    const GridCell c = foEs[0].cell(at.latDeg, at.lonDeg);  // one grid for the four
+    for (std::size_t k = 0; k < 4; ++k)
+        v[k] = foEs[k].sameLayout(foEs[0]) ? foEs[k].at(c) : foEs[k].at(at.latDeg, at.lonDeg);
+    return v;
+}
+
+SubModel4Terms subModel4Terms(double f, GeoPoint mid, const std::array<ItuGrid, 4>& foEs) {
+    return {20 * std::log10(f), foEsMaps(foEs, mid)};
+}
+
 SubModel4Prepared prepareSubModel4(const PathGeometry& g, double ae, const GreatCirclePath& gcPath, GeoPoint mid,
-                                   const std::array<ItuGrid, 4>& foEs) {
+                                   const std::array<ItuGrid, 4>& foEs, const SubModel4Terms* terms) {
+    const SubModel4Terms own = terms ? SubModel4Terms{} : subModel4Terms(g.freqGHz, mid, foEs);
+    const SubModel4Terms& k = terms ? *terms : own;
     SubModel4Prepared s;
     s.freqGHz = g.freqGHz;
     s.pathKm = g.pathKm;
     s.mid = mid;
     s.quarter1 = greatCirclePoint(gcPath, 0.25 * g.pathKm);  // G.3
     s.quarter3 = greatCirclePoint(gcPath, 0.75 * g.pathKm);
-    for (std::size_t k = 0; k < 4; ++k) {
-        s.foEsMid[k] = foEs[k].at(mid.latDeg, mid.lonDeg);
-        s.foEsQuarter1[k] = foEs[k].at(s.quarter1.latDeg, s.quarter1.lonDeg);
-        s.foEsQuarter3[k] = foEs[k].at(s.quarter3.latDeg, s.quarter3.lonDeg);
-    }
-    s.one = sporadicEHop(1, g.freqGHz, g.pathKm, ae, g.txElevMrad, g.rxElevMrad, g.txHorizonKm, g.rxHorizonKm);
-    s.two = sporadicEHop(2, g.freqGHz, g.pathKm, ae, g.txElevMrad, g.rxElevMrad, g.txHorizonKm, g.rxHorizonKm);
+    s.foEsMid = k.foEsMid;
+    s.foEsQuarter1 = foEsMaps(foEs, s.quarter1);
+    s.foEsQuarter3 = foEsMaps(foEs, s.quarter3);
+    s.one = sporadicEHop(1, g.freqGHz, g.pathKm, ae, g.txElevMrad, g.rxElevMrad, g.txHorizonKm, g.rxHorizonKm,
+                         &k.freqTermDb);
+    s.two = sporadicEHop(2, g.freqGHz, g.pathKm, ae, g.txElevMrad, g.rxElevMrad, g.txHorizonKm, g.rxHorizonKm,
+                         &k.freqTermDb);
     return s;
 }
 
 // P.2001 §4.4, G.2, G.3
 SubModel4 subModel4At(const SubModel4Prepared& s, double p) {
     SubModel4 r;
-    r.foEs1 = foEsAt(s.foEsMid, p);
-    r.foEs2 = std::min(foEsAt(s.foEsQuarter1, p), foEsAt(s.foEsQuarter3, p));
+    const FoEsWeight w = foEsWeight(p);  // the same at the three points
+    r.foEs1 = foEsAt(s.foEsMid, w);
+    r.foEs2 = std::min(foEsAt(s.foEsQuarter1, w), foEsAt(s.foEsQuarter3, w));
     r.gamma1 = ionosphericLoss(1, s.freqGHz, s.pathKm, r.foEs1);
     r.gamma2 = ionosphericLoss(2, s.freqGHz, s.pathKm, r.foEs2);
     r.lbes1Db = s.one.freeSpaceDb + r.gamma1 + s.one.txLossDb + s.one.rxLossDb;  // G.2.8

@@ -25,8 +25,10 @@ struct SporadicEHop {
     double txLossDb = 0;           // Lp1t, Lp2t
     double rxLossDb = 0;           // Lp1r, Lp2r
 };
+// `freqTermDb`, when given, is 20 log10 f.
 SporadicEHop sporadicEHop(int hops, double freqGHz, double pathKm, double aeKm, double txElevMrad,
-                          double rxElevMrad, double txHorizonKm, double rxHorizonKm);
+                          double rxElevMrad, double txHorizonKm, double rxHorizonKm,
+                          const double* freqTermDb = nullptr);
 
 // G.2.1 (hops = 1), G.3.1 (hops = 2): ionospheric loss Γ, dB
 double ionosphericLoss(int hops, double freqGHz, double pathKm, double foEsMHz);
@@ -41,11 +43,23 @@ struct SubModel4Prepared {
     SporadicEHop one, two;
 };
 
+// The four foEs maps at one place (the same values as each map's at()).
+std::array<double, 4> foEsMaps(const std::array<ItuGrid, 4>& foEs, GeoPoint at);
+
+// The terms of sub-model 4 that depend only on the frequency and the run's
+// mid-point: the same for every path of a run.
+struct SubModel4Terms {
+    double freqTermDb = 0;           // 20 log10 f
+    std::array<double, 4> foEsMid{};  // the four maps at the mid-point
+};
+SubModel4Terms subModel4Terms(double freqGHz, GeoPoint mid, const std::array<ItuGrid, 4>& foEs);
+
 // `aeKm`: median effective Earth radius; `mid`: the path's mid-point (where
 // the run's geoclimate is read); `foEs`: the four maps in the order 0.1, 1,
-// 10, 50 %.
+// 10, 50 %; `terms`, when given, subModel4Terms of the same frequency,
+// mid-point and maps.
 SubModel4Prepared prepareSubModel4(const PathGeometry& g, double aeKm, const GreatCirclePath& gcPath, GeoPoint mid,
-                                   const std::array<ItuGrid, 4>& foEs);
+                                   const std::array<ItuGrid, 4>& foEs, const SubModel4Terms* terms = nullptr);
 
 struct SubModel4 {
     double foEs1 = 0, foEs2 = 0;   // FoEs1hop, FoEs2hop (the lower of the quarter points), MHz

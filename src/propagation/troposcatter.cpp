@@ -80,7 +80,7 @@ double vapourDensityInRain(double rhoSur, double groundM) {
 
 // P.2001 E.3: the terms of Lbs independent of p (E.1 to E.10, E.13 to E.15)
 TroposcatterScatter troposcatterScatter(double f, double d, double txElevMrad, double rxElevMrad, double thetaE,
-                                        double aeKm, int zone, double gainsDbi) {
+                                        double aeKm, int zone, double gainsDbi, const SubModel3Terms* terms) {
     TroposcatterScatter s;
     s.zone = zone;
     const ClimateRow& row = kClimate[zone >= 0 && zone <= 6 ? zone : 0];
@@ -97,11 +97,19 @@ TroposcatterScatter troposcatterScatter(double f, double d, double txElevMrad, d
     const double th = s.scatterAngleMrad;
     s.distanceLossDb = std::max(10 * std::log10(d) + 30 * std::log10(th) + s.heightLossDb,
                                 20 * std::log10(d) + 0.573 * th + 20);  // E.13
-    const double halfF = std::log10(0.5 * f);
-    s.freqLossDb = 25 * std::log10(f) - 2.5 * halfF * halfF;         // E.14
-    s.couplingLossDb = 0.07 * std::exp(0.055 * gainsDbi);            // E.15
+    s.freqLossDb = terms ? terms->freqLossDb : troposcatterFreqLoss(f);
+    s.couplingLossDb = terms ? terms->couplingLossDb : troposcatterCouplingLoss(gainsDbi);
     return s;
 }
+
+// P.2001 E.14
+double troposcatterFreqLoss(double f) {
+    const double halfF = std::log10(0.5 * f);
+    return 25 * std::log10(f) - 2.5 * halfF * halfF;
+}
+
+// P.2001 E.15
+double troposcatterCouplingLoss(double gainsDbi) { return 0.07 * std::exp(0.055 * gainsDbi); }
 
 // P.2001 E.11, E.12, E.16: Lbs not exceeded for p % of time
 TroposcatterAtP troposcatterLoss(const TroposcatterScatter& s, double p) {
@@ -114,7 +122,8 @@ TroposcatterAtP troposcatterLoss(const TroposcatterScatter& s, double p) {
 }
 
 // P.2001 F.4: terminal to common volume
-SegmentGas terminalToCommonVolumeGas(double f, double rhoSur, double groundM, double elevMrad, double cvKm) {
+SegmentGas terminalToCommonVolumeGas(double f, double rhoSur, double groundM, double elevMrad, double cvKm,
+                                     const double* gammaO) {
     const double rhoSea = rhoSur * std::exp(groundM / 2000);                              // F.6.2b
     const double rhoSeaRain = vapourDensityInRain(rhoSur, groundM) * std::exp(groundM / 2000);
     const double sinEl = std::sin(0.001 * elevMrad);
@@ -123,7 +132,7 @@ SegmentGas terminalToCommonVolumeGas(double f, double rhoSur, double groundM, do
     const double deO = dO * (1 - std::exp(-cvKm / dO)) * std::exp(-groundM / 5000);      // F.4.2
     const double deW = dW * (1 - std::exp(-cvKm / dW)) * std::exp(-groundM / 2000);
     SegmentGas a;                                                                         // F.4.3
-    a.oxygenDb = oxygenSpecific(f) * deO;
+    a.oxygenDb = (gammaO ? *gammaO : oxygenSpecific(f)) * deO;
     a.vapourDb = vapourSpecific(f, rhoSea) * deW;
     a.vapourRainDb = vapourSpecific(f, rhoSeaRain) * deW;
     return a;
@@ -179,9 +188,9 @@ namespace {
 // P.2001 §4.3.1, §4.3.2, C.2: one segment, from `loM` up to `hiM`, the rain
 // maps read at its middle
 SegmentRain segmentRain(const PathGeometry& g, const GeoClimate& gc, const GeoMaps& maps, GeoPoint mid, double loM,
-                        double hiM, double segmentKm) {
+                        double hiM, double segmentKm, const RainCoefficients& ofFrequency) {
     GeoClimate at = gc;
-    const GeoMapValues v = maps.at(mid.latDeg, mid.lonDeg);
+    const GeoMapValues v = maps.rainAt(mid.latDeg, mid.lonDeg);
     at.rainPr6 = v.rainPr6;
     at.rainMt = v.rainMt;
     at.rainBeta = v.rainBeta;
@@ -196,51 +205,73 @@ SegmentRain segmentRain(const PathGeometry& g, const GeoClimate& gc, const GeoMa
     seg.loAltM = loM;
     seg.hiAltM = hiM;
     SegmentRain r;
-    r.constants = rainConstants(g.freqGHz, at);
+    r.constants = rainConstants(g.freqGHz, at, &ofFrequency);
     r.state = rainPrelim(seg, at, &r.constants);
     r.classWeight = rainClassWeight(r.state);
     r.curve = rainCurve(r.state);
     return r;
 }
 
-double rainWeightAt(const SegmentRain& r, double q) {
-    return r.state.rainPossible ? rainVapourShare(r.constants, q) * r.classWeight : 0;
+// Fwvr of a segment at q; at the q of the preparation C.2 has worked it out
+// already, as the same product.
+double rainWeightAt(const SegmentRain& r, double q, double prepQ) {
+    if (!r.state.rainPossible) return 0;
+    return q == prepQ ? r.state.rainVapourWeight : rainVapourShare(r.constants, q) * r.classWeight;
 }
 
 }  // namespace
 
+SubModel3Terms subModel3Terms(double f, double gainsDbi, GeoPoint tx, const GeoMaps& maps,
+                              const TropoClimGrid& climate, const RainCoefficients* ofFrequency,
+                              const double* gammaO) {
+    SubModel3Terms t;
+    t.ofFrequency = ofFrequency ? *ofFrequency : rainCoefficients(f, 0, 0);
+    t.gammaO = gammaO ? *gammaO : oxygenSpecific(f);
+    t.freqLossDb = troposcatterFreqLoss(f);
+    t.couplingLossDb = troposcatterCouplingLoss(gainsDbi);
+    t.txVapourGm3 = maps.surfVapourAt(tx.latDeg, tx.lonDeg);
+    t.txZone = climate.at(tx.latDeg, tx.lonDeg);
+    return t;
+}
+
 SubModel3Prepared prepareSubModel3(const PathGeometry& g, const GeoClimate& gc, const GreatCirclePath& gcPath,
                                    double gainsDbi, double freeSpaceDb, const GeoMaps& maps,
-                                   const TropoClimGrid& climate) {
+                                   const TropoClimGrid& climate, const SubModel3Terms* terms) {
+    const SubModel3Terms own = terms ? SubModel3Terms{} : subModel3Terms(g.freqGHz, gainsDbi, gcPath.tx, maps, climate);
+    const SubModel3Terms& k = terms ? *terms : own;
     SubModel3Prepared s;
     s.freqGHz = g.freqGHz;
     s.pathKm = g.pathKm;
     s.freeSpaceDb = freeSpaceDb;
+    s.prepPctExceeded = gc.pctExceeded;
     const double ae = gc.earthRadiusKm;
     s.path = troposcatterPath(g, ae, gcPath);
     const TroposcatterPath& t = s.path;
 
     // E.2: climate zone
     s.cvZone = climate.at(t.commonVolume.latDeg, t.commonVolume.lonDeg);
-    s.txZone = climate.at(gcPath.tx.latDeg, gcPath.tx.lonDeg);
+    s.txZone = k.txZone;
     s.rxZone = climate.at(gcPath.rx.latDeg, gcPath.rx.lonDeg);
     const int zone = troposcatterZone(s.cvZone, s.txZone, s.rxZone);
-    s.scatter = troposcatterScatter(g.freqGHz, g.pathKm, g.txElevMrad, g.rxElevMrad, t.pathAngleRad, ae, zone, gainsDbi);
+    s.scatter = troposcatterScatter(g.freqGHz, g.pathKm, g.txElevMrad, g.rxElevMrad, t.pathAngleRad, ae, zone,
+                                    gainsDbi, &k);
 
     // F.3: gases with ρsur at each terminal
     const double txGroundM = g.heights.empty() ? 0 : g.heights.front();
     const double rxGroundM = g.heights.empty() ? 0 : g.heights.back();
-    s.gas.txVapourGm3 = maps.at(gcPath.tx.latDeg, gcPath.tx.lonDeg).surfVapourGm3;
-    s.gas.rxVapourGm3 = maps.at(gcPath.rx.latDeg, gcPath.rx.lonDeg).surfVapourGm3;
-    s.gas.tx = terminalToCommonVolumeGas(g.freqGHz, s.gas.txVapourGm3, txGroundM, t.txElevPosMrad, t.txCvKm);  // F.3.1
-    s.gas.rx = terminalToCommonVolumeGas(g.freqGHz, s.gas.rxVapourGm3, rxGroundM, t.rxElevPosMrad, t.rxCvKm);  // F.3.2
+    s.gas.txVapourGm3 = k.txVapourGm3;
+    s.gas.rxVapourGm3 = maps.surfVapourAt(gcPath.rx.latDeg, gcPath.rx.lonDeg);
+    s.gas.tx = terminalToCommonVolumeGas(g.freqGHz, s.gas.txVapourGm3, txGroundM, t.txElevPosMrad, t.txCvKm,
+                                         &k.gammaO);  // F.3.1
+    s.gas.rx = terminalToCommonVolumeGas(g.freqGHz, s.gas.rxVapourGm3, rxGroundM, t.rxElevPosMrad, t.rxCvKm,
+                                         &k.gammaO);  // F.3.2
     s.gas.oxygenDb = s.gas.tx.oxygenDb + s.gas.rx.oxygenDb;  // F.3.3
     s.gas.vapourDb = s.gas.tx.vapourDb + s.gas.rx.vapourDb;
     s.gas.vapourRainDb = s.gas.tx.vapourRainDb + s.gas.rx.vapourRainDb;
 
     // §4.3.1, §4.3.2: rain on each segment
-    s.txRain = segmentRain(g, gc, maps, t.txSegmentMid, g.txAltM, t.commonVolumeHeightM, t.txCvKm);
-    s.rxRain = segmentRain(g, gc, maps, t.rxSegmentMid, g.rxAltM, t.commonVolumeHeightM, t.rxCvKm);
+    s.txRain = segmentRain(g, gc, maps, t.txSegmentMid, g.txAltM, t.commonVolumeHeightM, t.txCvKm, k.ofFrequency);
+    s.rxRain = segmentRain(g, gc, maps, t.rxSegmentMid, g.rxAltM, t.commonVolumeHeightM, t.rxCvKm, k.ofFrequency);
     return s;
 }
 
@@ -250,8 +281,8 @@ SubModel3 subModel3At(const SubModel3Prepared& s, const GeoClimate& gc) {
     r.scatter = troposcatterLoss(s.scatter, gc.pctLimited);
     r.lbsDb = std::max(r.scatter.lbsDb, s.freeSpaceDb);  // E.17
     const double q = gc.pctExceeded;
-    r.txRainWeight = rainWeightAt(s.txRain, q);
-    r.rxRainWeight = rainWeightAt(s.rxRain, q);
+    r.txRainWeight = rainWeightAt(s.txRain, q, s.prepPctExceeded);
+    r.rxRainWeight = rainWeightAt(s.rxRain, q, s.prepPctExceeded);
     r.txFadeDb = troposcatterFadeDepth(s.txRain, q);
     r.rxFadeDb = troposcatterFadeDepth(s.rxRain, q);
     r.lbm3Db = subModel3Loss(r.lbsDb, r.txFadeDb, r.rxFadeDb, s.path.txCvKm, s.path.rxCvKm, s.pathKm, r.txRainWeight,

@@ -10,7 +10,8 @@
 
 namespace lks {
 
-struct TropoClimGrid;  // p2001_full.hpp
+struct TropoClimGrid;   // p2001_full.hpp
+struct SubModel3Terms;  // below
 
 // §3.9: the troposcatter path segments.
 struct TroposcatterPath {
@@ -42,7 +43,11 @@ struct TroposcatterScatter {
     double couplingLossDb = 0;   // Lcoup
 };
 TroposcatterScatter troposcatterScatter(double freqGHz, double pathKm, double txElevMrad, double rxElevMrad,
-                                        double pathAngleRad, double aeKm, int zone, double gainsDbi);
+                                        double pathAngleRad, double aeKm, int zone, double gainsDbi,
+                                        const SubModel3Terms* terms = nullptr);
+// E.14 and E.15: Lfreq and Lcoup, dB
+double troposcatterFreqLoss(double freqGHz);
+double troposcatterCouplingLoss(double gainsDbi);
 
 // E.3: Lbs not exceeded for p % of time (E.16), before the free-space floor.
 struct TroposcatterAtP {
@@ -58,8 +63,9 @@ struct SegmentGas {
     double vapourDb = 0;      // Aw, non-rain
     double vapourRainDb = 0;  // Awr, rain
 };
+// `gammaO`, when given, is oxygenSpecific(freqGHz).
 SegmentGas terminalToCommonVolumeGas(double freqGHz, double surfVapourGm3, double groundM, double elevMrad,
-                                     double cvKm);
+                                     double cvKm, const double* gammaO = nullptr);
 
 // F.3: both segments; densities ρsur at the terminals.
 struct TroposcatterGas {
@@ -96,13 +102,32 @@ struct SubModel3Prepared {
     TroposcatterScatter scatter;
     TroposcatterGas gas;
     SegmentRain txRain, rxRain;
+    double prepPctExceeded = 0;  // q of the preparation: Fwvr of the segments at it is in txRain, rxRain
 };
 
+// The terms of sub-model 3 that depend only on the frequency, the gains and
+// the transmitter's position: the same for every path from one station.
+struct SubModel3Terms {
+    RainCoefficients ofFrequency{};  // P.838-3 kH, kV, αH, αV: rainCoefficients(f, 0, 0)
+    double gammaO = 0;               // oxygenSpecific(f), dB/km
+    double freqLossDb = 0;           // Lfreq, E.14
+    double couplingLossDb = 0;       // Lcoup, E.15
+    double txVapourGm3 = 0;          // ρsur at the transmitter
+    int txZone = 0;                  // TropoClim at the transmitter
+};
+// `ofFrequency` and `gammaO`, when given, are rainCoefficients(f, 0, 0) and
+// oxygenSpecific(f) worked out before (sub-model 1's).
+SubModel3Terms subModel3Terms(double freqGHz, double gainsDbi, GeoPoint tx, const GeoMaps& maps,
+                              const TropoClimGrid& climate, const RainCoefficients* ofFrequency = nullptr,
+                              const double* gammaO = nullptr);
+
 // `gc`: the run's geoclimate (ae); `gainsDbi`: Gt + Gr towards each other;
-// `freeSpaceDb`: sub-model 1's Lbfs of the path.
+// `freeSpaceDb`: sub-model 1's Lbfs of the path; `terms`, when given,
+// subModel3Terms of the same frequency, gains, transmitter and maps (the
+// same doubles as without).
 SubModel3Prepared prepareSubModel3(const PathGeometry& g, const GeoClimate& gc, const GreatCirclePath& gcPath,
                                    double gainsDbi, double freeSpaceDb, const GeoMaps& maps,
-                                   const TropoClimGrid& climate);
+                                   const TropoClimGrid& climate, const SubModel3Terms* terms = nullptr);
 
 // Sub-model 3 at the time percentages of `gc`.
 struct SubModel3 {

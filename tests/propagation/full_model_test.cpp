@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "propagation/anomalous.hpp"
@@ -144,6 +145,95 @@ TEST_F(FullModel, DuctingOnLongSeaPathsAndNoneWithoutProfile) {
     const FullLoss two = p2001Full(located(PathInput{d2, h2, z2, 8, 30, 30, "V"}, 45, 20), gc, *maps_);
     EXPECT_EQ(two.Lbm2, INFINITY);
     EXPECT_EQ(two.Lba, INFINITY);
+}
+
+void expectSameLoss(const FullLoss& got, const FullLoss& want) {
+    EXPECT_EQ(got.Lb, want.Lb);
+    EXPECT_EQ(got.Lbm1, want.Lbm1);
+    EXPECT_EQ(got.Lbm2, want.Lbm2);
+    EXPECT_EQ(got.Lbm3, want.Lbm3);
+    EXPECT_EQ(got.Lbm4, want.Lbm4);
+    EXPECT_EQ(got.Lba, want.Lba);
+    EXPECT_EQ(got.Lbs, want.Lbs);
+    EXPECT_EQ(got.Lbes1, want.Lbes1);
+    EXPECT_EQ(got.Lbes2, want.Lbes2);
+    EXPECT_EQ(got.subModel1.totalDb, want.subModel1.totalDb);
+    EXPECT_EQ(got.subModel1.diffractionDb, want.subModel1.diffractionDb);
+    EXPECT_EQ(got.subModel1.fadeDb, want.subModel1.fadeDb);
+}
+
+// The terms of one transmitter, worked out once from one of its paths, give
+// every path from it the very doubles it has without them, and are used:
+// terms of another frequency, polarisation, transmitter, gains, mid-point or
+// maps are not.
+TEST_F(FullModel, StationTermsGiveTheSameDoublesAndOnlyWhereTheyFit) {
+    LKS_REQUIRE_GEODATA();
+    const sample::Profile ridge = sample::profile(401, 120, 100, 300, 0.4);
+    const sample::Profile los = sample::profile(301, 30, 150, 20, 0.5);
+    const sample::Profile coast = sample::profile(601, 250, 0, 0, 0.5, 0.3, 0);
+    const double d2[] = {0, 5}, h2[] = {100, 400};
+    const std::uint8_t z2[] = {4, 4};
+    const double lat = 45, lon = 20;
+    const GeoMapValues climate = sample::wetMaps();
+    // Receivers at several bearings and lengths from one transmitter.
+    const struct {
+        const char* name;
+        PathInput path;
+        double rxLat, rxLon;
+    } cases[] = {
+        {"trans-horizon ridge", ridge.input(11, 30, 30, "V"), 46.05, 20.3},
+        {"line of sight", los.input(11, 30, 10, "V"), 44.8, 20.3},
+        {"sea from the coast", coast.input(11, 30, 20, "V"), 45.2, 23.1},
+        {"two points", PathInput{d2, h2, z2, 11, 30, 30, "V"}, 45.03, 20.03},
+    };
+    FullPathInput station;
+    station.path = cases[0].path;
+    station.txLatDeg = lat, station.txLonDeg = lon;
+    station.txGainDbi = 30, station.rxGainDbi = 25;
+    FullModelMaps otherMaps = *maps_;
+    for (double& v : otherMaps.foEs[3].values) v += 1;
+
+    for (double availability : {50.0, 99.99}) {
+        const GeoClimate gc = geoClimateFrom(availability, lat, lon, climate);
+        const FullStationTerms terms = fullStationTerms(station, gc, *maps_);
+        auto with = [&](FullPathInput in, const FullStationTerms* k) {
+            in.stationTerms = k;
+            return in;
+        };
+        auto other = [&](auto change) {
+            FullPathInput in = station;
+            GeoClimate at = gc;
+            const FullModelMaps* m = maps_;
+            change(in, at, m);
+            return fullStationTerms(in, at, *m);
+        };
+        const FullStationTerms misfits[] = {
+            other([](FullPathInput& in, GeoClimate&, const FullModelMaps*&) { in.path.freqGHz = 11.5; }),
+            other([](FullPathInput& in, GeoClimate&, const FullModelMaps*&) { in.path.polarization = "H"; }),
+            other([](FullPathInput& in, GeoClimate&, const FullModelMaps*&) { in.txLonDeg += 0.01; }),
+            other([](FullPathInput& in, GeoClimate&, const FullModelMaps*&) { in.rxGainDbi += 1; }),
+            other([](FullPathInput&, GeoClimate& at, const FullModelMaps*&) { at.midLon += 0.5; }),
+            other([&](FullPathInput&, GeoClimate&, const FullModelMaps*& m) { m = &otherMaps; }),
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(availability));
+            FullPathInput in = station;
+            in.path = c.path;
+            in.rxLatDeg = c.rxLat, in.rxLonDeg = c.rxLon;
+            const FullLoss plain = p2001Full(in, gc, *maps_);
+            expectSameLoss(p2001Full(with(in, &terms), gc, *maps_), plain);
+            expectSameLoss(FullLossDistribution(with(in, &terms), gc, *maps_).at(gc), plain);
+            for (const FullStationTerms& k : misfits) expectSameLoss(p2001Full(with(in, &k), gc, *maps_), plain);
+
+            // Terms that fit are taken as they are.
+            FullStationTerms marked = terms;
+            marked.troposcatter.freqLossDb += 1;
+            for (double& v : marked.sporadicE.foEsMid) v *= 2;
+            const FullLoss m = p2001Full(with(in, &marked), gc, *maps_);
+            if (std::isfinite(plain.Lbs)) EXPECT_NE(m.Lbs, plain.Lbs);
+            EXPECT_NE(m.Lbes1, plain.Lbes1);
+        }
+    }
 }
 
 }  // namespace
