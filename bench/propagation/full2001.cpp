@@ -21,7 +21,7 @@
 #include "propagation/p2001_detail.hpp"
 #include "propagation/p2001_full.hpp"
 #include "propagation/sample_paths.hpp"
-#include "propagation/table_csv.hpp"
+#include "propagation/validation_examples.hpp"
 
 namespace {
 
@@ -61,12 +61,7 @@ BenchPath validationPath(const std::string& name, double freqGHz, double txM, do
     BenchPath b;
     const auto dir = sharedDir() / "p2001-validation";
     try {
-        const testcsv::Table t = testcsv::read((dir / (name + "_profile.csv")).string());
-        for (std::size_t i = 0; i < t.rows.size(); ++i) {
-            b.prof.d.push_back(t.number(i, 0));
-            b.prof.h.push_back(t.number(i, 1));
-            b.prof.zone.push_back(static_cast<std::uint8_t>(t.number(i, 2)));
-        }
+        b.prof = validation::readProfile(dir / (name + "_profile.csv"));
     } catch (const std::exception&) {
         return b;
     }

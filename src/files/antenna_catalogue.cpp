@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxCatalogueBytes = std::size_t{16} << 20;
 
-bool commentOrBlank(std::string_view raw) {
-    const std::string t = trimBlanks(raw);
-    return blankCsvRecord(raw) || (!t.empty() && t[0] == '#');
-}
-
 std::optional<AntennaPatternKind> referenceKind(std::string name) {
     name = asciiLower(name);
     if (name.rfind("itu-r ", 0) == 0) name = trimBlanks(std::string_view(name).substr(6));
@@ -35,39 +30,20 @@ AntennaCatalogue parseAntennaCatalogue(std::string_view text, const std::string&
                                        const std::filesystem::path& baseDir) {
     const CsvLines csv = readCsvLines(text, kAntennaCatalogueColumns);
     const std::string file = "Каталог антенн «" + label + "»";
-    if (csv.unclosedQuoteLine != 0)
-        throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
-                    ": поле открыто кавычкой и не закрыто до конца файла");
-    std::size_t first = 0;
-    while (first < csv.records.size() && commentOrBlank(csv.records[first].raw)) ++first;
-    if (first == csv.records.size()) throw Error(file + " пуст: нет строки заголовка");
-
-    const CsvLine& head = csv.records[first];
-    std::map<std::string, std::size_t> columns;
-    for (std::size_t k = 0; k < head.fields.size(); ++k) {
-        const std::string name = asciiLower(trimBlanks(head.fields[k]));
-        if (!name.empty() && !columns.emplace(name, k).second)
-            throw Error(file + ", строка " + std::to_string(head.firstLine) + ": столбец «" +
-                        trimBlanks(head.fields[k]) + "» повторяется в заголовке");
-    }
-    std::string missing;
-    for (const char* c : kAntennaCatalogueColumns)
-        if (!columns.count(asciiLower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
-    if (!missing.empty())
-        throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing +
-                    csvSeparatorNote(head.raw));
+    const CsvHeader header = readCsvHeader(csv, kAntennaCatalogueColumns, file);
+    const CsvLine& head = csv.records[header.record];
 
     AntennaCatalogue out;
     std::map<std::string, std::size_t> byName;
-    for (std::size_t r = first + 1; r < csv.records.size(); ++r) {
+    for (std::size_t r = header.record + 1; r < csv.records.size(); ++r) {
         const CsvLine& rec = csv.records[r];
-        if (commentOrBlank(rec.raw) && rec.firstLine == rec.lastLine) continue;
+        if (csvCommentOrBlank(rec.raw) && rec.firstLine == rec.lastLine) continue;
         const std::string at = file + ", строка " + std::to_string(rec.firstLine) + ": ";
-        if (commentOrBlank(rec.raw))
+        if (csvCommentOrBlank(rec.raw))
             throw Error(at + "комментарий с кавычкой в начале поля захватил следующие строки");
         if (rec.fields.size() != head.fields.size())
             throw Error(at + fieldCountText(rec.fields.size()) + ", в заголовке " + std::to_string(head.fields.size()));
-        auto cell = [&](const char* col) { return trimBlanks(rec.fields[columns.at(asciiLower(col))]); };
+        auto cell = [&](const char* col) { return trimBlanks(rec.fields[header.columns.at(asciiLower(col))]); };
         auto number = [&](const char* col, double lo, double hi, bool loOpen, const char* range) {
             const std::string t = cell(col);
             const auto v = parseCsvNumber(t, csv.separator);

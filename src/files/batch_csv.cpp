@@ -91,8 +91,6 @@ CsvText parseCsv(std::string_view text, char separator = ',') {
     return out;
 }
 
-bool blankRecord(std::string_view r) { return blankCsvRecord(r); }
-
 std::string_view withoutBom(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     return text;
@@ -188,6 +186,30 @@ bool blankCsvRecord(std::string_view r) {
     return std::all_of(r.begin(), r.end(), [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; });
 }
 
+bool csvCommentOrBlank(std::string_view r) { return blankCsvRecord(r) || trimBlanks(r).starts_with('#'); }
+
+CsvHeader readCsvHeader(const CsvLines& csv, std::span<const char* const> required, const std::string& file) {
+    if (csv.unclosedQuoteLine != 0)
+        throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
+                    ": поле открыто кавычкой и не закрыто до конца файла");
+    CsvHeader out;
+    while (out.record < csv.records.size() && csvCommentOrBlank(csv.records[out.record].raw)) ++out.record;
+    if (out.record == csv.records.size()) throw Error(file + " пуст: нет строки заголовка");
+
+    const CsvLine& head = csv.records[out.record];
+    const std::string at = file + ", строка " + std::to_string(head.firstLine) + ": ";
+    for (std::size_t k = 0; k < head.fields.size(); ++k) {
+        const std::string name = asciiLower(trimBlanks(head.fields[k]));
+        if (!name.empty() && !out.columns.emplace(name, k).second)
+            throw Error(at + "столбец «" + trimBlanks(head.fields[k]) + "» повторяется в заголовке");
+    }
+    std::string missing;
+    for (const char* c : required)
+        if (!out.columns.count(asciiLower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
+    if (!missing.empty()) throw Error(at + "в заголовке нет столбцов " + missing + csvSeparatorNote(head.raw));
+    return out;
+}
+
 char csvSeparatorOf(std::string_view header, std::span<const char* const> knownColumns) {
     if (header.find(',') != std::string_view::npos || header.find(';') == std::string_view::npos) return ',';
     const CsvText names = parseCsv(header, ';');
@@ -243,7 +265,7 @@ CsvLines readCsvLines(std::string_view text, std::span<const char* const> knownC
     char separator = ',';
     if (!knownColumns.empty()) {
         for (const CsvRecord& r : csv.records) {
-            if (blankRecord(r.raw) || trimBlanks(r.raw).starts_with('#')) continue;
+            if (csvCommentOrBlank(r.raw)) continue;
             separator = csvSeparatorOf(r.raw, knownColumns);
             break;
         }
@@ -277,7 +299,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
                     "пишется дважды: \"\")");
     const std::vector<CsvLine>& records = csv.records;
     std::size_t first = 0;
-    while (first < records.size() && blankRecord(records[first].raw)) ++first;
+    while (first < records.size() && blankCsvRecord(records[first].raw)) ++first;
     if (first == records.size()) throw Error("Файл трасс пуст: нет строки заголовка");
 
     std::map<std::string, std::size_t> columns;
@@ -315,7 +337,7 @@ BatchInput readBatchCsv(std::string_view text, const std::filesystem::path& base
     in.radioColumn = columns.count("radio") != 0;
     std::size_t index = 0;
     for (std::size_t r = first + 1; r < records.size(); ++r) {
-        if (blankRecord(records[r].raw)) continue;
+        if (blankCsvRecord(records[r].raw)) continue;
         const std::size_t rowIndex = index++;
         if (shardCount > 1 && rowIndex % shardCount != shardIndex) continue;
         const CsvLine& rec = records[r];

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,19 @@ std::optional<double> parseCsvNumber(std::string_view cell, char separator);
 std::string fieldCountText(std::size_t fields);
 // Blank lines of a CSV file: only blanks and separators.
 bool blankCsvRecord(std::string_view raw);
+// A blank record or a comment ('#' first after blanks).
+bool csvCommentOrBlank(std::string_view raw);
+
+// The header of a catalogue file: the first record neither blank nor a
+// comment, and its columns by lower-case name (blank names left out).
+struct CsvHeader {
+    std::size_t record = 0;  // index among the records
+    std::map<std::string, std::size_t> columns;
+};
+// Throws lks::Error, the message beginning with `file` ("Каталог … «name»"),
+// for a quote left open, a text without a header, a column named twice or a
+// column of `required` missing (any case).
+CsvHeader readCsvHeader(const CsvLines& csv, std::span<const char* const> required, const std::string& file);
 
 // The columns of a link given in the file itself.
 inline constexpr const char* kBatchLinkColumns[] = {

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxCatalogueBytes = std::size_t{16} << 20;
 
-bool skipped(std::string_view raw) {
-    const std::string t = trimBlanks(raw);
-    return t.empty() || t[0] == '#' || t.find_first_not_of(",; \t") == std::string::npos;
-}
-
 struct Range {
     const char* column;
     double lo, hi;
@@ -46,27 +41,8 @@ constexpr Range kRanges[] = {
 RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& label) {
     const CsvLines csv = readCsvLines(text, kRadioCatalogueColumns);
     const std::string file = "Каталог радио «" + label + "»";
-    if (csv.unclosedQuoteLine != 0)
-        throw Error(file + ", строка " + std::to_string(csv.unclosedQuoteLine) +
-                    ": поле открыто кавычкой и не закрыто до конца файла");
-    std::size_t first = 0;
-    while (first < csv.records.size() && skipped(csv.records[first].raw)) ++first;
-    if (first == csv.records.size()) throw Error(file + " пуст: нет строки заголовка");
-
-    const CsvLine& head = csv.records[first];
-    std::map<std::string, std::size_t> columns;
-    for (std::size_t k = 0; k < head.fields.size(); ++k) {
-        const std::string name = asciiLower(trimBlanks(head.fields[k]));
-        if (!name.empty() && !columns.emplace(name, k).second)
-            throw Error(file + ", строка " + std::to_string(head.firstLine) + ": столбец «" + trimBlanks(head.fields[k]) +
-                        "» повторяется в заголовке");
-    }
-    std::string missing;
-    for (const char* c : kRadioCatalogueColumns)
-        if (!columns.count(asciiLower(c))) missing += (missing.empty() ? "" : ", ") + std::string(c);
-    if (!missing.empty())
-        throw Error(file + ", строка " + std::to_string(head.firstLine) + ": в заголовке нет столбцов " + missing +
-                    csvSeparatorNote(head.raw));
+    const CsvHeader header = readCsvHeader(csv, kRadioCatalogueColumns, file);
+    const CsvLine& head = csv.records[header.record];
 
     RadioCatalogue out;
     std::map<std::pair<std::string, double>, std::size_t> index;
@@ -78,14 +54,14 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
         std::unordered_map<double, std::size_t> byCapacity;
     };
     std::vector<Seen> seen;
-    for (std::size_t r = first + 1; r < csv.records.size(); ++r) {
+    for (std::size_t r = header.record + 1; r < csv.records.size(); ++r) {
         const CsvLine& rec = csv.records[r];
         // A comment whose quote opened a field took the lines after it in.
-        if (skipped(rec.raw) && rec.firstLine != rec.lastLine)
+        if (csvCommentOrBlank(rec.raw) && rec.firstLine != rec.lastLine)
             throw Error(file + ", строки " + std::to_string(rec.firstLine) + "–" + std::to_string(rec.lastLine) +
                         ": комментарий с кавычкой в начале поля захватил следующие строки (кавычку в комментарии "
                         "ставьте не после запятой)");
-        if (skipped(rec.raw)) continue;
+        if (csvCommentOrBlank(rec.raw)) continue;
         const std::string lines = rec.firstLine == rec.lastLine
                                       ? std::to_string(rec.firstLine)
                                       : std::to_string(rec.firstLine) + "–" + std::to_string(rec.lastLine);
@@ -95,7 +71,7 @@ RadioCatalogue parseRadioCatalogue(std::string_view text, const std::string& lab
         if (rec.fields.size() != head.fields.size())
             throw Error(at + fieldCountText(rec.fields.size()) + ", в заголовке " + std::to_string(head.fields.size()));
         auto text = [&](const char* col) {
-            const std::size_t k = columns.at(asciiLower(col));
+            const std::size_t k = header.columns.at(asciiLower(col));
             return k < rec.fields.size() ? trimBlanks(rec.fields[k]) : std::string();
         };
         auto number = [&](const char* col) {

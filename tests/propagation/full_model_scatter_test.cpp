@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,8 +20,8 @@
 #include "propagation/path_geometry.hpp"
 #include "propagation/sporadic_e.hpp"
 #include "propagation/troposcatter.hpp"
-#include "table_csv.hpp"
 #include "test_data.hpp"
+#include "validation_examples.hpp"
 
 namespace {
 
@@ -42,8 +41,7 @@ struct Check {
     const char* column;
     double tolerance;
     std::function<double(const Case&)> ours;
-    double maxDiff = 0;
-    std::string worst;
+    lks::validation::Largest largest;
 };
 
 // Lbes1, Lbes2 and GAM1/2 reach 1e10 dB at 50 GHz: there 1e-6 is below one
@@ -118,22 +116,6 @@ std::vector<Check> checks() {
     };
 }
 
-struct Profile {
-    std::vector<double> d, h;
-    std::vector<std::uint8_t> zone;
-};
-
-Profile readProfile(const std::string& path) {
-    Table t = lks::testcsv::read(path);
-    Profile p;
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        p.d.push_back(t.number(i, 0));
-        p.h.push_back(t.number(i, 1));
-        p.zone.push_back(static_cast<std::uint8_t>(t.number(i, 2)));
-    }
-    return p;
-}
-
 const lks::FullModelMaps& realMaps() {
     static const lks::FullModelMaps maps = lks::loadFullModelMaps(lks::testdata::geoDataPath());
     return maps;
@@ -142,10 +124,10 @@ const lks::FullModelMaps& realMaps() {
 // What does not depend on p is prepared once a frequency, from the first
 // row of it, and then serves every time percentage of that frequency.
 void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
-    const auto dir = lks::testdata::sharedDir() / "p2001-validation";
-    const Profile prof = readProfile((dir / (name + "_profile.csv")).string());
-    const Table res = lks::testcsv::read((dir / (name + "_results.csv")).string());
-    ASSERT_EQ(res.rows.size(), 2215u);
+    const lks::validation::Example ex = lks::validation::readExample(name);
+    const lks::sample::Profile& prof = ex.profile;
+    const Table& res = ex.results;
+    ASSERT_EQ(res.rows.size(), lks::validation::kCasesPerExample);
     const lks::FullModelMaps& maps = realMaps();
 
     const double midLat = res.number(0, "Phimn"), midLon = res.number(0, "Phime");
@@ -197,10 +179,7 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
             if (!(diff <= allowed(cs[k].tolerance, theirs)))
                 ADD_FAILURE() << name << " row " << r + 2 << " " << cs[k].column << ": ours " << cs[k].ours(c)
                               << ", table " << theirs;
-            if (!(diff <= cs[k].maxDiff)) {
-                cs[k].maxDiff = diff;
-                cs[k].worst = name + " row " + std::to_string(r + 2);
-            }
+            cs[k].largest.note(diff, name, r);
         }
         ++cases;
     }
@@ -208,14 +187,14 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases) {
 
 TEST(FullModelScatterValidation, EveryCaseOfBothProfiles) {
     LKS_REQUIRE_GEODATA();
-    if (!lks::testdata::haveValidation()) GTEST_SKIP() << "p2001-validation not found (set LKS_SHARED)";
+    LKS_REQUIRE_VALIDATION();
     std::vector<Check> cs = checks();
     int cases = 0;
     runProfile("prof4", cs, cases);
     runProfile("b2iseac", cs, cases);
     EXPECT_EQ(cases, 4430);
     for (const Check& c : cs)
-        std::printf("  %-10s max |diff| %.3g (%s)\n", c.column, c.maxDiff, c.worst.c_str());
+        std::printf("  %-10s max |diff| %.3g (%s)\n", c.column, c.largest.diff, c.largest.at.c_str());
 }
 
 // ---- edge cases --------------------------------------------------------------

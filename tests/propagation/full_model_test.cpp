@@ -92,8 +92,7 @@ TEST_F(FullModel, PreparedDistributionIsTheFullModelAtEveryAvailability) {
     const sample::Profile ridge = sample::profile(401, 120, 100, 300, 0.4);
     const sample::Profile los = sample::profile(301, 30, 150, 20, 0.5);
     const sample::Profile sea = sample::profile(601, 250, 0, 0, 0.5, 0.05, 0);
-    const double d2[] = {0, 5}, h2[] = {100, 400};
-    const std::uint8_t z2[] = {4, 4};
+    const sample::Profile two = sample::twoPoints();
     const struct {
         const char* name;
         PathInput path;
@@ -103,14 +102,13 @@ TEST_F(FullModel, PreparedDistributionIsTheFullModelAtEveryAvailability) {
         {"trans-horizon ridge 2 GHz", ridge.input(2, 30, 30, "V"), sample::temperateMaps(), 45, 20},
         {"line of sight 18 GHz", los.input(18, 40, 40, "H"), sample::wetMaps(), 53, -4},
         {"over sea 100 MHz", sea.input(0.1, 40, 20, "V"), sample::wetMaps(), 36, 16},
-        {"two points", PathInput{d2, h2, z2, 8, 30, 30, "V"}, sample::temperateMaps(), 45, 20},
+        {"two points", two.input(8, 30, 30, "V"), sample::temperateMaps(), 45, 20},
     };
-    const double availabilities[] = {0.001, 1, 20, 49.99, 50, 50.01, 80, 99, 99.9, 99.99, 99.999};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const FullPathInput in = located(c.path, c.lat, c.lon);
         const FullLossDistribution loss(in, geoClimateFrom(50, c.lat, c.lon, c.maps), *maps_);
-        for (double a : availabilities) {
+        for (double a : sample::kAvailabilitiesPct) {
             const GeoClimate gc = geoClimateFrom(a, c.lat, c.lon, c.maps);
             const FullLoss want = p2001Full(in, gc, *maps_);
             const FullLoss got = loss.at(gc);
@@ -140,9 +138,7 @@ TEST_F(FullModel, DuctingOnLongSeaPathsAndNoneWithoutProfile) {
     EXPECT_NEAR(x.lbm12Db, f.Lbm2, 0.01);
     EXPECT_GT(x.anomalous.time.betaDuctPct, 1);  // mostly sea at 36° N
 
-    const double d2[] = {0, 5}, h2[] = {100, 400};
-    const std::uint8_t z2[] = {4, 4};
-    const FullLoss two = p2001Full(located(PathInput{d2, h2, z2, 8, 30, 30, "V"}, 45, 20), gc, *maps_);
+    const FullLoss two = p2001Full(located(sample::twoPoints().input(8, 30, 30, "V"), 45, 20), gc, *maps_);
     EXPECT_EQ(two.Lbm2, INFINITY);
     EXPECT_EQ(two.Lba, INFINITY);
 }

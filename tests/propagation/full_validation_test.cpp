@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -15,8 +14,8 @@
 
 #include "propagation/p2001_full.hpp"
 #include "propagation/p2001_full_detail.hpp"
-#include "table_csv.hpp"
 #include "test_data.hpp"
+#include "validation_examples.hpp"
 
 namespace {
 
@@ -35,8 +34,7 @@ struct Check {
     double tolerance;
     std::function<double(const Case&)> ours;
     bool scaled = false;  // the tolerance grows to 1e-14 of values beyond 1e8 dB (Lbm4 at 50 GHz)
-    double maxDiff = 0;
-    std::string worst;
+    lks::validation::Largest largest;
 };
 
 // ω counts profile points (the tables weigh each point by its intervals): the
@@ -97,29 +95,13 @@ std::vector<Check> checks() {
     };
 }
 
-struct Profile {
-    std::vector<double> d, h;
-    std::vector<std::uint8_t> zone;
-};
-
-Profile readProfile(const std::string& path) {
-    Table t = lks::testcsv::read(path);
-    Profile p;
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        p.d.push_back(t.number(i, 0));
-        p.h.push_back(t.number(i, 1));
-        p.zone.push_back(static_cast<std::uint8_t>(t.number(i, 2)));
-    }
-    return p;
-}
-
 // `lbDiff` receives the largest difference of our own Lb from the table's.
 void runProfile(const std::string& name, const lks::FullModelMaps& maps, std::vector<Check>& cs, int& cases,
-                double& lbDiff) {
-    const auto dir = lks::testdata::sharedDir() / "p2001-validation";
-    const Profile prof = readProfile((dir / (name + "_profile.csv")).string());
-    const Table res = lks::testcsv::read((dir / (name + "_results.csv")).string());
-    ASSERT_EQ(res.rows.size(), 2215u);
+                lks::validation::Largest& lbDiff) {
+    const lks::validation::Example ex = lks::validation::readExample(name);
+    const lks::sample::Profile& prof = ex.profile;
+    const Table& res = ex.results;
+    ASSERT_EQ(res.rows.size(), lks::validation::kCasesPerExample);
     const double midLat = res.number(0, "Phimn"), midLon = res.number(0, "Phime");
     const lks::GeoMapValues mid = lks::readGeoMaps(midLat, midLon, lks::testdata::geoDataPath());
     for (std::size_t r = 0; r < res.rows.size(); ++r) {
@@ -140,13 +122,9 @@ void runProfile(const std::string& name, const lks::FullModelMaps& maps, std::ve
             const double theirs = c.theirs(k.column);
             double diff = std::abs(k.ours(c) - theirs);
             if (k.scaled && std::abs(theirs) > 1e8) diff *= 1e8 / std::abs(theirs);
-            if (!(diff <= k.maxDiff)) {
-                k.maxDiff = std::isnan(diff) ? INFINITY : diff;
-                k.worst = name + " row " + std::to_string(r + 2);
-            }
+            k.largest.note(diff, name, r);
         }
-        const double d = std::abs(f.Lb - c.theirs("Lb"));
-        if (!(d <= lbDiff)) lbDiff = std::isnan(d) ? INFINITY : d;
+        lbDiff.note(std::abs(f.Lb - c.theirs("Lb")), name, r);
         ++cases;
     }
 }
@@ -157,21 +135,21 @@ TEST(P2001FullValidation, EveryCaseOfBothProfilesAgrees) {
     const lks::FullModelMaps maps = lks::loadFullModelMaps(lks::testdata::geoDataPath());
     std::vector<Check> cs = checks();
     int cases = 0;
-    double lbDiff = 0;
+    lks::validation::Largest lbDiff;
     runProfile("prof4", maps, cs, cases, lbDiff);
     runProfile("b2iseac", maps, cs, cases, lbDiff);
     EXPECT_EQ(cases, 4430);
     std::printf("%-10s %-12s %-14s %s\n", "column", "tolerance", "max |diff|", "worst case");
     for (const Check& c : cs) {
-        std::printf("%-10s %-12g %-14.3g %s\n", c.column, c.tolerance, c.maxDiff, c.worst.c_str());
-        EXPECT_LE(c.maxDiff, c.tolerance) << c.column << " at " << c.worst;
+        std::printf("%-10s %-12g %-14.3g %s\n", c.column, c.tolerance, c.largest.diff, c.largest.at.c_str());
+        EXPECT_LE(c.largest.diff, c.tolerance) << c.column << " at " << c.largest.at;
     }
     // Our own Lb carries sub-model 1's differences (0.04 dB of the free-space
     // constant, 0.015 dB of diffraction and fade depth), sub-model 3's fades
     // (0.005 dB) and sub-model 4's constant (0.04 dB): never more than the
     // largest of them.
-    std::printf("Lb, all ours: max |diff| %.3g dB\n", lbDiff);
-    EXPECT_LE(lbDiff, 0.055);
+    std::printf("Lb, all ours: max |diff| %.3g dB (%s)\n", lbDiff.diff, lbDiff.at.c_str());
+    EXPECT_LE(lbDiff.diff, 0.055) << lbDiff.at;
 }
 
 }  // namespace

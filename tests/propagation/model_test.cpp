@@ -291,8 +291,7 @@ TEST(All2001, PreparedDistributionIsAll2001AtEveryAvailability) {
     const sample::Profile ridge = sample::profile(401, 40, 100, 300, 0.4);
     const sample::Profile flat = sample::profile(121, 12, 20, 0, 0.5, 0.6, 2);
     const sample::Profile mountain = sample::profile(201, 25, 5200, 150, 0.7);
-    const double d2[] = {0, 5}, h2[] = {100, 400};
-    const std::uint8_t z2[] = {4, 4};
+    const sample::Profile two = sample::twoPoints();
     const struct {
         const char* name;
         PathInput path;
@@ -304,13 +303,12 @@ TEST(All2001, PreparedDistributionIsAll2001AtEveryAvailability) {
         {"line of sight 38 GHz, tropical", flat.input(38, 25, 25, "H"), sample::tropicalMaps()},
         {"no rain at all", ridge.input(11, 30, 30, "V"), sample::dryMaps()},
         {"mountain top above the rain", mountain.input(23, 20, 20, "H"), sample::temperateMaps()},
-        {"two points", PathInput{d2, h2, z2, 8, 30, 30, "V"}, sample::temperateMaps()},
+        {"two points", two.input(8, 30, 30, "V"), sample::temperateMaps()},
     };
-    const double availabilities[] = {0.001, 1, 20, 49.99, 50, 50.01, 80, 99, 99.9, 99.99, 99.999};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const PathLossDistribution loss(c.path, geoClimateFrom(50, 45, 20, c.maps));
-        for (double a : availabilities) {
+        for (double a : sample::kAvailabilitiesPct) {
             const GeoClimate gc = geoClimateFrom(a, 45, 20, c.maps);
             EXPECT_EQ(loss.totalDb(gc), all2001(c.path, gc).totalDb) << a;
         }

@@ -32,6 +32,12 @@ inline Profile profile(int n, double lengthKm, double baseM, double ridgeM, doub
     return p;
 }
 
+// The shortest profile: two inland points 5 km apart, 100 m and 400 m high.
+inline Profile twoPoints() { return {{0, 5}, {100, 400}, {4, 4}}; }
+
+// Availabilities (%) over the whole range, close on both sides of the median.
+inline constexpr double kAvailabilitiesPct[] = {0.001, 1, 20, 49.99, 50, 50.01, 80, 99, 99.9, 99.99, 99.999};
+
 // Map values of a wet sea climate, a temperate one and a dry one.
 inline GeoMapValues wetMaps() { return {50.4, 1065.4, 0.223, 1.58, 6.93, 41.34, 13.33, 6.0, -229.7}; }
 inline GeoMapValues temperateMaps() { return {33.4, 483.6, 0.264, 2.38, 4.19, 40.0, 12.0, 7.0, -268.1}; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -12,8 +11,8 @@
 
 #include "propagation/p2001.hpp"
 #include "propagation/p2001_detail.hpp"
-#include "table_csv.hpp"
 #include "test_data.hpp"
+#include "validation_examples.hpp"
 
 namespace {
 
@@ -31,8 +30,7 @@ struct Check {
     double tolerance;
     std::function<double(const Case&)> ours;
     bool relative = false;  // compare |ours - theirs| / |theirs|
-    double maxDiff = 0;
-    std::string worst;
+    lks::validation::Largest largest;
 };
 
 // Our intended differences: 92.44 in the free-space loss (the tables 92.4),
@@ -95,31 +93,15 @@ std::vector<Check> checks() {
     };
 }
 
-struct Profile {
-    std::vector<double> d, h;
-    std::vector<std::uint8_t> zone;
-};
-
-Profile readProfile(const std::string& path) {
-    Table t = lks::testcsv::read(path);
-    Profile p;
-    for (std::size_t i = 0; i < t.rows.size(); ++i) {
-        p.d.push_back(t.number(i, 0));
-        p.h.push_back(t.number(i, 1));
-        p.zone.push_back(static_cast<std::uint8_t>(t.number(i, 2)));  // 3, coastal, is land
-    }
-    return p;
-}
-
 double bisection(const lks::FadeModel& fm, double q) { return lks::fadeDepthBisection(fm, q); }
 
 // Every case is also computed with the halvings of Attachment I in place of
 // the fast search: `searchDiff` receives the largest difference of Lbm1.
 void runProfile(const std::string& name, std::vector<Check>& cs, int& cases, double& searchDiff) {
-    const auto dir = lks::testdata::sharedDir() / "p2001-validation";
-    const Profile prof = readProfile((dir / (name + "_profile.csv")).string());
-    const Table res = lks::testcsv::read((dir / (name + "_results.csv")).string());
-    ASSERT_EQ(res.rows.size(), 2215u);
+    const lks::validation::Example ex = lks::validation::readExample(name);
+    const lks::sample::Profile& prof = ex.profile;
+    const Table& res = ex.results;
+    ASSERT_EQ(res.rows.size(), lks::validation::kCasesPerExample);
 
     // The tables read the maps at the great-circle mid-point of the path.
     const double midLat = res.number(0, "Phimn"), midLon = res.number(0, "Phime");
@@ -146,10 +128,7 @@ void runProfile(const std::string& name, std::vector<Check>& cs, int& cases, dou
             const double theirs = res.number(r, col[k]);
             double diff = std::abs(cs[k].ours(c) - theirs);
             if (cs[k].relative) diff /= std::abs(theirs);
-            if (!(diff <= cs[k].maxDiff)) {
-                cs[k].maxDiff = std::isnan(diff) ? INFINITY : diff;
-                cs[k].worst = name + " row " + std::to_string(r + 2);
-            }
+            cs[k].largest.note(diff, name, r);
         }
         ++cases;
     }
@@ -168,9 +147,9 @@ TEST(P2001Validation, EveryCaseOfBothProfilesAgrees) {
     EXPECT_LE(searchDiff, 1e-9);
     std::printf("%-10s %-12s %-14s %s\n", "column", "tolerance", "max |diff|", "worst case");
     for (const Check& c : cs) {
-        std::printf("%-10s %-12g %-14.3g %s%s\n", c.column, c.tolerance, c.maxDiff, c.worst.c_str(),
+        std::printf("%-10s %-12g %-14.3g %s%s\n", c.column, c.tolerance, c.largest.diff, c.largest.at.c_str(),
                     c.relative ? " (relative)" : "");
-        EXPECT_LE(c.maxDiff, c.tolerance) << c.column << " at " << c.worst;
+        EXPECT_LE(c.largest.diff, c.tolerance) << c.column << " at " << c.largest.at;
     }
 }
 
