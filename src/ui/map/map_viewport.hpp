@@ -5,15 +5,11 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "propagation/great_circle.hpp"  // GeoPoint
 #include "terrain/height_grid.hpp"
 #include "terrain/view_area.hpp"
 
 namespace lks {
-
-struct GeoPoint {
-    double latDeg = 0;
-    double lonDeg = 0;
-};
 
 struct MapViewport {
     int zoom = 1;
