@@ -69,6 +69,9 @@ void fullModelZones(std::span<const double> distancesKm, std::span<const double>
 // The full model's input: `path` with `zones` (fullModelZones of it) and the ends.
 FullPathInput fullPathInput(const PathInput& path, std::span<const std::uint8_t> zones, const PathEnds& ends);
 
+// p2001Full's Lb alone (FullPathInput::lbOnly: the same doubles, sooner).
+double fullModelLbDb(FullPathInput in, const GeoClimate& gc, const FullModelMaps& maps);
+
 // Basic transmission loss of one path by the chosen model, dB: all2001's
 // totalDb, or p2001Full's Lb. `zones` is working storage; `fullTerms`, when
 // given, the full model's terms of the transmitter (ignored when they do
