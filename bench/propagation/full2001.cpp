@@ -6,6 +6,8 @@
 // against PathLossDistribution). And a coverage raster's pixels: many
 // receivers around one transmitter, each path evaluated once, sub-model 1
 // with its StationTerms against the full model with its FullStationTerms.
+// The full model both as a whole (every sub-model's loss worked out) and for
+// Lb alone (FullPathInput::lbOnly), as the link, zones and coverage ask it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,14 +131,17 @@ std::string label(int kind, const GeoClimate& gc) {
 }
 
 // One evaluation from scratch; arg 1: 0 sub-model 1, 1 the full model.
+// full: 0 sub-model 1, 1 the full model, 2 the full model for Lb alone.
 void BM_FromScratch(benchmark::State& state) {
     const BenchPath& b = path(static_cast<int>(state.range(0)));
-    const bool full = state.range(1) == 1;
+    const bool full = state.range(1) >= 1;
     if (!b.ok || !maps()) return state.SkipWithError("validation tables or ITU maps not found (LKS_SHARED)");
     const GeoClimate gc = geoClimateFrom(99.9, b.midLat, b.midLon, b.mapValues);
+    FullPathInput in = b.in;
+    in.lbOnly = state.range(1) == 2;
     for (auto _ : state) {
         if (full)
-            benchmark::DoNotOptimize(p2001Full(b.in, gc, *maps()));
+            benchmark::DoNotOptimize(p2001Full(in, gc, *maps()));
         else
             benchmark::DoNotOptimize(all2001(b.in.path, gc));
     }
@@ -174,7 +179,8 @@ struct CoveragePixels {
     GeoClimate gc;
     StationTerms terms1;
     FullStationTerms termsFull;
-    int differing = 0;  // pixels whose full loss with the terms is not the doubles without them
+    int differing = 0;  // pixels whose Lb alone with the terms is not the full model's Lb without them
+    int bounded = 0;    // pixels whose Lb alone needed no troposcatter segment rain
 };
 
 const CoveragePixels& coveragePixels() {
@@ -207,22 +213,27 @@ const CoveragePixels& coveragePixels() {
         for (FullPathInput in : c.pixels) {
             const double plain = p2001Full(in, c.gc, *maps()).Lb;
             in.stationTerms = &c.termsFull;
-            if (!(p2001Full(in, c.gc, *maps()).Lb == plain)) ++c.differing;
+            in.lbOnly = true;
+            const FullLoss lean = p2001Full(in, c.gc, *maps());
+            if (!(lean.Lb == plain)) ++c.differing;
+            if (lean.lbm3LowerBound) ++c.bounded;
         }
         return c;
     }();
     return c;
 }
 
-// One pixel; arg: 0 sub-model 1 with StationTerms, 1 the full model with FullStationTerms.
+// One pixel; arg: 0 sub-model 1 with StationTerms, 1 the full model with
+// FullStationTerms, 2 the same for Lb alone (as a coverage run asks it).
 void BM_CoveragePixel(benchmark::State& state) {
     if (!maps()) return state.SkipWithError("ITU maps not found (LKS_GEODATA)");
-    const bool full = state.range(0) == 1;
+    const bool full = state.range(0) >= 1;
     const CoveragePixels& c = coveragePixels();
     std::vector<FullPathInput> pixels = c.pixels;
     for (FullPathInput& in : pixels) {
         in.path.stationTerms = &c.terms1;
         in.stationTerms = &c.termsFull;
+        in.lbOnly = state.range(0) == 2;
     }
     std::size_t i = 0;
     for (auto _ : state) {
@@ -234,12 +245,13 @@ void BM_CoveragePixel(benchmark::State& state) {
     }
     state.counters["pixels"] = static_cast<double>(pixels.size());
     state.counters["pixels_differing"] = c.differing;
+    state.counters["pixels_without_segment_rain"] = c.bounded;
 }
 
 }  // namespace
 
-BENCHMARK(BM_FromScratch)->ArgNames({"path", "full"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+BENCHMARK(BM_FromScratch)->ArgNames({"path", "full"})->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Distribution)->ArgNames({"path", "full"})->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CoveragePixel)->ArgNames({"full"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoveragePixel)->ArgNames({"full"})->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -111,7 +111,7 @@ void directionLosses(int dir, const PathProfile& p, const PathProfile& bare, con
     if (lm.fullMaps) {
         std::vector<std::uint8_t> zones;
         fullModelZones(in.distances, in.heights, in.zones, zones);
-        a.fullLossDb[dir] = p2001Full(fullPathInput(in, zones, linkEnds(id, dir)), gc, *lm.fullMaps).Lb;
+        a.fullLossDb[dir] = fullModelLbDb(fullPathInput(in, zones, linkEnds(id, dir)), gc, *lm.fullMaps);
     }
     const double total = lm.full() ? a.fullLossDb[dir] : withVeg.totalDb;
     const double potential = r.potential(dir);

@@ -44,7 +44,7 @@ GeoClimate LinkMarginModel::geoClimate(double availabilityPct) const {
 double LinkMarginModel::margin(int dir, double availabilityPct, double h1, double h2) const {
     const double potential = potentialDb(id_, dir);
     if (lossModel_.full())
-        return potential - p2001Full(fullInput(dir, h1, h2), geoClimate(availabilityPct), *lossModel_.fullMaps).Lb;
+        return potential - fullModelLbDb(fullInput(dir, h1, h2), geoClimate(availabilityPct), *lossModel_.fullMaps);
     return potential - all2001(directionInput(profile_, x_, id_, dir, h1, h2), geoClimate(availabilityPct)).totalDb;
 }
 

@@ -61,12 +61,13 @@ bool computeCoverage(const HeightGrid& grid, const InitialData& id, const GeoCli
                      const CoverageOptions& options) {
     std::vector<float> out(static_cast<std::size_t>(r.width) * r.height, kCoverageNoData);
     std::vector<std::size_t> inside(static_cast<std::size_t>(r.height), 0);
+    const ZoneStationTerms terms = zoneStationTerms(r.station, id, gc, options.lossModel);
     auto row = [&](std::size_t k) {
         const int i = static_cast<int>(k);
         const double lat = r.pixelLat(i);
         float* dst = out.data() + k * r.width;
         std::size_t count = 0;
-        ZoneNodeEvaluator node(r.station, grid, id, gc, options.lossModel);
+        ZoneNodeEvaluator node(r.station, grid, id, gc, options.lossModel, &terms);
         // the latitudes' sines and cosines of the whole row
         const double sinCenter = std::sin(r.centerLat * kDegToRad), cosCenter = std::cos(r.centerLat * kDegToRad);
         const double sinRow = std::sin(lat * kDegToRad), cosRow = std::cos(lat * kDegToRad);

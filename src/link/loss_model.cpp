@@ -85,12 +85,19 @@ FullPathInput fullPathInput(const PathInput& path, std::span<const std::uint8_t>
     return in;
 }
 
+double fullModelLbDb(FullPathInput in, const GeoClimate& gc, const FullModelMaps& maps) {
+    in.lbOnly = true;
+    return p2001Full(in, gc, maps).Lb;
+}
+
 double modelLossDb(const LossModel& model, const PathInput& path, const PathEnds& ends, const GeoClimate& gc,
-                   std::vector<std::uint8_t>& zones) {
+                   std::vector<std::uint8_t>& zones, const FullStationTerms* fullTerms) {
     if (!model.full()) return all2001(path, gc).totalDb;
     if (!model.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
     fullModelZones(path.distances, path.heights, path.zones, zones);
-    return p2001Full(fullPathInput(path, zones, ends), gc, *model.fullMaps).Lb;
+    FullPathInput in = fullPathInput(path, zones, ends);
+    in.stationTerms = fullTerms;
+    return fullModelLbDb(in, gc, *model.fullMaps);
 }
 
 bool subModel1FarFromFull(double subModel1Db, double fullDb) {

@@ -69,10 +69,15 @@ void fullModelZones(std::span<const double> distancesKm, std::span<const double>
 // The full model's input: `path` with `zones` (fullModelZones of it) and the ends.
 FullPathInput fullPathInput(const PathInput& path, std::span<const std::uint8_t> zones, const PathEnds& ends);
 
+// p2001Full's Lb alone (FullPathInput::lbOnly: the same doubles, sooner).
+double fullModelLbDb(FullPathInput in, const GeoClimate& gc, const FullModelMaps& maps);
+
 // Basic transmission loss of one path by the chosen model, dB: all2001's
-// totalDb, or p2001Full's Lb. `zones` is working storage.
+// totalDb, or p2001Full's Lb. `zones` is working storage; `fullTerms`, when
+// given, the full model's terms of the transmitter (ignored when they do
+// not fit, the same Lb either way).
 double modelLossDb(const LossModel& model, const PathInput& path, const PathEnds& ends, const GeoClimate& gc,
-                   std::vector<std::uint8_t>& zones);
+                   std::vector<std::uint8_t>& zones, const FullStationTerms* fullTerms = nullptr);
 
 // Sub-model 1 alone off the full model by more than this at the entered
 // availability (a path beyond the horizon, where troposcatter carries): a

@@ -55,7 +55,7 @@ MarginSeries marginAlongPath(const PathProfile& p, const InitialData& id, const 
                 ends.rxLonDeg = id.station[1].lon + t * (id.station[2].lon - id.station[1].lon);
             }
             const auto zones = std::span<const std::uint8_t>(fullZones[static_cast<std::size_t>(dir)]).first(len);
-            total = p2001Full(fullPathInput(in, zones, ends), gc, *lm.fullMaps).Lb;
+            total = fullModelLbDb(fullPathInput(in, zones, ends), gc, *lm.fullMaps);
         } else {
             total = all2001(in, gc).totalDb;
         }

@@ -27,17 +27,42 @@ void prepareZoneGrid(ZoneGrid& z, const VisibleArea& a) {
     }
 }
 
+PathEnds zoneNodeEnds(int station, const InitialData& id, double lat, double lon) {
+    const StationParams& tx = id.station[station == 1 ? 1 : 2];
+    const StationParams& rx = id.station[station == 1 ? 2 : 1];
+    return {tx.lat, tx.lon, lat, lon, tx.antGainDbi, rx.antGainDbi};
+}
+
+ZoneStationTerms zoneStationTerms(int station, const InitialData& id, const GeoClimate& gc,
+                                  const LossModel& lossModel) {
+    const StationParams& tx = id.station[station == 1 ? 1 : 2];
+    ZoneStationTerms t;
+    t.subModel1 = stationTerms(tx.freqGHz, id.polarization, gc);
+    if (lossModel.full()) {
+        if (!lossModel.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
+        PathInput any;
+        any.freqGHz = tx.freqGHz;
+        any.polarization = id.polarization;
+        // The receiver's position does not count: the station itself stands in for it.
+        t.full = fullStationTerms(fullPathInput(any, {}, zoneNodeEnds(station, id, tx.lat, tx.lon)), gc,
+                                  *lossModel.fullMaps);
+    }
+    return t;
+}
+
 ZoneNodeEvaluator::ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
-                                     const LossModel& lossModel)
-    : tx_(station == 1 ? 1 : 2),
+                                     const LossModel& lossModel, const ZoneStationTerms* shared)
+    : station_(station),
+      tx_(station == 1 ? 1 : 2),
       rx_(station == 1 ? 2 : 1),
       grid_(grid),
       id_(id),
       gc_(gc),
       budget_(potentialDb(id, station == 1 ? kDir12 : kDir21)),
-      terms_(stationTerms(id.station[tx_].freqGHz, id.polarization, gc)),
+      terms_(shared),
       lossModel_(lossModel) {
     if (lossModel_.full() && !lossModel_.fullMaps) throw Error("Карты полной модели ITU-R P.2001 не загружены.");
+    if (!terms_) terms_ = &own_.emplace(zoneStationTerms(station, id, gc, lossModel));
 }
 
 double ZoneNodeEvaluator::margin(double lat, double lon) {
@@ -57,11 +82,10 @@ double ZoneNodeEvaluator::margin(double lat, double lon) {
     in.txAntHeightM = id_.station[tx_].antHeightM;
     in.rxAntHeightM = id_.station[rx_].antHeightM;
     in.polarization = id_.polarization;
-    in.stationTerms = &terms_;
+    in.stationTerms = &terms_->subModel1;
     if (!lossModel_.full()) return budget_ - all2001(in, gc_).totalDb;
-    const StationParams& tx = id_.station[tx_];
-    const PathEnds ends{tx.lat, tx.lon, lat, lon, tx.antGainDbi, id_.station[rx_].antGainDbi};
-    return budget_ - modelLossDb(lossModel_, in, ends, gc_, fullZones_);
+    const FullStationTerms* full = terms_->full ? &*terms_->full : nullptr;
+    return budget_ - modelLossDb(lossModel_, in, zoneNodeEnds(station_, id_, lat, lon), gc_, fullZones_, full);
 }
 
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
@@ -72,9 +96,10 @@ double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id
 bool coverageZone(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc, ZoneGrid& zones,
               const ZoneOptions& options) {
     std::vector<double> margins(static_cast<std::size_t>(kZoneNodes) * kZoneNodes, 0.0);
+    const ZoneStationTerms terms = zoneStationTerms(station, id, gc, options.lossModel);
     // A row of nodes a task, with one evaluator.
     auto task = [&](std::size_t i) {
-        ZoneNodeEvaluator node(station, grid, id, gc, options.lossModel);
+        ZoneNodeEvaluator node(station, grid, id, gc, options.lossModel, &terms);
         for (std::size_t j = 0; j < kZoneNodes; ++j)
             margins[i * kZoneNodes + j] = node.margin(zones.zoneLat[i], zones.zoneLon[j]);
     };

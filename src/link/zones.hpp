@@ -3,6 +3,7 @@
 // parameters would have at each node (ITU-R P.2001 sub-model 1).
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,21 +50,39 @@ void prepareZoneGrid(ZoneGrid& zones, const VisibleArea& area);
 double zoneNodeMargin(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
                       double lat, double lon, const LossModel& lossModel = {});
 
+// The ends of the path from the transmitting station to a node at (lat, lon):
+// the full model's receiver stands at the node with the other station's gain.
+PathEnds zoneNodeEnds(int station, const InitialData& id, double lat, double lon);
+
+// What every node of one station's run shares: the terms of the transmitting
+// station, worked out once per run and read by all its workers.
+struct ZoneStationTerms {
+    StationTerms subModel1;
+    std::optional<FullStationTerms> full;  // with the full model (its maps, the ends' gains)
+};
+ZoneStationTerms zoneStationTerms(int station, const InitialData& id, const GeoClimate& gc,
+                                  const LossModel& lossModel);
+
 // zoneNodeMargin for many positions from one station, with working arrays
 // kept between calls (one per worker thread). Gives zoneNodeMargin's values.
+// `shared`, when given, is zoneStationTerms of the same station, data,
+// geoclimate and model, and must outlive the evaluator.
 class ZoneNodeEvaluator {
 public:
     ZoneNodeEvaluator(int station, const HeightGrid& grid, const InitialData& id, const GeoClimate& gc,
-                      const LossModel& lossModel = {});
+                      const LossModel& lossModel = {}, const ZoneStationTerms* shared = nullptr);
+    ZoneNodeEvaluator(const ZoneNodeEvaluator&) = delete;
+    ZoneNodeEvaluator& operator=(const ZoneNodeEvaluator&) = delete;
     double margin(double lat, double lon);
 
 private:
-    int tx_, rx_;
+    int station_, tx_, rx_;
     const HeightGrid& grid_;
     const InitialData& id_;
     const GeoClimate& gc_;
     double budget_;
-    StationTerms terms_;  // of the transmitting station, worked out once
+    std::optional<ZoneStationTerms> own_;  // when none are shared
+    const ZoneStationTerms* terms_;
     LossModel lossModel_;
     PathHeights path_;
     std::vector<double> distances_;

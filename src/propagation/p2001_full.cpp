@@ -40,8 +40,8 @@ double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db) {
     if (std::isnan(lbm12Db) || std::isnan(lbm3Db) || std::isnan(lbm4Db)) return NAN;
     const double lm = std::min({lbm12Db, lbm3Db, lbm4Db});
     if (std::isinf(lm)) return lm;
-    return lm - 5 * std::log10(relativePower(-0.2, lbm12Db, lm) + relativePower(-0.2, lbm3Db, lm) +
-                               relativePower(-0.2, lbm4Db, lm));
+    auto power = [lm](double lossDb) { return lossDb - lm > kSubModelNegligibleDb ? 0 : relativePower(-0.2, lossDb, lm); };
+    return lm - 5 * std::log10(power(lbm12Db) + power(lbm3Db) + power(lbm4Db));
 }
 
 namespace {
@@ -55,20 +55,29 @@ struct OtherPaths {
 
 OtherPaths prepareOtherPaths(const FullPathInput& in, const PathGeometry& g, double freeSpaceDb,
                              const GeoClimate& gc, const FullModelMaps& maps, const FullStationTerms& k,
-                             GreatCirclePath* gcPathOut) {
+                             GreatCirclePath* gcPathOut, bool segmentRain = true) {
     OtherPaths o;
     o.anomalous = anomalousPrepared(g, in.path.zones, gc.earthRadiusKm, gc.midLat, &k.cbrtFreq);
     const GreatCirclePath gcPath = greatCirclePath({in.txLatDeg, in.txLonDeg}, {in.rxLatDeg, in.rxLonDeg});
     o.troposcatter = prepareSubModel3(g, gc, gcPath, in.txGainDbi + in.rxGainDbi, freeSpaceDb, maps.subModel1,
-                                      maps.tropoClim, &k.troposcatter);
+                                      maps.tropoClim, &k.troposcatter, segmentRain);
     o.sporadicE = prepareSubModel4(g, gc.earthRadiusKm, gcPath, {gc.midLat, gc.midLon}, maps.foEs, &k.sporadicE);
     if (gcPathOut) *gcPathOut = gcPath;
     return o;
 }
 
+// What the troposcatter segments' rain is worked out from when the
+// preparation left it out.
+struct SegmentRainFrom {
+    const PathGeometry& geometry;
+    const GeoMaps& maps;
+    const RainCoefficients& ofFrequency;
+};
+
 // Sub-model 1's terms and the other prepared paths at the run's p: the
-// full loss.
-FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClimate& gc, P2001FullDetail* detail) {
+// full loss. `rainFrom` is needed when o.troposcatter has no segment rain.
+FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClimate& gc, P2001FullDetail* detail,
+                  const SegmentRainFrom* rainFrom = nullptr) {
     FullLoss f;
     f.subModel1 = subModel1;
     f.Lbm1 = subModel1.totalDb;
@@ -76,17 +85,29 @@ FullLoss assemble(const LossTerms& subModel1, const OtherPaths& o, const GeoClim
     const AnomalousLoss a = anomalousLoss(o.anomalous, gc, subModel1.gasDb);
     f.Lba = a.lbaDb;
     f.Lbm2 = a.lbm2Db;
-    // §4.3: sub-model 3
-    const SubModel3 m3 = subModel3At(o.troposcatter, gc);
-    f.Lbs = m3.lbsDb;
-    f.Lbm3 = m3.lbm3Db;
     // §4.4: sub-model 4
     const SubModel4 m4 = subModel4At(o.sporadicE, gc.pctLimited);
     f.Lbes1 = m4.lbes1Db;
     f.Lbes2 = m4.lbes2Db;
     f.Lbm4 = m4.lbm4Db;
-    // §5
     const double lbm12 = combineSurfaceAnomalous(f.Lbm1, f.Lbm2);
+    // §4.3: sub-model 3; without the segments' rain while its least value
+    // stays out of §5.2's sum (1 dB to spare for the last bits of Fwvr)
+    SubModel3 m3;
+    if (o.troposcatter.segmentRain) {
+        m3 = subModel3At(o.troposcatter, gc);
+    } else {
+        m3 = subModel3Floor(o.troposcatter, gc);
+        f.lbm3LowerBound = m3.lbm3Db - std::min(lbm12, f.Lbm4) > kSubModelNegligibleDb + 1;
+        if (!f.lbm3LowerBound) {
+            SubModel3Prepared s = o.troposcatter;
+            addSegmentRain(s, rainFrom->geometry, gc, rainFrom->maps, rainFrom->ofFrequency);
+            m3 = subModel3At(s, gc);
+        }
+    }
+    f.Lbs = m3.lbsDb;
+    f.Lbm3 = m3.lbm3Db;
+    // §5
     f.Lb = combineSubModels(lbm12, f.Lbm3, f.Lbm4);
     if (detail) {
         detail->anomalousLoss = a;
@@ -146,7 +167,8 @@ FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullMode
     P2001Detail x1;
     const LossTerms t1 = all2001(path, gc, &x1);
     GreatCirclePath gcPath;
-    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, k, &gcPath);
+    const bool lbOnly = in.lbOnly && !detail;
+    const OtherPaths o = prepareOtherPaths(in, x1.geometry, t1.freeSpaceDb, gc, maps, k, &gcPath, !lbOnly);
     if (detail) {
         detail->subModel1 = x1;
         detail->greatCircle = gcPath;
@@ -154,7 +176,8 @@ FullLoss p2001Full(const FullPathInput& in, const GeoClimate& gc, const FullMode
         detail->troposcatter = o.troposcatter;
         detail->sporadicE = o.sporadicE;
     }
-    return assemble(t1, o, gc, detail);
+    const SegmentRainFrom rainFrom{x1.geometry, maps.subModel1, k.troposcatter.ofFrequency};
+    return assemble(t1, o, gc, detail, &rainFrom);
 }
 
 struct FullLossDistribution::Prepared {

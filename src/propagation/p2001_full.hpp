@@ -56,6 +56,11 @@ struct FullPathInput {
     // gains and geoclimate worked out once (see fullStationTerms); ignored
     // when they do not match. path.stationTerms is then not needed.
     const FullStationTerms* stationTerms = nullptr;
+    // Only Lb is wanted: sub-model 3's segment rain (rain classes, fade
+    // searches) is left out where Lbm3 lies too far above the other
+    // sub-models to count in §5.2, and FullLoss::Lbm3 may then be a lower
+    // bound. Lb is the same doubles either way. Ignored with a detail.
+    bool lbOnly = false;
 };
 
 // The terms of a run of the full model that depend only on the frequency,
@@ -88,12 +93,16 @@ struct FullLoss {
     double Lbs = 0;    // Attachment E: troposcatter
     double Lbes1 = 0;  // Attachment G: sporadic-E, one hop
     double Lbes2 = 0;  // Attachment G: sporadic-E, two hops
+    bool lbm3LowerBound = false;  // Lbm3 is a lower bound, without the segments' rain (FullPathInput::lbOnly)
     LossTerms subModel1;
 };
 
 // P.2001 §5.1: sub-models 1 and 2 combined, dB. An infinite loss adds nothing.
 double combineSurfaceAnomalous(double lbm1Db, double lbm2Db);
-// P.2001 §5.2: sub-models 1+2, 3 and 4 combined, dB
+// P.2001 §5.2: sub-models 1+2, 3 and 4 combined, dB. A loss more than
+// kSubModelNegligibleDb above the least is left out of the sum: with two
+// such losses Lb moves by less than 5 log10(1 + 2·10^-10) = 4.3e-10 dB.
+inline constexpr double kSubModelNegligibleDb = 50;
 double combineSubModels(double lbm12Db, double lbm3Db, double lbm4Db);
 
 struct P2001FullDetail;  // intermediate values, see p2001_full_detail.hpp

@@ -236,7 +236,7 @@ SubModel3Terms subModel3Terms(double f, double gainsDbi, GeoPoint tx, const GeoM
 
 SubModel3Prepared prepareSubModel3(const PathGeometry& g, const GeoClimate& gc, const GreatCirclePath& gcPath,
                                    double gainsDbi, double freeSpaceDb, const GeoMaps& maps,
-                                   const TropoClimGrid& climate, const SubModel3Terms* terms) {
+                                   const TropoClimGrid& climate, const SubModel3Terms* terms, bool segmentRain) {
     const SubModel3Terms own = terms ? SubModel3Terms{} : subModel3Terms(g.freqGHz, gainsDbi, gcPath.tx, maps, climate);
     const SubModel3Terms& k = terms ? *terms : own;
     SubModel3Prepared s;
@@ -269,10 +269,17 @@ SubModel3Prepared prepareSubModel3(const PathGeometry& g, const GeoClimate& gc, 
     s.gas.vapourDb = s.gas.tx.vapourDb + s.gas.rx.vapourDb;
     s.gas.vapourRainDb = s.gas.tx.vapourRainDb + s.gas.rx.vapourRainDb;
 
-    // §4.3.1, §4.3.2: rain on each segment
-    s.txRain = segmentRain(g, gc, maps, t.txSegmentMid, g.txAltM, t.commonVolumeHeightM, t.txCvKm, k.ofFrequency);
-    s.rxRain = segmentRain(g, gc, maps, t.rxSegmentMid, g.rxAltM, t.commonVolumeHeightM, t.rxCvKm, k.ofFrequency);
+    if (segmentRain) addSegmentRain(s, g, gc, maps, k.ofFrequency);
     return s;
+}
+
+// P.2001 §4.3.1, §4.3.2: rain on each segment
+void addSegmentRain(SubModel3Prepared& s, const PathGeometry& g, const GeoClimate& gc, const GeoMaps& maps,
+                    const RainCoefficients& ofFrequency) {
+    const TroposcatterPath& t = s.path;
+    s.txRain = segmentRain(g, gc, maps, t.txSegmentMid, g.txAltM, t.commonVolumeHeightM, t.txCvKm, ofFrequency);
+    s.rxRain = segmentRain(g, gc, maps, t.rxSegmentMid, g.rxAltM, t.commonVolumeHeightM, t.rxCvKm, ofFrequency);
+    s.segmentRain = true;
 }
 
 // P.2001 §4.3
@@ -287,6 +294,17 @@ SubModel3 subModel3At(const SubModel3Prepared& s, const GeoClimate& gc) {
     r.rxFadeDb = troposcatterFadeDepth(s.rxRain, q);
     r.lbm3Db = subModel3Loss(r.lbsDb, r.txFadeDb, r.rxFadeDb, s.path.txCvKm, s.path.rxCvKm, s.pathKm, r.txRainWeight,
                              r.rxRainWeight, s.gas, &r.fadeDb);
+    return r;
+}
+
+// P.2001 §4.3.8 at its least: rounding adds in the same order as for Lbm3,
+// each sum no larger, so the bound holds for the doubles too.
+SubModel3 subModel3Floor(const SubModel3Prepared& s, const GeoClimate& gc) {
+    SubModel3 r;
+    r.scatter = troposcatterLoss(s.scatter, gc.pctLimited);
+    r.lbsDb = std::max(r.scatter.lbsDb, s.freeSpaceDb);  // E.17
+    const double w = s.gas.vapourRainDb < s.gas.vapourDb ? 1 : 0;
+    r.lbm3Db = subModel3Loss(r.lbsDb, 0, 0, s.path.txCvKm, s.path.rxCvKm, s.pathKm, w, w, s.gas, &r.fadeDb);
     return r;
 }
 

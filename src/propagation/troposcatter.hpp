@@ -102,6 +102,7 @@ struct SubModel3Prepared {
     TroposcatterScatter scatter;
     TroposcatterGas gas;
     SegmentRain txRain, rxRain;
+    bool segmentRain = false;    // txRain, rxRain worked out (addSegmentRain)
     double prepPctExceeded = 0;  // q of the preparation: Fwvr of the segments at it is in txRain, rxRain
 };
 
@@ -124,10 +125,16 @@ SubModel3Terms subModel3Terms(double freqGHz, double gainsDbi, GeoPoint tx, cons
 // `gc`: the run's geoclimate (ae); `gainsDbi`: Gt + Gr towards each other;
 // `freeSpaceDb`: sub-model 1's Lbfs of the path; `terms`, when given,
 // subModel3Terms of the same frequency, gains, transmitter and maps (the
-// same doubles as without).
+// same doubles as without). Without `segmentRain` the segments' rain is
+// left for addSegmentRain (subModel3Floor needs none of it).
 SubModel3Prepared prepareSubModel3(const PathGeometry& g, const GeoClimate& gc, const GreatCirclePath& gcPath,
                                    double gainsDbi, double freeSpaceDb, const GeoMaps& maps,
-                                   const TropoClimGrid& climate, const SubModel3Terms* terms = nullptr);
+                                   const TropoClimGrid& climate, const SubModel3Terms* terms = nullptr,
+                                   bool segmentRain = true);
+// §4.3.1, §4.3.2: the rain of both segments, for `s` prepared from the same
+// path, geoclimate and maps; `ofFrequency` is rainCoefficients(f, 0, 0).
+void addSegmentRain(SubModel3Prepared& s, const PathGeometry& g, const GeoClimate& gc, const GeoMaps& maps,
+                    const RainCoefficients& ofFrequency);
 
 // Sub-model 3 at the time percentages of `gc`.
 struct SubModel3 {
@@ -139,6 +146,11 @@ struct SubModel3 {
     double fadeDb = 0;                   // A2
     double lbm3Db = 0;                   // Lbm3
 };
+// Needs the segments' rain.
 SubModel3 subModel3At(const SubModel3Prepared& s, const GeoClimate& gc);
+// What subModel3At gives for Lbs, with lbm3Db at or below its Lbm3: no fade
+// on either segment (A2t, A2r ≥ 0) and the rain-condition vapour weighted by
+// 1 where it is below the other (Fwvr ≤ 1), 0 where above. Needs no rain.
+SubModel3 subModel3Floor(const SubModel3Prepared& s, const GeoClimate& gc);
 
 }  // namespace lks

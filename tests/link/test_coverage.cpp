@@ -230,7 +230,9 @@ TEST(Coverage, KnifeEdgeShadowsThePixelsBehindIt) {
 }
 
 // With the full model a pixel is the point-to-point result: the analysis of
-// the link from the station to the pixel centre (the link's geoclimate).
+// the link from the station to the pixel centre (the link's geoclimate). The
+// run's terms of the transmitter fit each pixel's path, so the pixels use
+// them rather than working them out again.
 TEST(Coverage, FullModelPixelIsThePointToPointMargin) {
     LKS_REQUIRE_GEODATA();
     // Water west of 37.467° E, low land with woods and fields east of it.
@@ -247,12 +249,19 @@ TEST(Coverage, FullModelPixelIsThePointToPointMargin) {
         CoverageRaster r = coverageLayout(link, {station, 8, 30});
         CoverageOptions o;
         o.lossModel = full;
+        const ZoneStationTerms terms = zoneStationTerms(station, link, fixture::geoClimate(), full);
+        ASSERT_TRUE(terms.full.has_value());
         ASSERT_TRUE(computeCoverage(g, link, fixture::geoClimate(), r, o));
         int compared = 0;
         for (const auto& [row, col] : {std::pair{2, r.centerCol}, std::pair{r.centerRow, 3}, std::pair{r.centerRow + 5, r.centerCol + 8},
                                        std::pair{r.centerRow - 4, r.centerCol - 10}}) {
             const float pixel = r.at(row, col);
             if (pixel == kCoverageNoData) continue;
+            PathInput any;
+            any.freqGHz = link.station[station].freqGHz;
+            any.polarization = link.polarization;
+            const PathEnds ends = zoneNodeEnds(station, link, r.pixelLat(row), r.pixelLon(col));
+            EXPECT_TRUE(terms.full->matches(fullPathInput(any, {}, ends), fixture::geoClimate(), *full.fullMaps));
             // The transmitting station first, the receiver at the pixel.
             InitialData p2p = link;
             p2p.station[1] = link.station[station];

@@ -57,6 +57,9 @@ TEST(FullCombination, PowerSumsOfSection5) {
     EXPECT_NEAR(combineSubModels(150, 150, 150), 150 - 5 * std::log10(3.0), 1e-12);
     EXPECT_NEAR(combineSubModels(150, 170, inf), 150 - 5 * std::log10(1.0001), 1e-12);
     EXPECT_EQ(combineSubModels(inf, 200, inf), 200);
+    // A loss more than 50 dB above the least is left out exactly.
+    EXPECT_EQ(combineSubModels(150, 200.5, 250), 150);
+    EXPECT_LT(combineSubModels(150, 199.5, 250), 150);
     // A broken sub-model is never hidden behind a smaller loss.
     EXPECT_TRUE(std::isnan(combineSurfaceAnomalous(NAN, 150)));
     EXPECT_TRUE(std::isnan(combineSurfaceAnomalous(150, NAN)));
@@ -230,6 +233,58 @@ TEST_F(FullModel, StationTermsGiveTheSameDoublesAndOnlyWhereTheyFit) {
             EXPECT_NE(m.Lbes1, plain.Lbes1);
         }
     }
+}
+
+// Asked for Lb alone, the model leaves the troposcatter segments' rain out
+// where Lbm3 cannot count in §5.2: Lb is the very same double and Lbm3 a
+// lower bound; where troposcatter counts, or a detail is asked for, Lbm3 is
+// worked out in full.
+TEST_F(FullModel, LbAloneIsTheSameDouble) {
+    LKS_REQUIRE_GEODATA();
+    const sample::Profile los = sample::profile(301, 30, 150, 20, 0.5);
+    const sample::Profile shortLos = sample::profile(51, 5, 150, 0, 0.5);
+    const sample::Profile longLos = sample::profile(501, 50, 150, 0, 0.5);
+    const sample::Profile ridge = sample::profile(401, 120, 100, 300, 0.4);
+    const sample::Profile sea = sample::profile(601, 250, 0, 0, 0.5, 0.05, 0);
+    const struct {
+        const char* name;
+        PathInput path;
+    } cases[] = {
+        {"5 km line of sight, 11 GHz", shortLos.input(11, 30, 30, "V")},
+        {"50 km line of sight, 11 GHz", longLos.input(11, 80, 80, "V")},
+        {"30 km, 11 GHz", los.input(11, 30, 10, "V")},
+        {"30 km, 0.4 GHz", los.input(0.4, 30, 10, "H")},
+        {"trans-horizon ridge", ridge.input(11, 30, 30, "V")},
+        {"sea", sea.input(2, 40, 20, "V")},
+    };
+    int bounded = 0, full = 0;
+    for (double availability : {50.0, 99.0, 99.99}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(availability));
+            FullPathInput in = located(c.path, 45, 20);
+            const GeoClimate gc = geoClimateFrom(availability, 45, 20, sample::wetMaps());
+            const FullLoss plain = p2001Full(in, gc, *maps_);
+            EXPECT_FALSE(plain.lbm3LowerBound);
+            in.lbOnly = true;
+            const FullLoss lean = p2001Full(in, gc, *maps_);
+            EXPECT_EQ(lean.Lb, plain.Lb);
+            EXPECT_EQ(lean.Lbs, plain.Lbs);
+            if (lean.lbm3LowerBound) {
+                ++bounded;
+                EXPECT_LE(lean.Lbm3, plain.Lbm3);
+                EXPECT_GT(lean.Lbm3, lean.Lb + kSubModelNegligibleDb);
+            } else {
+                ++full;
+                EXPECT_EQ(lean.Lbm3, plain.Lbm3);
+            }
+            P2001FullDetail x;
+            const FullLoss detailed = p2001Full(in, gc, *maps_, &x);
+            EXPECT_FALSE(detailed.lbm3LowerBound);
+            EXPECT_EQ(detailed.Lbm3, plain.Lbm3);
+        }
+    }
+    EXPECT_GT(bounded, 0);
+    EXPECT_GT(full, 0);
 }
 
 }  // namespace
