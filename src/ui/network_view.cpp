@@ -159,11 +159,12 @@ QString NetworkTableModel::cellText(int row, Column column) const {
     const int source = sourceColumn(row, column);
     const double v = n.number(l, source);
     if (std::isnan(v)) return rawText(row, column);
-    // An availability the model reaches only as a bound, as the results panel shows it.
+    // Availability as the results panel shows it: never rounded up, a bound
+    // the model reaches only as such marked.
     if (column == availability) {
         const std::string& key = n.columns[std::size_t(source)];
-        if (n.number(l, "achievedAvailabilityLimited" + key.substr(key.size() - 2)) == 1)
-            return QString::fromStdString(availabilityText(v, true));
+        const bool bound = n.number(l, "achievedAvailabilityLimited" + key.substr(key.size() - 2)) == 1;
+        return QString::fromStdString(availabilityText(v, bound));
     }
     return QString::number(v, 'f', kDecimals[column]);
 }

@@ -1005,13 +1005,14 @@ private slots:
         BatchOutcome bottom = computedOutcome(5, 0.001, 40);
         bottom.results.achievedAvailabilityLimited = {true, false};
         const QString path = writeNetwork(*dir, {{linkRow("top", 40, 20, 40.1, 20.1), top},
-                                                 {linkRow("plain", 40, 20, 40.1, 20.2), computedOutcome(3, 99.95, 99.97)},
+                                                 {linkRow("plain", 40, 20, 40.1, 20.2), computedOutcome(3, 99.998951, 99.99991)},
                                                  {linkRow("bottom", 40, 20, 40.2, 20.1), bottom}});
         window->openNetworkPath(path);
         NetworkWindow& w = window->networkWindow();
         const int column = w.model()->section(NetworkTableModel::availability);
         QCOMPARE(w.model()->index(0, column).data().toString(), QStringLiteral("≥99.999"));
-        QCOMPARE(w.model()->index(1, column).data().toString(), QStringLiteral("99.9500"));
+        // Never rounded up: four decimals would read 99.9990.
+        QCOMPARE(w.model()->index(1, column).data().toString(), QStringLiteral("99.99895"));
         QCOMPARE(w.model()->index(2, column).data().toString(), QStringLiteral("≤0.001"));
         QVERIFY(w.model()->rowText(0).contains(QStringLiteral("Доступность, %: ≥99.999")));
         w.table()->sortByColumn(column, Qt::AscendingOrder);
