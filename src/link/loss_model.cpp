@@ -55,21 +55,18 @@ void fullModelZones(std::span<const double> distancesKm, std::span<const double>
         for (std::size_t i = 0; i < n; ++i) out[i] = zones[i] == 1 || zones[i] == 3 ? zones[i] : 4;
         return;
     }
-    // Distance to the nearest water sample, one sweep each way.
-    constexpr double kNone = std::numeric_limits<double>::infinity();
-    std::vector<double> toSea(n, kNone);
-    double lastSea = -kNone;
+    // Land low and within reach of a water sample, looked for one sweep each way.
+    const auto lowLand = [&](std::size_t i) { return zones[i] != 1 && heightsM[i] < kCoastalLandMaxM; };
+    double lastSea = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         if (zones[i] == 1) lastSea = distancesKm[i];
-        toSea[i] = distancesKm[i] - lastSea;
+        out[i] = zones[i] == 1 ? 1 : lowLand(i) && distancesKm[i] - lastSea <= kCoastalLandMaxKm ? 3 : 4;
     }
-    double nextSea = kNone;
+    double nextSea = std::numeric_limits<double>::infinity();
     for (std::size_t i = n; i-- > 0;) {
         if (zones[i] == 1) nextSea = distancesKm[i];
-        toSea[i] = std::min(toSea[i], nextSea - distancesKm[i]);
+        if (out[i] == 4 && lowLand(i) && nextSea - distancesKm[i] <= kCoastalLandMaxKm) out[i] = 3;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = zones[i] == 1 ? 1 : heightsM[i] < kCoastalLandMaxM && toSea[i] <= kCoastalLandMaxKm ? 3 : 4;
 }
 
 FullPathInput fullPathInput(const PathInput& path, std::span<const std::uint8_t> zones, const PathEnds& ends) {
